@@ -1,0 +1,47 @@
+#include "shell/aplicacion.h"
+#include "shell/frmentrada.h"
+#include "shell/ventanas.h"
+
+#include <QApplication>
+
+namespace {
+
+void registrarVentanas()
+{
+    auto& v = shell::Ventanas::instancia();
+    v.registrar(QStringLiteral("frmEntrada"), [] {
+        shell::ConfigEntrada config;
+        config.segundos = 10;
+        config.colorRegresivo = QColor(255, 0, 0);
+        config.alineacion = Qt::AlignHCenter;
+        return new shell::frmEntrada(config);
+    });
+    v.registrar(QStringLiteral("frmControl"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmInternet"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmRegistros"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmRegistros"), QStringLiteral("Registros")); });
+    v.registrar(QStringLiteral("frmTabla"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmTabla"), QStringLiteral("Tabla")); });
+    v.registrar(QStringLiteral("frmAyudasis"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });
+    v.registrar(QStringLiteral("frmAcercade"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmAcercade"), QStringLiteral("Acerca de...")); });
+    v.registrar(QStringLiteral("frmInformacion"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmInformacion"), QStringLiteral("Información ")); });
+    v.registrar(QStringLiteral("frmIntegrantes"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes")); });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    shell::prepararEntorno();
+    QApplication app(argc, argv);
+    shell::prepararAplicacion(app, "basestation");
+    registrarVentanas();
+    shell::mostrar(QStringLiteral("frmEntrada"));
+    return app.exec();
+}

@@ -1,0 +1,42 @@
+#include "shell/aplicacion.h"
+#include "shell/frmentrada.h"
+#include "shell/ventanas.h"
+
+#include <QApplication>
+
+namespace {
+
+void registrarVentanas()
+{
+    auto& v = shell::Ventanas::instancia();
+    v.registrar(QStringLiteral("frmEntrada"), [] {
+        shell::ConfigEntrada config;
+        config.segundos = 15;
+        config.alineacion = Qt::AlignLeft;
+        return new shell::frmEntrada(config);
+    });
+    v.registrar(QStringLiteral("frmControl"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmInternet"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmAyudasis"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });
+    v.registrar(QStringLiteral("frmAcercade"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmAcercade"), QStringLiteral("Acerca de...")); });
+    v.registrar(QStringLiteral("frmInformacion"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmInformacion"), QStringLiteral("Información ")); });
+    v.registrar(QStringLiteral("frmIntegrantes"),
+                [] { return shell::ventanaVacia(QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes")); });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    shell::prepararEntorno();
+    QApplication app(argc, argv);
+    shell::prepararAplicacion(app, "fieldstation");
+    registrarVentanas();
+    shell::mostrar(QStringLiteral("frmEntrada"));
+    return app.exec();
+}

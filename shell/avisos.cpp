@@ -1,0 +1,53 @@
+#include "avisos.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace shell {
+
+namespace {
+
+class AvisosReales final : public Avisos {
+public:
+    void mensaje(QWidget* padre, const QString& texto, Icono icono,
+                 const QString& titulo) override
+    {
+        QMessageBox caja(icono == Icono::Advertencia ? QMessageBox::Warning
+                                                     : QMessageBox::NoIcon,
+                         titulo.isEmpty() ? QApplication::applicationName() : titulo, texto,
+                         QMessageBox::Ok, padre);
+        caja.exec();
+    }
+    void beep() override { QApplication::beep(); }
+};
+
+Avisos* reales()
+{
+    static AvisosReales unicas;
+    return &unicas;
+}
+
+Avisos*& actual()
+{
+    static Avisos* instalado = reales();
+    return instalado;
+}
+
+} // namespace
+
+void instalarAvisos(Avisos* avisos)
+{
+    actual() = avisos ? avisos : reales();
+}
+
+void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
+{
+    actual()->mensaje(padre, texto, icono, titulo);
+}
+
+void beep()
+{
+    actual()->beep();
+}
+
+} // namespace shell

@@ -1,0 +1,29 @@
+#pragma once
+// Message boxes and the system beep go through one seam, so that tests record
+// them instead of blocking.
+
+#include <QString>
+
+class QWidget;
+
+namespace shell {
+
+enum class Icono { Ninguno, Advertencia };
+
+class Avisos {
+public:
+    virtual ~Avisos() = default;
+    // An OK-only box; an empty title means the program's name.
+    virtual void mensaje(QWidget* padre, const QString& texto, Icono icono,
+                         const QString& titulo) = 0;
+    virtual void beep() = 0;
+};
+
+// Installs a replacement (not owned); nullptr restores the real boxes.
+void instalarAvisos(Avisos* avisos);
+
+void mensaje(QWidget* padre, const QString& texto, Icono icono = Icono::Ninguno,
+             const QString& titulo = QString());
+void beep();
+
+} // namespace shell

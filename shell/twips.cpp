@@ -1,0 +1,49 @@
+#include "twips.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWidget>
+
+namespace shell {
+
+void colocar(QWidget* control, int left, int top, int width, int height)
+{
+    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void colocarAjustado(QWidget* control, int left, int top)
+{
+    control->move(twips(left), twips(top));
+    control->adjustSize();
+}
+
+void tamanoCliente(QWidget* ventana, int width, int height)
+{
+    const QSize cliente(twips(width), twips(height));
+    if (auto* principal = qobject_cast<QMainWindow*>(ventana)) {
+        if (QWidget* centro = principal->centralWidget())
+            centro->setFixedSize(cliente);
+        principal->adjustSize();
+        principal->setFixedSize(principal->sizeHint());
+        return;
+    }
+    ventana->setFixedSize(cliente);
+}
+
+void situar(QWidget* ventana, int left, int top)
+{
+    ventana->move(twips(left), twips(top));
+}
+
+void centrar(QWidget* ventana)
+{
+    QScreen* pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    if (!pantalla)
+        return;
+    const QRect area = pantalla->availableGeometry();
+    ventana->move(area.center() - QPoint(ventana->width() / 2, ventana->height() / 2));
+}
+
+} // namespace shell

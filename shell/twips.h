@@ -1,0 +1,21 @@
+#pragma once
+// Window layouts are given in twips; at the fixed 96 dpi, 15 twips make a pixel.
+
+class QWidget;
+
+namespace shell {
+
+constexpr int twips(int t) { return (t + 7) / 15; }
+
+// Place a control at left, top with width × height, all in twips.
+void colocar(QWidget* control, int left, int top, int width, int height);
+// Place a control that sizes itself to its text.
+void colocarAjustado(QWidget* control, int left, int top);
+// Client area of a window in twips (for a main window: the area below its menu).
+void tamanoCliente(QWidget* ventana, int width, int height);
+// Where a window opens on the screen, in twips.
+void situar(QWidget* ventana, int left, int top);
+// Centre a window on its screen.
+void centrar(QWidget* ventana);
+
+} // namespace shell

@@ -1,0 +1,31 @@
+#pragma once
+// Records message boxes and beeps instead of showing them; installed for the
+// life of the object.
+
+#include "shell/avisos.h"
+
+#include <QList>
+#include <QString>
+
+namespace pruebas {
+
+struct Aviso {
+    QString texto;
+    shell::Icono icono;
+    QString titulo;
+};
+
+class AvisosGrabados final : public shell::Avisos {
+public:
+    AvisosGrabados();
+    ~AvisosGrabados() override;
+
+    void mensaje(QWidget* padre, const QString& texto, shell::Icono icono,
+                 const QString& titulo) override;
+    void beep() override;
+
+    QList<Aviso> avisos;
+    int beeps = 0;
+};
+
+} // namespace pruebas

@@ -1,0 +1,94 @@
+#include "shell/reloj.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+
+#include <QtTest>
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { shell::Ventanas::instancia().reiniciar(); }
+    void ventanaUnica();
+    void numeros_data();
+    void numeros();
+    void fechaIdaYVuelta();
+    void relojInstalado();
+    void twips();
+};
+
+void TestShell::ventanaUnica()
+{
+    int cargas = 0;
+    shell::Ventanas::instancia().registrar("frmX", [&cargas] {
+        ++cargas;
+        return shell::ventanaVacia("frmX", "X");
+    });
+    QVERIFY(!shell::cargada("frmX"));
+    QWidget* primera = shell::mostrar("frmX");
+    QVERIFY(primera->isVisible());
+    primera->hide();
+    QCOMPARE(shell::mostrar("frmX"), primera);
+    QCOMPARE(cargas, 1);
+
+    // The close box unloads; the next show loads afresh.
+    QPointer<QWidget> vigilada(primera);
+    primera->close();
+    QTRY_VERIFY(vigilada.isNull());
+    QVERIFY(!shell::cargada("frmX"));
+    QVERIFY(shell::mostrar("frmX"));
+    QCOMPARE(cargas, 2);
+    QVERIFY(!shell::mostrar("frmNoRegistrada"));
+}
+
+void TestShell::numeros_data()
+{
+    QTest::addColumn<qlonglong>("n");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("cero") << 0LL << " 0";
+    QTest::newRow("positivo") << 12LL << " 12";
+    QTest::newRow("negativo") << -3LL << "-3";
+    QTest::newRow("grande") << 1000000LL << " 1000000";
+}
+
+void TestShell::numeros()
+{
+    QFETCH(qlonglong, n);
+    QFETCH(QString, texto);
+    QCOMPARE(shell::textoNumero(n), texto);
+}
+
+void TestShell::fechaIdaYVuelta()
+{
+    for (const QDate d : {QDate(2003, 12, 21), QDate(1999, 1, 2), QDate(2026, 12, 22)}) {
+        const QString texto = shell::textoFecha(d);
+        QVERIFY2(texto.contains(QString::number(d.year())), qPrintable(texto));
+        QCOMPARE(shell::leerFecha(texto), d);
+        QCOMPARE(shell::textoFecha(shell::leerFecha(texto)), texto);
+    }
+    QVERIFY(!shell::leerFecha("no es fecha").isValid());
+}
+
+void TestShell::relojInstalado()
+{
+    const QDateTime fijo(QDate(2026, 12, 22), QTime(0, 0, 30));
+    shell::instalarReloj([fijo] { return fijo; });
+    QCOMPARE(shell::ahora(), fijo);
+    QCOMPARE(shell::horaActual(), shell::textoHora(QTime(0, 0, 30)));
+    QVERIFY(shell::horaActual().contains("30"));
+    shell::instalarReloj({});
+    QVERIFY(qAbs(shell::ahora().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+void TestShell::twips()
+{
+    QCOMPARE(shell::twips(15), 1);
+    QCOMPARE(shell::twips(1215), 81);
+    QCOMPARE(shell::twips(8925), 595);
+    QWidget w;
+    QWidget hijo(&w);
+    shell::colocar(&hijo, 1800, 480, 1215, 495);
+    QCOMPARE(hijo.geometry(), QRect(120, 32, 81, 33));
+}
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
