@@ -18,6 +18,15 @@ public:
                          QMessageBox::Ok, padre);
         caja.exec();
     }
+    void avisar(QWidget* padre, const QString& texto, const QString& titulo) override
+    {
+        auto* caja = new QMessageBox(QMessageBox::Warning,
+                                     titulo.isEmpty() ? QApplication::applicationName() : titulo,
+                                     texto, QMessageBox::Ok, padre);
+        caja->setAttribute(Qt::WA_DeleteOnClose);
+        caja->setModal(false);
+        caja->show();
+    }
     void beep() override { QApplication::beep(); }
 };
 
@@ -43,6 +52,11 @@ void instalarAvisos(Avisos* avisos)
 void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
 {
     actual()->mensaje(padre, texto, icono, titulo);
+}
+
+void avisar(QWidget* padre, const QString& texto, const QString& titulo)
+{
+    actual()->avisar(padre, texto, titulo);
 }
 
 void beep()

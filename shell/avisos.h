@@ -16,6 +16,9 @@ public:
     // An OK-only box; an empty title means the program's name.
     virtual void mensaje(QWidget* padre, const QString& texto, Icono icono,
                          const QString& titulo) = 0;
+    // A warning that does not wait for the operator: the program goes on
+    // receiving while it is shown.
+    virtual void avisar(QWidget* padre, const QString& texto, const QString& titulo) = 0;
     virtual void beep() = 0;
 };
 
@@ -24,6 +27,7 @@ void instalarAvisos(Avisos* avisos);
 
 void mensaje(QWidget* padre, const QString& texto, Icono icono = Icono::Ninguno,
              const QString& titulo = QString());
+void avisar(QWidget* padre, const QString& texto, const QString& titulo = QString());
 void beep();
 
 } // namespace shell

@@ -11,6 +11,11 @@ void AvisosGrabados::mensaje(QWidget*, const QString& texto, shell::Icono icono,
     avisos.append({texto, icono, titulo});
 }
 
+void AvisosGrabados::avisar(QWidget*, const QString& texto, const QString& titulo)
+{
+    avisos.append({texto, shell::Icono::Advertencia, titulo, false});
+}
+
 void AvisosGrabados::beep() { ++beeps; }
 
 } // namespace pruebas

@@ -13,6 +13,7 @@ struct Aviso {
     QString texto;
     shell::Icono icono;
     QString titulo;
+    bool bloqueante = true; // false: shown with avisar()
 };
 
 class AvisosGrabados final : public shell::Avisos {
@@ -22,6 +23,7 @@ public:
 
     void mensaje(QWidget* padre, const QString& texto, shell::Icono icono,
                  const QString& titulo) override;
+    void avisar(QWidget* padre, const QString& texto, const QString& titulo) override;
     void beep() override;
 
     QList<Aviso> avisos;

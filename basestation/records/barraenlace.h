@@ -1,0 +1,28 @@
+#pragma once
+// The record binding's visible face: a caption between first/previous and
+// next/last arrows. It owns the data-access object.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace basestation {
+
+class EnlaceRegistros;
+
+class BarraEnlace : public QWidget {
+    Q_OBJECT
+public:
+    explicit BarraEnlace(const QString& caption, QWidget* parent = nullptr);
+    BarraEnlace(const QString& caption, const QString& ruta, QWidget* parent = nullptr);
+
+    EnlaceRegistros& Recordset() { return *enlace_; }
+    QString Caption() const;
+    void setCaption(const QString& caption);
+
+private:
+    EnlaceRegistros* enlace_ = nullptr;
+    QLabel* etiqueta_ = nullptr;
+};
+
+} // namespace basestation
