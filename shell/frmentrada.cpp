@@ -40,7 +40,7 @@ void frmEntrada::crearControles(const ConfigEntrada& config)
 
     lblRegresivo = new QLabel(this);
     lblRegresivo->setObjectName(QStringLiteral("lblRegresivo"));
-    lblRegresivo->setFrameShape(QFrame::Box);
+    lblRegresivo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblRegresivo->setAlignment(config.alineacion | Qt::AlignVCenter);
     if (config.colorRegresivo.isValid()) {
         QPalette p = lblRegresivo->palette();

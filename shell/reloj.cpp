@@ -13,16 +13,23 @@ std::function<QDateTime()>& relojInstalado()
     return f;
 }
 
+// The C locale has no regional forms of its own: the program is Spanish.
+bool sinRegion() { return QLocale::system().language() == QLocale::C; }
+
 QString formatoHora()
 {
+    if (sinRegion())
+        return QStringLiteral("HH:mm:ss");
     // The long format carries the seconds; a time zone has no place on the clock.
     QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-    f.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    f.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?\\s*")));
     return f.trimmed().isEmpty() ? QStringLiteral("HH:mm:ss") : f.trimmed();
 }
 
 QString formatoFecha()
 {
+    if (sinRegion())
+        return QStringLiteral("dd/MM/yyyy");
     // A two-digit year would make the record's date ambiguous.
     QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
     if (!f.contains(QLatin1String("yyyy")))
