@@ -2,6 +2,7 @@
 // Printer set-up and printing of a window image, shared by every printing window.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,8 +20,9 @@ public:
     bool CancelError = false;
     int Flags = 0; // 64: the printer set-up variant
 
-    // Shows the dialog; false on cancel or failure.
+    // Shows the dialog; false on failure, and on cancel while CancelError is set.
     bool ShowPrinter(QWidget* ventana);
+    // The choices read after the dialog, with the meaning of signed 16-bit numbers.
     int FromPage() const;
     int ToPage() const;
     int Copies() const;
@@ -42,5 +44,8 @@ void instalarDialogoImpresora(DialogoImpresora* dialogo);
 
 void ConfigurarImpresora(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
 void ImprimirVentana(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
+
+// The lines that ImprimirVentana has written on the window so far, top to bottom.
+QStringList lineasEscritas(const QWidget* ventana);
 
 } // namespace shell

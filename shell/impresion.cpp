@@ -1,0 +1,215 @@
+#include "impresion.h"
+
+#include "avisos.h"
+#include "reloj.h"
+
+#include <QMainWindow>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+constexpr int cdlPDPrintSetup = 64;
+
+class DialogoQt final : public DialogoImpresora {
+public:
+    bool elegir(QWidget* ventana, QPrinter& impresora, int flags) override
+    {
+        QPrintDialog dialogo(&impresora, ventana);
+        if (flags & cdlPDPrintSetup) {
+            dialogo.setWindowTitle(QStringLiteral("Configurar impresora"));
+            dialogo.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            dialogo.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+            dialogo.setOption(QAbstractPrintDialog::PrintSelection, false);
+        } else {
+            dialogo.setWindowTitle(QStringLiteral("Imprimir"));
+        }
+        return dialogo.exec() == QDialog::Accepted;
+    }
+};
+
+DialogoImpresora*& dialogoInstalado()
+{
+    static DialogoImpresora* instalado = nullptr;
+    return instalado;
+}
+
+DialogoImpresora& dialogoActual()
+{
+    static DialogoQt real;
+    DialogoImpresora* instalado = dialogoInstalado();
+    return instalado ? *instalado : real;
+}
+
+// Lines written on a window, painted over its client area at the top left like
+// text printed on a form; they live as long as the window.
+class Escritura final : public QWidget {
+public:
+    explicit Escritura(QWidget* area) : QWidget(area)
+    {
+        setObjectName(QStringLiteral("lineasEscritas"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void agregar(const QString& linea)
+    {
+        lineas_ << linea;
+        const QFontMetrics m = fontMetrics();
+        int ancho = 0;
+        for (const QString& l : std::as_const(lineas_))
+            ancho = std::max(ancho, m.horizontalAdvance(l));
+        setGeometry(0, 0, ancho + 2, m.lineSpacing() * int(lineas_.size()));
+        raise();
+        show();
+        update();
+    }
+
+    const QStringList& lineas() const { return lineas_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter pintor(this);
+        pintor.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics m = fontMetrics();
+        for (int i = 0; i < lineas_.size(); ++i)
+            pintor.drawText(0, i * m.lineSpacing() + m.ascent(), lineas_.at(i));
+    }
+
+private:
+    QStringList lineas_;
+};
+
+// For a main window, the area below its menu; otherwise the window itself.
+QWidget* areaCliente(const QWidget* ventana)
+{
+    auto* principal = qobject_cast<const QMainWindow*>(ventana);
+    if (principal && principal->centralWidget())
+        return principal->centralWidget();
+    return const_cast<QWidget*>(ventana);
+}
+
+Escritura* escrituraDe(const QWidget* ventana)
+{
+    for (QObject* hijo : areaCliente(ventana)->children())
+        if (auto* e = dynamic_cast<Escritura*>(hijo))
+            return e;
+    return nullptr;
+}
+
+void escribirLinea(QWidget* ventana, const QString& linea)
+{
+    Escritura* escritura = escrituraDe(ventana);
+    if (!escritura)
+        escritura = new Escritura(areaCliente(ventana));
+    escritura->agregar(linea);
+}
+
+// The client area at its size on the screen, made smaller only when the page is smaller.
+void dibujarImagen(QPainter& pintor, QPrinter& impresora, QWidget* area)
+{
+    const QSize tamano = area->size();
+    double escala = double(impresora.logicalDpiX()) / area->logicalDpiX();
+    if (!tamano.isEmpty())
+        escala = std::min({escala, double(impresora.width()) / tamano.width(),
+                           double(impresora.height()) / tamano.height()});
+    pintor.save();
+    pintor.scale(escala, escala);
+    area->render(&pintor, QPoint(), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    pintor.restore();
+}
+
+// One page per copy; false as soon as the printer fails. Pages already done stay.
+bool imprimirCopias(QWidget* area, QPrinter& impresora, int copias)
+{
+    if (copias <= 0)
+        return true;
+    // The copies are printed here one by one, so the printer itself must not repeat them.
+    const int elegidas = impresora.copyCount();
+    impresora.setCopyCount(1);
+    bool bien = true;
+    QPainter pintor;
+    if (!pintor.begin(&impresora)) {
+        bien = false;
+    } else {
+        for (int copia = 0; copia < copias && bien; ++copia) {
+            if (copia > 0 && !impresora.newPage()) {
+                bien = false;
+                break;
+            }
+            dibujarImagen(pintor, impresora, area);
+            bien = impresora.printerState() != QPrinter::Error
+                   && impresora.printerState() != QPrinter::Aborted;
+        }
+        bien = pintor.end() && bien;
+    }
+    impresora.setCopyCount(elegidas);
+    return bien;
+}
+
+void fallar(QWidget* ventana, const QString& mensaje)
+{
+    shell::mensaje(ventana, mensaje, Icono::Ninguno, QString());
+}
+
+} // namespace
+
+dlgBase::dlgBase() : impresora_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+dlgBase::~dlgBase() = default;
+
+bool dlgBase::ShowPrinter(QWidget* ventana)
+{
+    if (dialogoActual().elegir(ventana, *impresora_, Flags))
+        return true;
+    return !CancelError;
+}
+
+int dlgBase::FromPage() const { return qint16(impresora_->fromPage()); }
+int dlgBase::ToPage() const { return qint16(impresora_->toPage()); }
+int dlgBase::Copies() const { return qint16(impresora_->copyCount()); }
+QPrinter& dlgBase::impresora() { return *impresora_; }
+
+void instalarDialogoImpresora(DialogoImpresora* dialogo) { dialogoInstalado() = dialogo; }
+
+void ConfigurarImpresora(QWidget* ventana, dlgBase& dialogo, const QString& mensaje)
+{
+    dialogo.CancelError = true;
+    dialogo.Flags = cdlPDPrintSetup;
+    if (!dialogo.ShowPrinter(ventana))
+        fallar(ventana, mensaje);
+}
+
+void ImprimirVentana(QWidget* ventana, dlgBase& dialogo, const QString& mensaje)
+{
+    if (!ventana) {
+        fallar(ventana, mensaje);
+        return;
+    }
+    dialogo.CancelError = true;
+    if (!dialogo.ShowPrinter(ventana)) {
+        fallar(ventana, mensaje);
+        return;
+    }
+    const int copias = dialogo.Copies();
+    escribirLinea(ventana, QStringLiteral("Inicio:") + textoNumero(dialogo.FromPage()));
+    escribirLinea(ventana, QStringLiteral("Fin:") + textoNumero(dialogo.ToPage()));
+    escribirLinea(ventana, QStringLiteral("Copias:") + textoNumero(copias));
+    if (!imprimirCopias(areaCliente(ventana), dialogo.impresora(), copias))
+        fallar(ventana, mensaje);
+}
+
+QStringList lineasEscritas(const QWidget* ventana)
+{
+    const Escritura* escritura = ventana ? escrituraDe(ventana) : nullptr;
+    return escritura ? escritura->lineas() : QStringList();
+}
+
+} // namespace shell
