@@ -1,0 +1,1 @@
+// Empty until the folder gets its first source.
