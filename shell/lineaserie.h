@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
+
+class QTimer;
 
 namespace shell {
 
@@ -16,6 +19,8 @@ public:
 
     // The device that stands for COM1: the variable's value, or COM1 / /dev/ttyS0.
     static QString dispositivoCOM1(const char* variable);
+    // Quiet time after the last byte that ends one read (one telegram).
+    static constexpr int silencioMs = 40;
 
     // Applies the settings in their order and opens the port.
     bool abrir(const QString& dispositivo);
@@ -32,6 +37,21 @@ public:
 signals:
     // The port's notification (OnComm): input has arrived and the line went quiet.
     void notificacion();
+    // The open line failed (device gone, hang-up): the port is closed, error() says why.
+    void perdida();
+
+private slots:
+    void puerto_readyRead();
+    void puerto_errorOccurred(QSerialPort::SerialPortError codigo);
+    void silencio_timeout();
+    void cerrarPorFallo();
+
+private:
+    QSerialPort* puerto_;
+    QTimer* silencio_;
+    QString error_;
+    bool abriendo_ = false;
+    bool fallando_ = false;
 };
 
 } // namespace shell
