@@ -1,5 +1,6 @@
 #include "shell/impresion.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/dialogopdf.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,32 +16,6 @@
 namespace {
 
 const QString kMensaje = QStringLiteral("No se definio nada en la impresora");
-
-// Stands for the printer dialog: fixed choices, output into a PDF file.
-class DialogoFalso final : public shell::DialogoImpresora {
-public:
-    DialogoFalso() { shell::instalarDialogoImpresora(this); }
-    ~DialogoFalso() override { shell::instalarDialogoImpresora(nullptr); }
-
-    bool elegir(QWidget*, QPrinter& impresora, int flags) override
-    {
-        flagsVistos << flags;
-        if (!aceptar)
-            return false;
-        impresora.setOutputFormat(QPrinter::PdfFormat);
-        impresora.setOutputFileName(archivo);
-        impresora.setFromTo(desde, hasta);
-        impresora.setCopyCount(copias);
-        return true;
-    }
-
-    bool aceptar = true;
-    int desde = 1;
-    int hasta = 1;
-    int copias = 1;
-    QString archivo;
-    QList<int> flagsVistos;
-};
 
 // A main window whose client area holds a red block at a known place and
 // leaves its top left corner free for the written lines.
@@ -65,15 +39,6 @@ QMainWindow* crearVentana()
     ventana->setCentralWidget(area);
     ventana->show();
     return ventana;
-}
-
-int paginasPdf(const QString& archivo)
-{
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    return int(QString::fromLatin1(f.readAll()).count(pagina));
 }
 
 // Rows of the client area that hold dark (written) pixels in the top left corner.
@@ -109,7 +74,7 @@ private:
     QString pdf() const { return dir->filePath(QStringLiteral("salida.pdf")); }
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<DialogoFalso> dialogo;
+    std::unique_ptr<pruebas::DialogoPdf> dialogo;
     std::unique_ptr<pruebas::AvisosGrabados> avisos;
     QMainWindow* ventana = nullptr;
     std::unique_ptr<shell::dlgBase> dlg;
@@ -119,8 +84,7 @@ void TestImpresion::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    dialogo = std::make_unique<DialogoFalso>();
-    dialogo->archivo = pdf();
+    dialogo = std::make_unique<pruebas::DialogoPdf>(pdf());
     avisos = std::make_unique<pruebas::AvisosGrabados>();
     ventana = crearVentana();
     dlg = std::make_unique<shell::dlgBase>();
@@ -172,7 +136,7 @@ void TestImpresion::copias()
     if (paginas < 0)
         QVERIFY(!QFile::exists(pdf()));
     else
-        QCOMPARE(paginasPdf(pdf()), paginas);
+        QCOMPARE(pruebas::paginasPdf(pdf()), paginas);
 }
 
 void TestImpresion::segundaImpresionDebajo()
@@ -188,7 +152,7 @@ void TestImpresion::segundaImpresionDebajo()
              (QStringList{"Inicio: 1", "Fin: 1", "Copias: 2", "Inicio: 1", "Fin: 1", "Copias: 1"}));
     const QList<int> todas = filasEscritas(ventana->centralWidget());
     QVERIFY(todas.last() > primeras.last() + 2 * QFontMetrics(ventana->font()).lineSpacing());
-    QCOMPARE(paginasPdf(pdf()), 1);
+    QCOMPARE(pruebas::paginasPdf(pdf()), 1);
 
     // The lines stay while the window is hidden and shown again.
     ventana->hide();
@@ -203,7 +167,7 @@ void TestImpresion::paginaMuestraElArea()
         QSKIP("pdftoppm (poppler-utils) is not installed");
     dialogo->copias = 2;
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
-    QCOMPARE(paginasPdf(pdf()), 2);
+    QCOMPARE(pruebas::paginasPdf(pdf()), 2);
 
     const QString prefijo = dir->filePath(QStringLiteral("pagina"));
     QProcess proceso;
@@ -276,7 +240,7 @@ void TestImpresion::configurar()
     dialogo->copias = 1;
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
     QCOMPARE(dialogo->flagsVistos, (QList<int>{64, 64, 64}));
-    QCOMPARE(paginasPdf(pdf()), 1);
+    QCOMPARE(pruebas::paginasPdf(pdf()), 1);
     QCOMPARE(avisos->avisos.size(), 1);
 }
 
