@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QComboBox;
 
 namespace shell {
@@ -7,7 +9,14 @@ namespace shell {
 // Type-ahead of a station window's motor box: completes the text to the first
 // list entry that begins with it and selects the whole text.
 void CompletarLista(QComboBox* cboLista);
-// Runs CompletarLista on every change of the box's text.
+// Runs CompletarLista on every change of the box's text. Also switches off
+// Qt's own completer and the adding of typed texts to the list, which would
+// fight the type-ahead.
 void conectarCompletarLista(QComboBox* cboLista);
+
+// Adds entries to a box's list, kept sorted, without touching the box's text
+// (Qt would make the first entry added to an empty box its text, and so run
+// the type-ahead on it).
+void agregarEntradas(QComboBox* combo, const QStringList& entradas);
 
 } // namespace shell

@@ -1,0 +1,68 @@
+#include "completarlista.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace shell {
+
+namespace {
+
+// Blanks only: a tab or a line end is a character like any other here.
+QString sinBlancos(const QString& texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fin = texto.size();
+    while (inicio < fin && texto.at(inicio) == QLatin1Char(' '))
+        ++inicio;
+    while (fin > inicio && texto.at(fin - 1) == QLatin1Char(' '))
+        --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+} // namespace
+
+void CompletarLista(QComboBox* cboLista)
+{
+    const QString texto = cboLista->currentText();
+    const QString tecleado = sinBlancos(texto);
+    if (texto == QLatin1String(" "))
+        return;
+    for (int i = 0; i < cboLista->count(); ++i) {
+        const QString entrada = cboLista->itemText(i);
+        if (tecleado.size() <= sinBlancos(entrada).size() && entrada.startsWith(tecleado)) {
+            // Setting the text it already holds is no change and does not come back here.
+            cboLista->setEditText(entrada);
+            if (QLineEdit* edicion = cboLista->lineEdit())
+                edicion->setSelection(0, int(entrada.size()));
+            return;
+        }
+    }
+}
+
+void conectarCompletarLista(QComboBox* cboLista)
+{
+    cboLista->setCompleter(nullptr);
+    cboLista->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(cboLista, &QComboBox::editTextChanged, cboLista,
+                     [cboLista] { CompletarLista(cboLista); });
+}
+
+void agregarEntradas(QComboBox* combo, const QStringList& entradas)
+{
+    const QString texto = combo->currentText();
+    const QSignalBlocker bloqueo(combo);
+    const QSignalBlocker bloqueoEdicion(combo->lineEdit());
+    for (const QString& entrada : entradas) {
+        int lugar = 0;
+        while (lugar < combo->count() && combo->itemText(lugar) <= entrada)
+            ++lugar;
+        combo->insertItem(lugar, entrada);
+    }
+    if (combo->isEditable()) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(texto);
+    }
+}
+
+} // namespace shell

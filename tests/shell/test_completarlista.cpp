@@ -1,0 +1,128 @@
+#include "shell/completarlista.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class TestCompletarLista : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { caja_.reset(); }
+    void teclear_data();
+    void teclear();
+    void fijarTexto_data();
+    void fijarTexto();
+    void borrarTodo();
+    void sinReentradaSinFin();
+    void entradasOrdenadasSinTocarElTexto();
+
+private:
+    std::unique_ptr<QComboBox> caja_;
+};
+
+void TestCompletarLista::init()
+{
+    caja_ = std::make_unique<QComboBox>();
+    caja_->setEditable(true);
+    shell::agregarEntradas(caja_.get(), {"Motor1", "Motor2", "Motor3"});
+    shell::conectarCompletarLista(caja_.get());
+    caja_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(caja_.get()));
+}
+
+void TestCompletarLista::teclear_data()
+{
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("seleccion");
+    QTest::newRow("M") << "M" << "Motor1" << "Motor1";
+    // o replaces the selected completion and matches nothing.
+    QTest::newRow("M luego o") << "Mo" << "o" << "";
+    QTest::newRow("un blanco") << " " << " " << "";
+    QTest::newRow("dos blancos") << "  " << "Motor1" << "Motor1";
+    QTest::newRow("minuscula") << "m" << "m" << "";
+}
+
+void TestCompletarLista::teclear()
+{
+    QFETCH(QString, teclas);
+    QFETCH(QString, texto);
+    QFETCH(QString, seleccion);
+    QTest::keyClicks(caja_->lineEdit(), teclas);
+    QCOMPARE(caja_->currentText(), texto);
+    QCOMPARE(caja_->lineEdit()->selectedText(), seleccion);
+    if (!seleccion.isEmpty())
+        QCOMPARE(caja_->lineEdit()->selectionStart(), 0);
+}
+
+void TestCompletarLista::fijarTexto_data()
+{
+    QTest::addColumn<QString>("fijado");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("todoSeleccionado");
+    QTest::newRow("prefijo") << "Mo" << "Motor1" << true;
+    QTest::newRow("entrada entera") << "Motor3" << "Motor3" << true;
+    QTest::newRow("con blancos") << "  Motor2 " << "Motor2" << true;
+    QTest::newRow("un blanco") << " " << " " << false;
+    QTest::newRow("dos blancos") << "  " << "Motor1" << true;
+    QTest::newRow("Motor4") << "Motor4" << "Motor4" << false;
+    QTest::newRow("motor1") << "motor1" << "motor1" << false;
+    QTest::newRow("mas largo") << "Motor11" << "Motor11" << false;
+}
+
+void TestCompletarLista::fijarTexto()
+{
+    QFETCH(QString, fijado);
+    QFETCH(QString, texto);
+    QFETCH(bool, todoSeleccionado);
+    caja_->setEditText(fijado);
+    QCOMPARE(caja_->currentText(), texto);
+    QCOMPARE(caja_->lineEdit()->selectedText(), todoSeleccionado ? texto : QString());
+}
+
+void TestCompletarLista::borrarTodo()
+{
+    caja_->setEditText("Motor3");
+    caja_->lineEdit()->selectAll();
+    QTest::keyClick(caja_->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(caja_->currentText(), QString("Motor1"));
+    QCOMPARE(caja_->lineEdit()->selectedText(), QString("Motor1"));
+}
+
+void TestCompletarLista::sinReentradaSinFin()
+{
+    QSignalSpy cambios(caja_.get(), &QComboBox::editTextChanged);
+    caja_->setEditText("M");
+    // "M", then the completion "Motor1"; setting "Motor1" again is no change.
+    QCOMPARE(cambios.size(), 2);
+    QCOMPARE(caja_->currentText(), QString("Motor1"));
+    // Typed text is not added to the list.
+    QTest::keyClick(caja_->lineEdit(), Qt::Key_End);
+    QTest::keyClicks(caja_->lineEdit(), "9");
+    QTest::keyClick(caja_->lineEdit(), Qt::Key_Return);
+    QCOMPARE(caja_->count(), 3);
+}
+
+void TestCompletarLista::entradasOrdenadasSinTocarElTexto()
+{
+    QComboBox caja;
+    caja.setEditable(true);
+    shell::conectarCompletarLista(&caja);
+    QSignalSpy cambios(&caja, &QComboBox::editTextChanged);
+    shell::agregarEntradas(&caja, {"Motor3", "Motor1", "Motor2"});
+    QCOMPARE(caja.currentText(), QString());
+    QCOMPARE(cambios.size(), 0);
+    QCOMPARE(caja.itemText(0), QString("Motor1"));
+    QCOMPARE(caja.itemText(1), QString("Motor2"));
+    QCOMPARE(caja.itemText(2), QString("Motor3"));
+    // Setting the empty text it holds is no change: no completion runs.
+    caja.setEditText(QString());
+    QCOMPARE(caja.currentText(), QString());
+}
+
+QTEST_MAIN(TestCompletarLista)
+#include "test_completarlista.moc"
