@@ -1,0 +1,459 @@
+#include "frminternet.h"
+
+#include "direccion.h"
+
+#include "protocol/telegrama.h"
+#include "shell/completarlista.h"
+#include "shell/reloj.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <type_traits>
+
+namespace fieldstation {
+
+namespace {
+
+const QString kCalimbra = QStringLiteral("Calimbra");
+const QString kSinConexion = QStringLiteral("[Sin Conexión]");
+
+template <typename T>
+T* crear(QWidget* padre, const char* nombre, const QString& texto = QString())
+{
+    T* control = nullptr;
+    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
+        control = new T(texto, padre);
+    else
+        control = new T(padre);
+    control->setObjectName(QLatin1String(nombre));
+    return control;
+}
+
+QAction* accion(QMenu* menu, const char* nombre, const QString& texto, const QKeySequence& atajo = {})
+{
+    QAction* a = menu->addAction(texto);
+    a->setObjectName(QLatin1String(nombre));
+    a->setShortcut(atajo);
+    return a;
+}
+
+QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto)
+{
+    QMenu* m = barra->addMenu(texto);
+    m->setObjectName(QLatin1String(nombre));
+    return m;
+}
+
+void colorear(QWidget* control, const QColor& color)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    control->setPalette(p);
+}
+
+QFont letra(const char* familia, qreal puntos, bool negrita = false, bool cursiva = false)
+{
+    QFont f{QString::fromLatin1(familia)};
+    f.setPointSizeF(puntos);
+    f.setBold(negrita);
+    f.setItalic(cursiva);
+    return f;
+}
+
+QComboBox* comboEditable(QWidget* padre, const char* nombre)
+{
+    auto* combo = crear<QComboBox>(padre, nombre);
+    combo->setEditable(true);
+    // Typed text is a value, not a new list entry; the type-ahead is our own.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    return combo;
+}
+
+} // namespace
+
+QString servidorPredeterminado()
+{
+    const QString valor = qEnvironmentVariable("FIELDSTATION_SERVER");
+    return valor.isEmpty() ? QStringLiteral("192.168.1.10") : valor;
+}
+
+frmInternet::frmInternet(QWidget* parent) : QMainWindow(parent)
+{
+    crearControles();
+    crearMenus();
+    conectarEventos();
+    Form_Load();
+}
+
+frmInternet::~frmInternet()
+{
+    // The socket outlives this part of the object while the children go.
+    Winsock2->disconnect(this);
+}
+
+void frmInternet::crearControles()
+{
+    using shell::colocar;
+    setObjectName(QStringLiteral("frmInternet"));
+    setWindowTitle(kCalimbra);
+    auto* c = new QWidget(this);
+    c->setObjectName(QStringLiteral("centro"));
+    setCentralWidget(c);
+    const QColor rojo(255, 0, 0), azul(0, 0, 255);
+
+    lblServidor = crear<QLabel>(c, "lblServidor", QStringLiteral("Cliente Internet"));
+    lblServidor->setFont(letra("MS Sans Serif", 18));
+    colorear(lblServidor, azul);
+    shell::colocarAjustado(lblServidor, 3000, 120);
+
+    Label1 = crear<QLabel>(c, "Label1", QStringLiteral("IP Servidor"));
+    colocar(Label1, 600, 720, 855, 255);
+    txtIPservidor = crear<QLineEdit>(c, "txtIPservidor");
+    colocar(txtIPservidor, 1680, 720, 2055, 285);
+    Label2 = crear<QLabel>(c, "Label2", QStringLiteral("Puerto"));
+    colocar(Label2, 600, 1080, 975, 255);
+    txtPuerto = crear<QLineEdit>(c, "txtPuerto");
+    colocar(txtPuerto, 1680, 1080, 975, 285);
+
+    lblMotor = crear<QLabel>(c, "lblMotor", QStringLiteral("Tipo de Motor"));
+    colocar(lblMotor, 840, 1560, 990, 195);
+    cboLista = comboEditable(c, "cboLista");
+    cboLista->setToolTip(QStringLiteral("Motores disponibles"));
+    colocar(cboLista, 360, 1920, 1935, 315);
+    lblAlarma = crear<QLabel>(c, "lblAlarma", QStringLiteral("Alarma"));
+    colocar(lblAlarma, 360, 2640, 480, 195);
+    cboAlarma = comboEditable(c, "cboAlarma");
+    colocar(cboAlarma, 360, 3000, 1935, 315);
+
+    lblFecha = crear<QLabel>(c, "lblFecha", QStringLiteral("Fecha Actual"));
+    colocar(lblFecha, 4560, 1560, 975, 255);
+    lblFecha1 = crear<QLabel>(c, "lblFecha1", QString());
+    lblFecha1->setFrameShape(QFrame::Box);
+    lblFecha1->setFont(letra("MS Sans Serif", 12));
+    colorear(lblFecha1, azul);
+    colocar(lblFecha1, 5640, 1440, 2295, 375);
+    lblLetrero = crear<QLabel>(c, "lblLetrero", QStringLiteral("Hora Actual"));
+    colocar(lblLetrero, 4560, 2040, 975, 255);
+    lblHora = crear<QLabel>(c, "lblHora", QString());
+    lblHora->setFrameShape(QFrame::Box);
+    colorear(lblHora, rojo);
+    colocar(lblHora, 5640, 1920, 2295, 375);
+
+    lblTemact = crear<QLabel>(c, "lblTemact", QStringLiteral("Temperatura actual"));
+    colocar(lblTemact, 4920, 2640, 1380, 195);
+    txtTemperatura = crear<QLineEdit>(c, "txtTemperatura");
+    txtTemperatura->setAlignment(Qt::AlignCenter);
+    txtTemperatura->setFont(letra("MS Sans Serif", 8, true));
+    colorear(txtTemperatura, rojo);
+    colocar(txtTemperatura, 4920, 3000, 1335, 375);
+
+    lstDatos = crear<QListWidget>(c, "lstDatos");
+    colocar(lstDatos, 2520, 3840, 2655, 1230);
+    lblEnviar = crear<QLabel>(c, "lblEnviar", QString());
+    lblEnviar->setFrameShape(QFrame::Box);
+    lblEnviar->setFont(letra("Arial", 12, true, true));
+    colorear(lblEnviar, azul);
+    shell::colocarAjustado(lblEnviar, 2640, 5280);
+
+    cmdAuto = crear<QPushButton>(c, "cmdAuto", QStringLiteral("Ac&tivacion Automatica"));
+    colocar(cmdAuto, 5520, 3720, 1815, 495);
+    cmdEnviar = crear<QPushButton>(c, "cmdEnviar", QStringLiteral("A&ctivacion Manual"));
+    colocar(cmdEnviar, 5520, 4440, 1815, 495);
+    cmdConectar = crear<QPushButton>(c, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
+    colocar(cmdConectar, 5520, 5160, 1815, 615);
+    cmdSalir = crear<QPushButton>(c, "cmdSalir", QStringLiteral("&Salir"));
+    colocar(cmdSalir, 7200, 6600, 1455, 375);
+
+    tmrTitulo = new QTimer(this);
+    tmrTitulo->setObjectName(QStringLiteral("tmrTitulo"));
+    tmrTitulo->setInterval(2000);
+    tmrHora = new QTimer(this);
+    tmrHora->setObjectName(QStringLiteral("tmrHora"));
+    tmrHora->setInterval(500);
+
+    Winsock2 = new QTcpSocket(this);
+    Winsock2->setObjectName(QStringLiteral("Winsock2"));
+
+    shell::tamanoCliente(this, 8925, 7440);
+}
+
+void frmInternet::crearMenus()
+{
+    QMenuBar* barra = menuBar();
+    QMenu* archivo = menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
+    MnuArchivo_Guadar = accion(archivo, "MnuArchivo_Guadar", QStringLiteral("&Guardar"),
+                               QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuFormato_configurar = accion(archivo, "mnuFormato_configurar", QStringLiteral("Configurar"));
+    MnuFormato_Imprimir = accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_I));
+    MnuArchivo_Cerrar = accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+    QMenu* ver = menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
+    mnuSerial = accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
+    mnuInternet = accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
+
+    QMenu* ayuda = menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
+    mnuAcercade = accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
+                         QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuAyudasis = accion(ayuda, "mnuAyudasis", QStringLiteral("Ayuda del Sistema"));
+    mnuProgramadores = accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
+    mnuAyuda_Informacion = accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+}
+
+void frmInternet::conectarEventos()
+{
+    connect(cmdConectar, &QPushButton::clicked, this, &frmInternet::cmdConectar_clicked);
+    connect(cmdEnviar, &QPushButton::clicked, this, &frmInternet::cmdEnviar_clicked);
+    connect(cmdAuto, &QPushButton::clicked, this, &frmInternet::cmdAuto_clicked);
+    connect(cmdSalir, &QPushButton::clicked, this, &frmInternet::cmdSalir_clicked);
+    connect(tmrTitulo, &QTimer::timeout, this, &frmInternet::tmrTitulo_timeout);
+    connect(tmrHora, &QTimer::timeout, this, &frmInternet::tmrHora_timeout);
+    connect(Winsock2, &QTcpSocket::connected, this, &frmInternet::Winsock2_connected);
+    connect(Winsock2, &QTcpSocket::disconnected, this, &frmInternet::Winsock2_disconnected);
+    connect(Winsock2, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock2_errorOccurred);
+    connect(mnuSerial, &QAction::triggered, this, &frmInternet::mnuSerial_triggered);
+    const std::pair<QAction*, const char*> ventanas[] = {
+        {mnuAcercade, "frmAcercade"},
+        {mnuAyudasis, "frmAyudasis"},
+        {mnuProgramadores, "frmIntegrantes"},
+        {mnuAyuda_Informacion, "frmInformacion"},
+    };
+    for (const auto& [item, nombre] : ventanas) {
+        const QString ventana = QLatin1String(nombre);
+        connect(item, &QAction::triggered, this, [ventana] { shell::mostrar(ventana); });
+    }
+    shell::conectarCompletarLista(cboLista);
+}
+
+void frmInternet::Form_Load()
+{
+    RemoteHost = servidorPredeterminado();
+    RemotePort = 1007;
+    txtIPservidor->setText(RemoteHost);
+    txtPuerto->setText(QString::number(RemotePort));
+
+    lblHora->setFont(letra("Arial", 12));
+    lblHora->setText(shell::horaActual());
+    lblFecha1->setText(shell::fechaActual());
+
+    {
+        // Filling a list is no text change: the texts stay empty, as loaded.
+        const QSignalBlocker bloqueo(cboLista);
+        cboLista->addItems({QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
+        cboLista->model()->sort(0);
+        cboAlarma->addItems({QStringLiteral("Activada"), QStringLiteral("Inactivo")});
+        cboLista->setCurrentIndex(-1);
+        cboAlarma->setCurrentIndex(-1);
+    }
+
+    lblEnviar->hide();
+    tmrTitulo->start();
+    tmrHora->start();
+}
+
+qint16 frmInternet::State() const
+{
+    if (cerrado_)
+        return sckClosed;
+    if (perdida_)
+        return sckClosing;
+    switch (Winsock2->state()) {
+    case QAbstractSocket::HostLookupState:
+        return sckResolvingHost;
+    case QAbstractSocket::ConnectingState:
+        return sckConnecting;
+    case QAbstractSocket::ConnectedState:
+        return conectado_ ? sckConnected : sckConnecting;
+    case QAbstractSocket::ClosingState:
+        return sckClosing;
+    default:
+        // The attempt failed: neither closed nor connected until Close().
+        return sckError;
+    }
+}
+
+void frmInternet::Close()
+{
+    // Set first: aborting a connection emits disconnected(), which is no loss here.
+    cerrado_ = true;
+    conectado_ = false;
+    perdida_ = false;
+    Winsock2->abort();
+}
+
+void frmInternet::cmdConectar_clicked()
+{
+    if (State() != sckClosed)
+        Close();
+    const QString host = txtIPservidor->text().trimmed();
+    const std::optional<quint16> puerto = leerPuerto(txtPuerto->text());
+    if (!direccionUtilizable(host)) {
+        agregar(QStringLiteral("[Dirección no válida: \"%1\". Escriba la IP del servidor]")
+                    .arg(txtIPservidor->text()));
+        return;
+    }
+    if (!puerto) {
+        agregar(QStringLiteral("[Puerto no válido: \"%1\". Debe ser un número de 1 a 65535]")
+                    .arg(txtPuerto->text()));
+        return;
+    }
+    RemoteHost = host;
+    RemotePort = *puerto;
+    cerrado_ = false;
+    // Listed before connecting: a loopback connection may complete at once.
+    agregar(QStringLiteral("[Conectando..]"));
+    Winsock2->connectToHost(RemoteHost, RemotePort);
+}
+
+void frmInternet::Winsock2_connected()
+{
+    conectado_ = true;
+    // Each telegram goes out in its own segment, so the base reads them apart.
+    Winsock2->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    agregar(QStringLiteral("[Conectado!!]"));
+}
+
+void frmInternet::Winsock2_disconnected()
+{
+    perdidaConexion();
+}
+
+void frmInternet::Winsock2_errorOccurred(QAbstractSocket::SocketError error)
+{
+    if (cerrado_)
+        return;
+    if (conectado_) {
+        // A reset or a network failure ends the connection as a close does.
+        if (error != QAbstractSocket::TemporaryError
+            && error != QAbstractSocket::UnfinishedSocketOperationError)
+            perdidaConexion();
+        return;
+    }
+    // A refused or unanswered attempt is not listed: "[Conectando..]" stays.
+    if (error == QAbstractSocket::HostNotFoundError)
+        agregar(QStringLiteral("[Servidor no encontrado: %1]").arg(RemoteHost));
+}
+
+void frmInternet::perdidaConexion()
+{
+    if (cerrado_ || !conectado_ || perdida_)
+        return;
+    perdida_ = true;
+    agregar(kSinConexion);
+}
+
+void frmInternet::cmdEnviar_clicked()
+{
+    if (State() != sckConnected) {
+        agregar(kSinConexion);
+        return;
+    }
+    const std::optional<protocolo::Telegrama> t = protocolo::ComponerManual(
+        cboAlarma->currentText().toLatin1().toStdString(),
+        cboLista->currentText().toLatin1().toStdString(),
+        txtTemperatura->text().toLatin1().toStdString());
+    if (t)
+        UltimoTelegrama_ = QString::fromLatin1(t->data(), qsizetype(t->size()));
+    enviado(UltimoTelegrama_);
+}
+
+void frmInternet::cmdAuto_clicked()
+{
+    const QByteArray temperatura = txtTemperatura->text().toLatin1();
+    const auto banda = protocolo::ClasificarTemperatura(temperatura.toStdString(),
+                                                        protocolo::BandasEmisor);
+    if (banda) {
+        cboLista->setEditText(QString::fromLatin1(banda->Motor.data(), qsizetype(banda->Motor.size())));
+        cboAlarma->setEditText(QStringLiteral("Activada"));
+    }
+    if (State() != sckConnected) {
+        agregar(kSinConexion);
+        return;
+    }
+    const protocolo::Telegrama t =
+        protocolo::ComponerAutomatico(txtTemperatura->text().toLatin1().toStdString());
+    enviado(QString::fromLatin1(t.data(), qsizetype(t.size())));
+}
+
+bool frmInternet::SendData(const QString& telegrama)
+{
+    const QByteArray bytes = telegrama.toLatin1();
+    if (bytes.isEmpty())
+        return true;
+    if (Winsock2->write(bytes) != bytes.size())
+        return false;
+    Winsock2->flush();
+    // A write that the system refuses aborts the socket inside flush().
+    return Winsock2->state() == QAbstractSocket::ConnectedState;
+}
+
+void frmInternet::enviado(const QString& telegrama)
+{
+    if (!SendData(telegrama)) {
+        agregar(QStringLiteral("No enviado: ") + telegrama);
+        return;
+    }
+    agregar(QStringLiteral("Enviando:") + telegrama);
+    setWindowTitle(QStringLiteral("Enviando Datos"));
+    mostrarEnviar();
+}
+
+void frmInternet::mostrarEnviar()
+{
+    lblEnviar->setText(QStringLiteral("ENVIANDO DATOS"));
+    lblEnviar->adjustSize();
+    lblEnviar->show();
+}
+
+void frmInternet::agregar(const QString& linea)
+{
+    lstDatos->addItem(linea);
+    lstDatos->scrollToBottom();
+}
+
+void frmInternet::tmrTitulo_timeout()
+{
+    if (windowTitle() != kCalimbra)
+        setWindowTitle(kCalimbra);
+    // isHidden, not isVisible: the timer also runs while the window is hidden.
+    if (!lblEnviar->isHidden())
+        lblEnviar->hide();
+}
+
+void frmInternet::tmrHora_timeout()
+{
+    lblHora->setText(shell::horaActual());
+}
+
+void frmInternet::cmdSalir_clicked()
+{
+    shell::terminarPrograma();
+}
+
+void frmInternet::mnuSerial_triggered()
+{
+    hide();
+    shell::mostrar(QStringLiteral("frmControl"));
+}
+
+void frmInternet::closeEvent(QCloseEvent* event)
+{
+    Close();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace fieldstation

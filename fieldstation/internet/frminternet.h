@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTcpSocket;
+class QTimer;
+
+namespace fieldstation {
+
+// FIELDSTATION_SERVER, or the address proposed when it is not set.
+QString servidorPredeterminado();
+
+// Internet station window of the field station: a TCP client that sends the
+// activation telegrams to the base station.
+class frmInternet : public QMainWindow {
+    Q_OBJECT
+public:
+    // Socket states the window tells apart; every other value counts as neither.
+    enum Estado : qint16 { sckClosed = 0, sckResolvingHost = 4, sckConnecting = 6,
+                           sckConnected = 7, sckClosing = 8, sckError = 9 };
+
+    explicit frmInternet(QWidget* parent = nullptr);
+    ~frmInternet() override;
+
+    // The socket state as this window reads it: closed only after Close().
+    qint16 State() const;
+    QString UltimoTelegrama() const { return UltimoTelegrama_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void cmdConectar_clicked();
+    void cmdEnviar_clicked();
+    void cmdAuto_clicked();
+    void cmdSalir_clicked();
+    void tmrTitulo_timeout();
+    void tmrHora_timeout();
+    void Winsock2_connected();
+    void Winsock2_disconnected();
+    void Winsock2_errorOccurred(QAbstractSocket::SocketError error);
+    void mnuSerial_triggered();
+
+private:
+    void crearControles();
+    void crearMenus();
+    void conectarEventos();
+    void Form_Load();
+    void Close();
+    // Sends one telegram in its own segment; false when it could not go out.
+    bool SendData(const QString& telegrama);
+    void enviado(const QString& telegrama);
+    void perdidaConexion();
+    void agregar(const QString& linea);
+    void mostrarEnviar();
+
+    QLabel* lblServidor = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtIPservidor = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtPuerto = nullptr;
+    QLabel* lblMotor = nullptr;
+    QComboBox* cboLista = nullptr;
+    QLabel* lblAlarma = nullptr;
+    QComboBox* cboAlarma = nullptr;
+    QLabel* lblFecha = nullptr;
+    QLabel* lblFecha1 = nullptr;
+    QLabel* lblLetrero = nullptr;
+    QLabel* lblHora = nullptr;
+    QLabel* lblTemact = nullptr;
+    QLineEdit* txtTemperatura = nullptr;
+    QListWidget* lstDatos = nullptr;
+    QLabel* lblEnviar = nullptr;
+    QPushButton* cmdAuto = nullptr;
+    QPushButton* cmdEnviar = nullptr;
+    QPushButton* cmdConectar = nullptr;
+    QPushButton* cmdSalir = nullptr;
+    QTimer* tmrTitulo = nullptr;
+    QTimer* tmrHora = nullptr;
+    QTcpSocket* Winsock2 = nullptr;
+
+    QAction* MnuArchivo_Guadar = nullptr;
+    QAction* mnuFormato_configurar = nullptr;
+    QAction* MnuFormato_Imprimir = nullptr;
+    QAction* MnuArchivo_Cerrar = nullptr;
+    QAction* mnuSerial = nullptr;
+    QAction* mnuInternet = nullptr;
+    QAction* mnuAcercade = nullptr;
+    QAction* mnuAyudasis = nullptr;
+    QAction* mnuProgramadores = nullptr;
+    QAction* mnuAyuda_Informacion = nullptr;
+
+    QString UltimoTelegrama_;
+    QString RemoteHost;
+    quint16 RemotePort = 0;
+    bool cerrado_ = true;     // Close() ran and no attempt started since
+    bool conectado_ = false;  // the current attempt reached the connected state
+    bool perdida_ = false;    // that connection has ended without Close()
+};
+
+} // namespace fieldstation
