@@ -1,3 +1,4 @@
+#include "fieldstation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/frmentrada.h"
 #include "shell/ventanas.h"
@@ -17,8 +18,7 @@ void registrarVentanas()
     });
     v.registrar(QStringLiteral("frmControl"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra")); });
-    v.registrar(QStringLiteral("frmInternet"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new fieldstation::frmInternet; });
     v.registrar(QStringLiteral("frmAyudasis"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });
     v.registrar(QStringLiteral("frmAcercade"),

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -250,15 +249,8 @@ void frmInternet::Form_Load()
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 
-    {
-        // Filling a list is no text change: the texts stay empty, as loaded.
-        const QSignalBlocker bloqueo(cboLista);
-        cboLista->addItems({QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
-        cboLista->model()->sort(0);
-        cboAlarma->addItems({QStringLiteral("Activada"), QStringLiteral("Inactivo")});
-        cboLista->setCurrentIndex(-1);
-        cboAlarma->setCurrentIndex(-1);
-    }
+    shell::agregarEntradas(cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
+    shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
 
     lblEnviar->hide();
     tmrTitulo->start();
