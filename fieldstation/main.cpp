@@ -1,4 +1,5 @@
 #include "fieldstation/internet/frminternet.h"
+#include "fieldstation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/frmentrada.h"
 #include "shell/ventanas.h"
@@ -16,8 +17,7 @@ void registrarVentanas()
         config.alineacion = Qt::AlignLeft;
         return new shell::frmEntrada(config);
     });
-    v.registrar(QStringLiteral("frmControl"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmControl"), [] { return new fieldstation::frmControl; });
     v.registrar(QStringLiteral("frmInternet"), [] { return new fieldstation::frmInternet; });
     v.registrar(QStringLiteral("frmAyudasis"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });

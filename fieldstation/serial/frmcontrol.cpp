@@ -1,0 +1,352 @@
+#include "frmcontrol.h"
+
+#include "protocol/telegrama.h"
+#include "shell/completarlista.h"
+#include "shell/lineaserie.h"
+#include "shell/reloj.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <string_view>
+
+namespace fieldstation {
+
+namespace {
+
+const QColor kRojo(255, 0, 0);
+const QColor kAzul(0, 0, 255);
+const QString kEnviando = QStringLiteral("ENVIANDO DATOS");
+const QString kRecibiendo = QStringLiteral("RECIBIENDO DATOS");
+const QString kNadaEnviado = QStringLiteral("NO SE ENVIARON DATOS");
+
+// Ctrl+A belongs to the menu item, not to the text boxes' "select all".
+class AtajoDelMenu final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::ShortcutOverride) {
+            auto* tecla = static_cast<QKeyEvent*>(evento);
+            if (tecla->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A))
+                return true; // left unaccepted: the shortcut runs
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+};
+
+template <typename T>
+T* control(QWidget* padre, const char* nombre)
+{
+    auto* c = new T(padre);
+    c->setObjectName(QLatin1String(nombre));
+    return c;
+}
+
+QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
+{
+    auto* l = control<QLabel>(padre, nombre);
+    l->setText(texto);
+    return l;
+}
+
+QComboBox* comboEditable(QWidget* padre, const char* nombre)
+{
+    auto* combo = control<QComboBox>(padre, nombre);
+    combo->setEditable(true);
+    // What the operator types is a value, not a new list entry.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    return combo;
+}
+
+QFont fuente(const char* familia, qreal puntos, bool negrita = false, bool cursiva = false)
+{
+    QFont f(QString::fromLatin1(familia));
+    f.setPointSizeF(puntos);
+    f.setBold(negrita);
+    f.setItalic(cursiva);
+    return f;
+}
+
+void colorTexto(QWidget* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
+
+QAction* item(QMenu* menu, const char* nombre, const QString& texto, QKeySequence atajo = {})
+{
+    QAction* a = menu->addAction(texto);
+    a->setObjectName(QLatin1String(nombre));
+    a->setShortcut(atajo);
+    return a;
+}
+
+// The windows' texts travel as single bytes.
+std::string bytes(const QString& texto) { return texto.toLatin1().toStdString(); }
+
+} // namespace
+
+frmControl::frmControl(QWidget* parent) : QMainWindow(parent)
+{
+    crearControles();
+    crearMenus();
+    conectarEventos();
+    Form_Load();
+}
+
+frmControl::~frmControl() = default;
+
+void frmControl::crearControles()
+{
+    using shell::colocar;
+    setObjectName(QStringLiteral("frmControl"));
+    setWindowTitle(QStringLiteral("Calimbra"));
+    auto* c = new QWidget(this);
+    c->setObjectName(QStringLiteral("areaCliente"));
+    setCentralWidget(c);
+
+    lblServidor = etiqueta(c, "lblServidor", QStringLiteral("Cliente Serial"));
+    lblServidor->setFont(fuente("MS Sans Serif", 18));
+    colorTexto(lblServidor, kAzul);
+    shell::colocarAjustado(lblServidor, 2880, 120);
+
+    lblMotor = etiqueta(c, "lblMotor", QStringLiteral("Tipo de Motor"));
+    colocar(lblMotor, 840, 840, 990, 195);
+    cboLista = comboEditable(c, "cboLista");
+    cboLista->setToolTip(QStringLiteral("Motores disponibles"));
+    colocar(cboLista, 360, 1200, 1935, 315);
+    lblAlarma = etiqueta(c, "lblAlarma", QStringLiteral("Alarma"));
+    colocar(lblAlarma, 360, 1920, 480, 195);
+    cboAlarma = comboEditable(c, "cboAlarma");
+    colocar(cboAlarma, 360, 2280, 1935, 315);
+
+    lblEnviar = etiqueta(c, "lblEnviar", QString());
+    lblEnviar->setFont(fuente("MS Sans Serif", 12, true, true));
+    colorTexto(lblEnviar, kAzul);
+    shell::colocarAjustado(lblEnviar, 360, 2760);
+
+    lblFecha = etiqueta(c, "lblFecha", QStringLiteral("Fecha Actual"));
+    colocar(lblFecha, 4560, 840, 975, 255);
+    lblFecha1 = etiqueta(c, "lblFecha1", QString());
+    lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblFecha1->setFont(fuente("MS Sans Serif", 12));
+    colorTexto(lblFecha1, kAzul);
+    colocar(lblFecha1, 5640, 720, 2295, 375);
+    lblLetrero = etiqueta(c, "lblLetrero", QStringLiteral("Hora Actual"));
+    colocar(lblLetrero, 4560, 1320, 975, 255);
+    lblHora = etiqueta(c, "lblHora", QString());
+    lblHora->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    colorTexto(lblHora, kRojo);
+    colocar(lblHora, 5640, 1200, 2295, 375);
+
+    lblTemact = etiqueta(c, "lblTemact", QStringLiteral("Temperatura actual"));
+    colocar(lblTemact, 4920, 1920, 1380, 195);
+    txtTemperatura = control<QLineEdit>(c, "txtTemperatura");
+    txtTemperatura->setAlignment(Qt::AlignCenter);
+    QFont negrita = txtTemperatura->font();
+    negrita.setBold(true);
+    txtTemperatura->setFont(negrita);
+    colorTexto(txtTemperatura, kRojo);
+    colocar(txtTemperatura, 5040, 2280, 1215, 405);
+
+    cmdAutomatico = control<QPushButton>(c, "cmdAutomatico");
+    cmdAutomatico->setText(QStringLiteral("A&ctivar Automatico"));
+    colocar(cmdAutomatico, 5520, 3720, 1815, 375);
+    cmdTransmite = control<QPushButton>(c, "cmdTransmite");
+    cmdTransmite->setText(QStringLiteral("Acti&var Manual"));
+    colocar(cmdTransmite, 5520, 4200, 1815, 375);
+    cmdSalir = control<QPushButton>(c, "cmdSalir");
+    cmdSalir->setText(QStringLiteral("&Salir"));
+    colocar(cmdSalir, 5520, 4680, 1815, 375);
+
+    // The free lower left part of the window tells when COM1 is not usable.
+    lblPuerto = etiqueta(c, "lblPuerto", QString());
+    lblPuerto->setWordWrap(true);
+    lblPuerto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblPuerto->setFont(fuente("MS Sans Serif", 9.75, true));
+    colorTexto(lblPuerto, kRojo);
+    colocar(lblPuerto, 360, 3360, 4920, 1920);
+    lblPuerto->hide();
+
+    tmrEnviar = control<QTimer>(this, "tmrEnviar");
+    tmrEnviar->setInterval(1500);
+    tmrHora = control<QTimer>(this, "tmrHora");
+    tmrHora->setInterval(500);
+    Comm1 = control<shell::LineaSerie>(this, "Comm1");
+
+    shell::tamanoCliente(this, 8925, 5565);
+    shell::centrar(this);
+}
+
+void frmControl::crearMenus()
+{
+    QMenuBar* barra = menuBar();
+    QMenu* archivo = barra->addMenu(QStringLiteral("&Archivo"));
+    archivo->setObjectName(QStringLiteral("MnuArchivo"));
+    MnuFormato_Imprimir = item(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
+                               QKeySequence(Qt::CTRL | Qt::Key_I));
+    MnuArchivo_Cerrar = item(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+    QMenu* ver = barra->addMenu(QStringLiteral("&Ver"));
+    ver->setObjectName(QStringLiteral("mnuVer"));
+    mnuSerial = item(ver, "mnuSerial", QStringLiteral("Via Serial"));
+    mnuInternet = item(ver, "mnuInternet", QStringLiteral("Via Internet"));
+
+    QMenu* ayuda = barra->addMenu(QStringLiteral("&Ayuda"));
+    ayuda->setObjectName(QStringLiteral("mnuAyuda"));
+    mnuAcercade = item(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
+                       QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuAyus = item(ayuda, "mnuAyus", QStringLiteral("Ayuda del Sistema"));
+    mnuAyuda_Informacion = item(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+    mnuProgramadores = item(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
+}
+
+void frmControl::conectarEventos()
+{
+    connect(cmdTransmite, &QPushButton::clicked, this, &frmControl::cmdTransmite_clicked);
+    connect(cmdAutomatico, &QPushButton::clicked, this, &frmControl::cmdAutomatico_clicked);
+    connect(cmdSalir, &QPushButton::clicked, this, &frmControl::cmdSalir_clicked);
+    connect(Comm1, &shell::LineaSerie::notificacion, this, &frmControl::Comm1_OnComm);
+    connect(Comm1, &shell::LineaSerie::perdida, this, &frmControl::Comm1_perdida);
+    connect(tmrEnviar, &QTimer::timeout, this, &frmControl::tmrEnviar_timeout);
+    connect(tmrHora, &QTimer::timeout, this, &frmControl::tmrHora_timeout);
+    connect(MnuFormato_Imprimir, &QAction::triggered, this, &frmControl::MnuFormato_Imprimir_triggered);
+    connect(mnuInternet, &QAction::triggered, this, &frmControl::mnuInternet_triggered);
+    connect(mnuAcercade, &QAction::triggered, this, &frmControl::mnuAcercade_triggered);
+    connect(mnuAyus, &QAction::triggered, this, &frmControl::mnuAyus_triggered);
+    connect(mnuAyuda_Informacion, &QAction::triggered, this,
+            &frmControl::mnuAyuda_Informacion_triggered);
+    connect(mnuProgramadores, &QAction::triggered, this, &frmControl::mnuProgramadores_triggered);
+    shell::conectarCompletarLista(cboLista);
+    auto* atajo = new AtajoDelMenu(this);
+    for (QWidget* caja : {static_cast<QWidget*>(txtTemperatura), static_cast<QWidget*>(cboLista->lineEdit()),
+                          static_cast<QWidget*>(cboAlarma->lineEdit())})
+        caja->installEventFilter(atajo);
+}
+
+void frmControl::Form_Load()
+{
+    const QString dispositivo = shell::LineaSerie::dispositivoCOM1("FIELDSTATION_COM1");
+    if (!Comm1->abrir(dispositivo))
+        avisarPuerto(Comm1->error());
+
+    lblHora->setFont(fuente("Arial", 12));
+    lblHora->setText(shell::horaActual());
+    lblFecha1->setText(shell::fechaActual());
+
+    shell::agregarEntradas(cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"),
+                                      QStringLiteral("Motor3")});
+    shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
+    cboLista->setEditText(QStringLiteral("Motor1"));
+    cboAlarma->setEditText(QStringLiteral("Activada"));
+
+    lblEnviar->show();
+    tmrEnviar->start();
+    tmrHora->start();
+}
+
+void frmControl::avisarPuerto(const QString& motivo)
+{
+    lblPuerto->setText(motivo + QStringLiteral(".\nLas activaciones de esta ventana no salen por la "
+                                               "línea serie; la vía Internet sigue disponible."));
+    lblPuerto->show();
+}
+
+void frmControl::mostrarEnviar(const QString& texto, const QColor& color)
+{
+    colorTexto(lblEnviar, color);
+    lblEnviar->setText(texto);
+    lblEnviar->adjustSize();
+    lblEnviar->show();
+}
+
+void frmControl::Output(const QByteArray& telegrama)
+{
+    const bool abierta = Comm1->abierta();
+    if (Comm1->escribir(telegrama))
+        return;
+    mostrarEnviar(kNadaEnviado, kRojo);
+    // A port that never opened is already explained; a write that failed is news.
+    if (abierta)
+        avisarPuerto(Comm1->error());
+}
+
+void frmControl::cmdTransmite_clicked()
+{
+    mostrarEnviar(kEnviando, kAzul);
+    const std::optional<protocolo::Telegrama> telegrama = protocolo::ComponerManual(
+        bytes(cboAlarma->currentText()), bytes(cboLista->currentText()), bytes(txtTemperatura->text()));
+    // A pair outside the code table writes an empty text: nothing goes out.
+    Output(telegrama ? QByteArray::fromStdString(*telegrama) : QByteArray());
+}
+
+void frmControl::cmdAutomatico_clicked()
+{
+    const std::optional<protocolo::Clasificacion> banda =
+        protocolo::ClasificarTemperatura(bytes(txtTemperatura->text()), protocolo::BandasEmisor);
+    if (banda) {
+        cboLista->setEditText(QString::fromStdString(banda->Motor));
+        cboAlarma->setEditText(QStringLiteral("Activada"));
+    }
+    mostrarEnviar(kEnviando, kAzul);
+    Output(QByteArray::fromStdString(protocolo::ComponerAutomatico(bytes(txtTemperatura->text()))));
+}
+
+void frmControl::Comm1_OnComm()
+{
+    const QByteArray texto = Comm1->leerTodo();
+    const std::optional<protocolo::Orden> orden =
+        protocolo::DecodificarOrden(std::string_view(texto.constData(), size_t(texto.size())));
+    if (!orden)
+        return;
+    cboLista->setEditText(QString::fromStdString(orden->Motor));
+    cboAlarma->setEditText(QString::fromStdString(orden->Alarma));
+    mostrarEnviar(kRecibiendo, kAzul);
+}
+
+void frmControl::Comm1_perdida() { avisarPuerto(Comm1->error()); }
+
+void frmControl::tmrEnviar_timeout()
+{
+    // Hidden, not merely out of sight: the window itself may be hidden.
+    if (!lblEnviar->isHidden())
+        lblEnviar->hide();
+}
+
+void frmControl::tmrHora_timeout() { lblHora->setText(shell::horaActual()); }
+
+void frmControl::cmdSalir_clicked() { shell::terminarPrograma(); }
+
+void frmControl::MnuFormato_Imprimir_triggered()
+{
+    shell::ImprimirVentana(this, dlgBase, QStringLiteral("No se definio nada en la impresora"));
+}
+
+void frmControl::mnuInternet_triggered()
+{
+    hide();
+    shell::mostrar(QStringLiteral("frmInternet"));
+}
+
+void frmControl::mnuAcercade_triggered() { shell::mostrar(QStringLiteral("frmAcercade")); }
+void frmControl::mnuAyus_triggered() { shell::mostrar(QStringLiteral("frmAyudasis")); }
+void frmControl::mnuAyuda_Informacion_triggered() { shell::mostrar(QStringLiteral("frmInformacion")); }
+void frmControl::mnuProgramadores_triggered() { shell::mostrar(QStringLiteral("frmIntegrantes")); }
+
+} // namespace fieldstation

@@ -1,0 +1,457 @@
+#include "fieldstation/serial/frmcontrol.h"
+#include "shell/lineaserie.h"
+#include "shell/reloj.h"
+#include "shell/ventanas.h"
+#include "tests/common/avisosgrabados.h"
+#include "tests/common/dialogopdf.h"
+#include "tests/common/parpty.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using fieldstation::frmControl;
+
+namespace {
+
+const QDateTime kAhora(QDate(2024, 5, 17), QTime(13, 45, 10));
+const QStringList kOtrasVentanas{"frmInternet", "frmAcercade", "frmAyudasis", "frmInformacion",
+                                 "frmIntegrantes"};
+
+} // namespace
+
+class TestFrmControlCampo : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void carga();
+    void menus_data();
+    void menus();
+    void automatica_data();
+    void automatica();
+    void manual_data();
+    void manual();
+    void ordenes_data();
+    void ordenes();
+    void temporizadores();
+    void ocultaSigueEnLinea();
+    void cerrarLiberaElPuerto();
+    void salir();
+    void atajoAcercaDe();
+    void puertoAusente();
+    void puertoPerdido();
+    void imprimir();
+    void imprimirCancelado();
+
+private:
+    frmControl* cargar();
+    template <typename T> T* hijo(const char* nombre) const
+    {
+        T* c = ventana->findChild<T*>(QLatin1String(nombre));
+        if (!c)
+            qFatal("no control %s", nombre);
+        return c;
+    }
+    QString texto(const char* combo) const { return hijo<QComboBox>(combo)->currentText(); }
+    void invocar(const char* manejador) { QVERIFY(QMetaObject::invokeMethod(ventana, manejador)); }
+    // The bytes that reached the other end of the line, and nothing after them.
+    void comprobarSalida(const QByteArray& esperado);
+    // Writes one chunk from the other end and waits until the window has handled its read.
+    bool enviarTrozo(const QByteArray& trozo);
+
+    std::unique_ptr<pruebas::ParPty> par;
+    std::unique_ptr<pruebas::AvisosGrabados> avisos;
+    QPointer<frmControl> ventana;
+    QStringList mostradas;
+    int terminado = 0;
+};
+
+frmControl* TestFrmControlCampo::cargar()
+{
+    ventana = static_cast<frmControl*>(shell::mostrar("frmControl"));
+    return ventana;
+}
+
+void TestFrmControlCampo::init()
+{
+    par = std::make_unique<pruebas::ParPty>();
+    QVERIFY(par->valida());
+    qputenv("FIELDSTATION_COM1", par->esclavo().toLocal8Bit());
+    avisos = std::make_unique<pruebas::AvisosGrabados>();
+    mostradas.clear();
+    terminado = 0;
+    shell::instalarReloj([] { return kAhora; });
+    shell::instalarTerminar([this] { ++terminado; });
+    auto& v = shell::Ventanas::instancia();
+    v.registrar("frmControl", [] { return new frmControl; });
+    for (const QString& nombre : kOtrasVentanas)
+        v.registrar(nombre, [this, nombre] {
+            mostradas << nombre;
+            return shell::ventanaVacia(nombre, nombre);
+        });
+    QVERIFY(cargar());
+}
+
+void TestFrmControlCampo::cleanup()
+{
+    shell::Ventanas::instancia().reiniciar();
+    shell::instalarTerminar({});
+    shell::instalarReloj({});
+    qunsetenv("FIELDSTATION_COM1");
+    avisos.reset();
+    par.reset();
+}
+
+void TestFrmControlCampo::comprobarSalida(const QByteArray& esperado)
+{
+    QByteArray llegado = par->leer(int(esperado.size()), 2000);
+    llegado += par->leerDurante(60);
+    QCOMPARE(llegado, esperado);
+}
+
+bool TestFrmControlCampo::enviarTrozo(const QByteArray& trozo)
+{
+    QSignalSpy lectura(hijo<shell::LineaSerie>("Comm1"), &shell::LineaSerie::notificacion);
+    return par->escribir(trozo) && lectura.wait(2000);
+}
+
+void TestFrmControlCampo::carga()
+{
+    QCOMPARE(ventana->windowTitle(), QString("Calimbra"));
+    QCOMPARE(ventana->centralWidget()->size(), QSize(595, 371));
+    QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
+    const pruebas::AjustesLinea linea = par->ajustes();
+    QCOMPARE(linea.baudios, 9600);
+    QCOMPARE(linea.paridad, 'n');
+    QCOMPARE(linea.bitsDatos, 8);
+    QCOMPARE(linea.bitsParada, 1);
+    QVERIFY(!linea.controlHardware && !linea.controlSoftware);
+
+    QCOMPARE(texto("cboLista"), QString("Motor1"));
+    QCOMPARE(texto("cboAlarma"), QString("Activada"));
+    auto* lista = hijo<QComboBox>("cboLista");
+    QCOMPARE(lista->count(), 3);
+    QCOMPARE(lista->itemText(0), QString("Motor1"));
+    QCOMPARE(lista->itemText(2), QString("Motor3"));
+    QCOMPARE(lista->toolTip(), QString("Motores disponibles"));
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QString("Inactivo"));
+
+    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QString("Cliente Serial"));
+    QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
+    QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(kAhora.date()));
+    QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(kAhora.time()));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QString("Arial"));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
+    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(hijo<QLineEdit>("txtTemperatura")->text(), QString());
+    QVERIFY(hijo<QLineEdit>("txtTemperatura")->font().bold());
+    QCOMPARE(hijo<QPushButton>("cmdAutomatico")->text(), QString("A&ctivar Automatico"));
+    QCOMPARE(hijo<QPushButton>("cmdTransmite")->text(), QString("Acti&var Manual"));
+    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QString("&Salir"));
+
+    // The status line is shown but empty until the first tick.
+    QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString());
+    QVERIFY(hijo<QLabel>("lblPuerto")->isHidden());
+    QCOMPARE(hijo<QTimer>("tmrEnviar")->interval(), 1500);
+    QCOMPARE(hijo<QTimer>("tmrHora")->interval(), 500);
+    QVERIFY(hijo<QTimer>("tmrEnviar")->isActive());
+    QVERIFY(hijo<QTimer>("tmrHora")->isActive());
+    QVERIFY(avisos->avisos.isEmpty());
+}
+
+void TestFrmControlCampo::menus_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QKeySequence>("atajo");
+    QTest::addColumn<QString>("muestra"); // empty: does nothing
+    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar" << "&Cerrar" << QKeySequence("Ctrl+Z") << "";
+    QTest::newRow("Serial") << "mnuSerial" << "Via Serial" << QKeySequence() << "";
+    QTest::newRow("Internet") << "mnuInternet" << "Via Internet" << QKeySequence() << "frmInternet";
+    QTest::newRow("Acerca") << "mnuAcercade" << "Acerca de..." << QKeySequence("Ctrl+A") << "frmAcercade";
+    QTest::newRow("Ayuda") << "mnuAyus" << "Ayuda del Sistema" << QKeySequence() << "frmAyudasis";
+    QTest::newRow("Info") << "mnuAyuda_Informacion" << "Información" << QKeySequence() << "frmInformacion";
+    QTest::newRow("Programadores") << "mnuProgramadores" << "Programadores" << QKeySequence()
+                                   << "frmIntegrantes";
+}
+
+void TestFrmControlCampo::menus()
+{
+    QFETCH(QString, accion);
+    QFETCH(QString, texto);
+    QFETCH(QKeySequence, atajo);
+    QFETCH(QString, muestra);
+    auto* item = ventana->findChild<QAction*>(accion);
+    QVERIFY(item);
+    QCOMPARE(item->text(), texto);
+    QCOMPARE(item->shortcut(), atajo);
+    QVERIFY(item->isEnabled() && item->isVisible());
+    item->trigger();
+    QCOMPARE(mostradas, muestra.isEmpty() ? QStringList() : QStringList{muestra});
+    if (!muestra.isEmpty())
+        QVERIFY(shell::cargada(muestra)->isVisible());
+    // Only "Via Internet" hides this window.
+    QCOMPARE(ventana->isVisible(), accion != "mnuInternet");
+    QCOMPARE(terminado, 0);
+    QCOMPARE(ventana->findChild<QAction*>("MnuFormato_Imprimir")->shortcut(), QKeySequence("Ctrl+I"));
+}
+
+void TestFrmControlCampo::automatica_data()
+{
+    QTest::addColumn<QString>("temperatura");
+    QTest::addColumn<QString>("motor"); // empty: no band, the combos stay
+    QTest::newRow("20") << "20" << "Motor1";
+    QTest::newRow("25") << "25" << "Motor1";
+    QTest::newRow("26") << "26" << "Motor2";
+    QTest::newRow("30") << "30" << "Motor2";
+    QTest::newRow("31") << "31" << "Motor3";
+    QTest::newRow("35") << "35" << "Motor3";
+    QTest::newRow("3 (text order)") << "3" << "Motor2";
+    QTest::newRow("19") << "19" << "";
+    QTest::newRow("36") << "36" << "";
+    QTest::newRow("25.5") << "25.5" << "";
+    QTest::newRow("9") << "9" << "";
+    QTest::newRow("100 (text order)") << "100" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestFrmControlCampo::automatica()
+{
+    QFETCH(QString, temperatura);
+    QFETCH(QString, motor);
+    // A pair no band gives, so that a change shows.
+    hijo<QComboBox>("cboLista")->setEditText("Motor3");
+    hijo<QComboBox>("cboAlarma")->setEditText("Inactivo");
+    hijo<QLineEdit>("txtTemperatura")->setText(temperatura);
+    QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
+
+    comprobarSalida("A" + temperatura.toLatin1());
+    QCOMPARE(texto("cboLista"), motor.isEmpty() ? QString("Motor3") : motor);
+    QCOMPARE(texto("cboAlarma"), motor.isEmpty() ? QString("Inactivo") : QString("Activada"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("ENVIANDO DATOS"));
+    QVERIFY(hijo<QLabel>("lblEnviar")->isVisible());
+}
+
+void TestFrmControlCampo::manual_data()
+{
+    QTest::addColumn<QString>("alarma");
+    QTest::addColumn<QString>("motor");
+    QTest::addColumn<QByteArray>("temperatura");
+    QTest::addColumn<QByteArray>("salida");
+    QTest::newRow("as loaded") << "Activada" << "Motor1" << QByteArray("27") << QByteArray("Mo1aM27");
+    QTest::newRow("empty temperature") << "Activada" << "Motor1" << QByteArray() << QByteArray("Mo1aM");
+    QTest::newRow("Motor3 Inactivo") << "Inactivo" << "Motor3" << QByteArray("28") << QByteArray("Mo3iM28");
+    QTest::newRow("Motor2 Activada") << "Activada" << "Motor2" << QByteArray("-5") << QByteArray("Mo2aM-5");
+    QTest::newRow("single bytes pass") << "Inactivo" << "Motor2" << QByteArray("2\xb0\x20")
+                                       << QByteArray("Mo2iM2\xb0\x20");
+    QTest::newRow("emptied alarm") << "" << "Motor1" << QByteArray("27") << QByteArray();
+    QTest::newRow("small letters") << "activada" << "Motor1" << QByteArray("27") << QByteArray();
+}
+
+void TestFrmControlCampo::manual()
+{
+    QFETCH(QString, alarma);
+    QFETCH(QString, motor);
+    QFETCH(QByteArray, temperatura);
+    QFETCH(QByteArray, salida);
+    hijo<QComboBox>("cboLista")->setEditText(motor);
+    hijo<QComboBox>("cboAlarma")->setEditText(alarma);
+    hijo<QLineEdit>("txtTemperatura")->setText(QString::fromLatin1(temperatura));
+    QTest::mouseClick(hijo<QPushButton>("cmdTransmite"), Qt::LeftButton);
+
+    comprobarSalida(salida);
+    // An unknown pair writes an empty text; the status line says the same as ever.
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("ENVIANDO DATOS"));
+    QVERIFY(hijo<QLabel>("lblPuerto")->isHidden());
+    QCOMPARE(texto("cboAlarma"), alarma);
+}
+
+void TestFrmControlCampo::ordenes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lecturas");
+    QTest::addColumn<QString>("motor"); // empty: nothing changes
+    QTest::addColumn<QString>("alarma");
+    QTest::newRow("Mot2inac") << QList<QByteArray>{"Mot2inac"} << "Motor2" << "Inactivo";
+    QTest::newRow("Mot3act") << QList<QByteArray>{"Mot3act"} << "Motor3" << "Activada";
+    QTest::newRow("Mot1inac") << QList<QByteArray>{"Mot1inac"} << "Motor1" << "Inactivo";
+    QTest::newRow("line end") << QList<QByteArray>{"Mot2inac\r\n"} << "" << "";
+    QTest::newRow("two together") << QList<QByteArray>{"Mot2inacMot3act"} << "" << "";
+    QTest::newRow("split") << QList<QByteArray>{"Mot2", "inac"} << "" << "";
+    QTest::newRow("small letters") << QList<QByteArray>{"mot2inac"} << "" << "";
+    QTest::newRow("a telegram") << QList<QByteArray>{"Mo2iM30"} << "" << "";
+}
+
+void TestFrmControlCampo::ordenes()
+{
+    QFETCH(QList<QByteArray>, lecturas);
+    QFETCH(QString, motor);
+    QFETCH(QString, alarma);
+    invocar("tmrEnviar_timeout");
+    QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
+    for (const QByteArray& trozo : lecturas)
+        QVERIFY(enviarTrozo(trozo));
+
+    const bool aceptada = !motor.isEmpty();
+    QCOMPARE(texto("cboLista"), aceptada ? motor : QString("Motor1"));
+    QCOMPARE(texto("cboAlarma"), aceptada ? alarma : QString("Activada"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->isHidden(), !aceptada);
+    if (aceptada)
+        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("RECIBIENDO DATOS"));
+    // Nothing is ever sent in answer.
+    QCOMPARE(par->leerDurante(60), QByteArray());
+}
+
+void TestFrmControlCampo::temporizadores()
+{
+    auto* enviar = hijo<QLabel>("lblEnviar");
+    invocar("cmdTransmite_clicked");
+    QVERIFY(!enviar->isHidden());
+    invocar("tmrEnviar_timeout");
+    QVERIFY(enviar->isHidden());
+    invocar("tmrEnviar_timeout");
+    QVERIFY(enviar->isHidden());
+
+    // Both run on while the window is hidden.
+    invocar("cmdAutomatico_clicked");
+    ventana->hide();
+    invocar("tmrEnviar_timeout");
+    QVERIFY(enviar->isHidden());
+    const QDateTime luego = kAhora.addSecs(3600 * 11); // past midnight
+    shell::instalarReloj([luego] { return luego; });
+    invocar("tmrHora_timeout");
+    QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(luego.time()));
+    // The date stays the one of the load.
+    QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(kAhora.date()));
+}
+
+void TestFrmControlCampo::ocultaSigueEnLinea()
+{
+    ventana->findChild<QAction*>("mnuInternet")->trigger();
+    QVERIFY(!ventana->isVisible());
+    QVERIFY(shell::cargada("frmInternet")->isVisible());
+    QVERIFY(enviarTrozo("Mot3inac"));
+    QCOMPARE(texto("cboLista"), QString("Motor3"));
+    QCOMPARE(texto("cboAlarma"), QString("Inactivo"));
+    hijo<QLineEdit>("txtTemperatura")->setText("33");
+    invocar("cmdTransmite_clicked");
+    comprobarSalida("Mo3iM33");
+}
+
+void TestFrmControlCampo::cerrarLiberaElPuerto()
+{
+    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    ventana->close();
+    QTRY_VERIFY(ventana.isNull());
+    QVERIFY(!shell::cargada("frmControl"));
+
+    // Loaded afresh: the port opens again and the texts are those of a load.
+    QVERIFY(cargar());
+    QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
+    QCOMPARE(hijo<QLineEdit>("txtTemperatura")->text(), QString());
+    hijo<QLineEdit>("txtTemperatura")->setText("26");
+    invocar("cmdAutomatico_clicked");
+    comprobarSalida("A26");
+}
+
+void TestFrmControlCampo::salir()
+{
+    QTest::mouseClick(hijo<QPushButton>("cmdSalir"), Qt::LeftButton);
+    QCOMPARE(terminado, 1);
+    QVERIFY(avisos->avisos.isEmpty());
+}
+
+void TestFrmControlCampo::atajoAcercaDe()
+{
+    // Ctrl+A opens the About window even while a text box has the focus.
+    ventana->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ventana));
+    auto* caja = hijo<QLineEdit>("txtTemperatura");
+    caja->setFocus();
+    caja->setText("27");
+    QTest::keyClick(caja, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QVERIFY(!caja->hasSelectedText());
+}
+
+void TestFrmControlCampo::puertoAusente()
+{
+    ventana->close();
+    QTRY_VERIFY(ventana.isNull());
+    const QString ausente = QStringLiteral("/dev/no-existe-com1");
+    qputenv("FIELDSTATION_COM1", ausente.toLocal8Bit());
+    QVERIFY(cargar());
+
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    QVERIFY(aviso->isVisible());
+    QVERIFY2(aviso->text().contains(ausente), qPrintable(aviso->text()));
+    QVERIFY(aviso->text().contains("No se pudo abrir el puerto serie"));
+    QVERIFY(avisos->avisos.isEmpty());
+    // The window works on: the combos, the clock and the bands.
+    QCOMPARE(texto("cboLista"), QString("Motor1"));
+    hijo<QLineEdit>("txtTemperatura")->setText("31");
+    QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
+    QCOMPARE(texto("cboLista"), QString("Motor3"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    invocar("tmrEnviar_timeout");
+    QTest::mouseClick(hijo<QPushButton>("cmdTransmite"), Qt::LeftButton);
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
+    QVERIFY(aviso->text().contains(ausente));
+}
+
+void TestFrmControlCampo::puertoPerdido()
+{
+    par->colgar();
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    QTRY_VERIFY_WITH_TIMEOUT(aviso->isVisible(), 3000);
+    QVERIFY2(aviso->text().contains("Se perdió el puerto serie"), qPrintable(aviso->text()));
+    invocar("cmdTransmite_clicked");
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    QVERIFY(avisos->avisos.isEmpty());
+}
+
+void TestFrmControlCampo::imprimir()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    pruebas::DialogoPdf dialogo(dir.filePath("campo.pdf"));
+    dialogo.copias = 2;
+    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    QCOMPARE(dialogo.flagsVistos, QList<int>{0});
+    QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 2);
+    QCOMPARE(shell::lineasEscritas(ventana), (QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"}));
+    QVERIFY(avisos->avisos.isEmpty());
+
+    // The window offers no set-up: the plain variant every time.
+    dialogo.copias = 1;
+    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    QCOMPARE(dialogo.flagsVistos, (QList<int>{0, 0}));
+    QCOMPARE(shell::lineasEscritas(ventana).size(), 6);
+    QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 1);
+}
+
+void TestFrmControlCampo::imprimirCancelado()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    pruebas::DialogoPdf dialogo(dir.filePath("campo.pdf"));
+    dialogo.aceptar = false;
+    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    QCOMPARE(avisos->avisos.size(), 1);
+    QCOMPARE(avisos->avisos[0].texto, QString("No se definio nada en la impresora"));
+    QCOMPARE(avisos->avisos[0].icono, shell::Icono::Ninguno);
+    QCOMPARE(avisos->avisos[0].titulo, QString());
+    QVERIFY(!QFile::exists(dialogo.archivo));
+    QVERIFY(shell::lineasEscritas(ventana).isEmpty());
+}
+
+QTEST_MAIN(TestFrmControlCampo)
+#include "test_frmcontrol_campo.moc"
