@@ -71,6 +71,14 @@ QFont letra(const char* familia, qreal puntos, bool negrita = false, bool cursiv
     return f;
 }
 
+// A caption placed at its design size, widened where this font needs more room.
+void colocarTexto(QLabel* etiqueta, int left, int top, int width, int height)
+{
+    shell::colocar(etiqueta, left, top, width, height);
+    const QSize necesita = etiqueta->sizeHint();
+    etiqueta->resize(qMax(etiqueta->width(), necesita.width()), qMax(etiqueta->height(), necesita.height()));
+}
+
 QComboBox* comboEditable(QWidget* padre, const char* nombre)
 {
     auto* combo = crear<QComboBox>(padre, nombre);
@@ -119,40 +127,40 @@ void frmInternet::crearControles()
     shell::colocarAjustado(lblServidor, 3000, 120);
 
     Label1 = crear<QLabel>(c, "Label1", QStringLiteral("IP Servidor"));
-    colocar(Label1, 600, 720, 855, 255);
+    colocarTexto(Label1, 600, 720, 855, 255);
     txtIPservidor = crear<QLineEdit>(c, "txtIPservidor");
     colocar(txtIPservidor, 1680, 720, 2055, 285);
     Label2 = crear<QLabel>(c, "Label2", QStringLiteral("Puerto"));
-    colocar(Label2, 600, 1080, 975, 255);
+    colocarTexto(Label2, 600, 1080, 975, 255);
     txtPuerto = crear<QLineEdit>(c, "txtPuerto");
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lblMotor = crear<QLabel>(c, "lblMotor", QStringLiteral("Tipo de Motor"));
-    colocar(lblMotor, 840, 1560, 990, 195);
+    colocarTexto(lblMotor, 840, 1560, 990, 195);
     cboLista = comboEditable(c, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
     colocar(cboLista, 360, 1920, 1935, 315);
     lblAlarma = crear<QLabel>(c, "lblAlarma", QStringLiteral("Alarma"));
-    colocar(lblAlarma, 360, 2640, 480, 195);
+    colocarTexto(lblAlarma, 360, 2640, 480, 195);
     cboAlarma = comboEditable(c, "cboAlarma");
     colocar(cboAlarma, 360, 3000, 1935, 315);
 
     lblFecha = crear<QLabel>(c, "lblFecha", QStringLiteral("Fecha Actual"));
-    colocar(lblFecha, 4560, 1560, 975, 255);
+    colocarTexto(lblFecha, 4560, 1560, 975, 255);
     lblFecha1 = crear<QLabel>(c, "lblFecha1", QString());
-    lblFecha1->setFrameShape(QFrame::Box);
+    lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblFecha1->setFont(letra("MS Sans Serif", 12));
     colorear(lblFecha1, azul);
     colocar(lblFecha1, 5640, 1440, 2295, 375);
     lblLetrero = crear<QLabel>(c, "lblLetrero", QStringLiteral("Hora Actual"));
-    colocar(lblLetrero, 4560, 2040, 975, 255);
+    colocarTexto(lblLetrero, 4560, 2040, 975, 255);
     lblHora = crear<QLabel>(c, "lblHora", QString());
-    lblHora->setFrameShape(QFrame::Box);
+    lblHora->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     colorear(lblHora, rojo);
     colocar(lblHora, 5640, 1920, 2295, 375);
 
     lblTemact = crear<QLabel>(c, "lblTemact", QStringLiteral("Temperatura actual"));
-    colocar(lblTemact, 4920, 2640, 1380, 195);
+    colocarTexto(lblTemact, 4920, 2640, 1380, 195);
     txtTemperatura = crear<QLineEdit>(c, "txtTemperatura");
     txtTemperatura->setAlignment(Qt::AlignCenter);
     txtTemperatura->setFont(letra("MS Sans Serif", 8, true));
@@ -162,7 +170,7 @@ void frmInternet::crearControles()
     lstDatos = crear<QListWidget>(c, "lstDatos");
     colocar(lstDatos, 2520, 3840, 2655, 1230);
     lblEnviar = crear<QLabel>(c, "lblEnviar", QString());
-    lblEnviar->setFrameShape(QFrame::Box);
+    lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblEnviar->setFont(letra("Arial", 12, true, true));
     colorear(lblEnviar, azul);
     shell::colocarAjustado(lblEnviar, 2640, 5280);
@@ -294,13 +302,11 @@ void frmInternet::cmdConectar_clicked()
     const QString host = txtIPservidor->text().trimmed();
     const std::optional<quint16> puerto = leerPuerto(txtPuerto->text());
     if (!direccionUtilizable(host)) {
-        agregar(QStringLiteral("[Dirección no válida: \"%1\". Escriba la IP del servidor]")
-                    .arg(txtIPservidor->text()));
+        agregar(QStringLiteral("[Dirección no válida: %1]").arg(txtIPservidor->text()));
         return;
     }
     if (!puerto) {
-        agregar(QStringLiteral("[Puerto no válido: \"%1\". Debe ser un número de 1 a 65535]")
-                    .arg(txtPuerto->text()));
+        agregar(QStringLiteral("[Puerto no válido (1 a 65535): %1]").arg(txtPuerto->text()));
         return;
     }
     RemoteHost = host;

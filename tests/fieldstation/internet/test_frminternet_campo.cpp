@@ -2,6 +2,7 @@
 
 #include "fieldstation/internet/direccion.h"
 #include "fieldstation/internet/frminternet.h"
+#include "shell/aplicacion.h"
 #include "shell/ventanas.h"
 
 #include <QComboBox>
@@ -24,11 +25,13 @@ using fieldstation::frmInternet;
 class TestFrmInternetCampo : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void carga_data();
     void carga();
+    void textosCompletos();
     void menus();
     void ventanasDeAyuda_data();
     void ventanasDeAyuda();
@@ -83,6 +86,12 @@ private:
     QStringList mostradas;
     int terminado = 0;
 };
+
+void TestFrmInternetCampo::initTestCase()
+{
+    // The fonts the windows are laid out for.
+    shell::prepararAplicacion(*qApp, "fieldstation");
+}
 
 void TestFrmInternetCampo::init()
 {
@@ -212,6 +221,25 @@ void TestFrmInternetCampo::carga()
     QCOMPARE(titulo->interval(), 2000);
     QCOMPARE(hora->interval(), 500);
     QVERIFY(!servidor->hasPendingConnections());
+}
+
+void TestFrmInternetCampo::textosCompletos()
+{
+    cargar();
+    QVERIFY(conectado());
+    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    pulsar("cmdAuto");
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (l->text().isEmpty())
+            continue;
+        QVERIFY2(l->width() >= l->sizeHint().width() && l->height() >= l->sizeHint().height(),
+                 qPrintable(l->objectName()));
+        QVERIFY2(w->centralWidget()->rect().contains(l->geometry()), qPrintable(l->objectName()));
+    }
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        const QString texto = b->text().remove(QLatin1Char('&'));
+        QVERIFY2(b->fontMetrics().horizontalAdvance(texto) + 8 <= b->width(), qPrintable(b->objectName()));
+    }
 }
 
 void TestFrmInternetCampo::menus()
@@ -566,8 +594,8 @@ void TestFrmInternetCampo::datosNoValidos_data()
     QTest::addColumn<QString>("direccion");
     QTest::addColumn<QString>("puerto");
     QTest::addColumn<QString>("linea");
-    const QString puerto = "[Puerto no válido: \"%1\". Debe ser un número de 1 a 65535]";
-    const QString dir = "[Dirección no válida: \"%1\". Escriba la IP del servidor]";
+    const QString puerto = "[Puerto no válido (1 a 65535): %1]";
+    const QString dir = "[Dirección no válida: %1]";
     QTest::newRow("puerto texto") << "127.0.0.1" << "abc" << puerto.arg("abc");
     QTest::newRow("puerto vacio") << "127.0.0.1" << "" << puerto.arg("");
     QTest::newRow("puerto 0") << "127.0.0.1" << "0" << puerto.arg("0");
