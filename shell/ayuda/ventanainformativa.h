@@ -1,0 +1,25 @@
+#pragma once
+
+#include "comun.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace shell {
+
+// The information, credits and About windows: their "&Aceptar" hides the
+// window and shows the serial station window, loading it if needed.
+class VentanaInformativa : public QWidget {
+    Q_OBJECT
+protected:
+    using QWidget::QWidget;
+    void crearAceptar(const ayuda::Lugar& lugar);
+
+    QPushButton* cmdAceptar = nullptr;
+
+private slots:
+    void cmdAceptar_clicked();
+};
+
+} // namespace shell
