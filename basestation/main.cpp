@@ -1,4 +1,6 @@
+#include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
+#include "shell/ayuda/ayuda.h"
 #include "shell/frmentrada.h"
 #include "shell/ventanas.h"
 
@@ -16,22 +18,18 @@ void registrarVentanas()
         config.alineacion = Qt::AlignHCenter;
         return new shell::frmEntrada(config);
     });
-    v.registrar(QStringLiteral("frmControl"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
     v.registrar(QStringLiteral("frmInternet"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra")); });
     v.registrar(QStringLiteral("frmRegistros"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmRegistros"), QStringLiteral("Registros")); });
     v.registrar(QStringLiteral("frmTabla"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmTabla"), QStringLiteral("Tabla")); });
-    v.registrar(QStringLiteral("frmAyudasis"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });
-    v.registrar(QStringLiteral("frmAcercade"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmAcercade"), QStringLiteral("Acerca de...")); });
-    v.registrar(QStringLiteral("frmInformacion"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmInformacion"), QStringLiteral("Información ")); });
-    v.registrar(QStringLiteral("frmIntegrantes"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes")); });
+    shell::ConfigAyuda ayuda;
+    ayuda.imagenTierra = true;
+    ayuda.iconoInformacion = true;
+    ayuda.anchoVreg = 6810;
+    shell::registrarAyuda(ayuda);
 }
 
 } // namespace

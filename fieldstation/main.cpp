@@ -1,6 +1,7 @@
 #include "fieldstation/internet/frminternet.h"
 #include "fieldstation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
+#include "shell/ayuda/ayuda.h"
 #include "shell/frmentrada.h"
 #include "shell/ventanas.h"
 
@@ -19,14 +20,9 @@ void registrarVentanas()
     });
     v.registrar(QStringLiteral("frmControl"), [] { return new fieldstation::frmControl; });
     v.registrar(QStringLiteral("frmInternet"), [] { return new fieldstation::frmInternet; });
-    v.registrar(QStringLiteral("frmAyudasis"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??")); });
-    v.registrar(QStringLiteral("frmAcercade"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmAcercade"), QStringLiteral("Acerca de...")); });
-    v.registrar(QStringLiteral("frmInformacion"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmInformacion"), QStringLiteral("Información ")); });
-    v.registrar(QStringLiteral("frmIntegrantes"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes")); });
+    shell::ConfigAyuda ayuda;
+    ayuda.anchoVreg = 6825;
+    shell::registrarAyuda(ayuda);
 }
 
 } // namespace
