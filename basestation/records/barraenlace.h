@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QResizeEvent;
 
 namespace basestation {
 
@@ -20,7 +21,13 @@ public:
     QString Caption() const;
     void setCaption(const QString& caption);
 
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
+    void avanzar();
+    void retroceder();
+
     EnlaceRegistros* enlace_ = nullptr;
     QLabel* etiqueta_ = nullptr;
 };
