@@ -57,8 +57,9 @@ void frmAyudasis::crearControles()
     cboAyuda = new QComboBox(this);
     cboAyuda->setObjectName(QStringLiteral("cboAyuda"));
     cboAyuda->setEditable(true);
-    // A typed text is only looked up, never added to the list.
+    // A typed text is looked up as typed: never completed, never added to the list.
     cboAyuda->setInsertPolicy(QComboBox::NoInsert);
+    cboAyuda->setCompleter(nullptr);
     colocar(cboAyuda, 480, 1440, 6255, 315);
 
     cmdAceptar = ayuda::crearBoton(this, QStringLiteral("cmdAceptar"), QStringLiteral("&Aceptar"),

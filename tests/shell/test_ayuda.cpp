@@ -270,6 +270,14 @@ void TestAyuda::elegirConEnter()
     QWidget* selector = shell::mostrar("frmAyudasis");
     QVERIFY(QTest::qWaitForWindowActive(selector));
     auto* cbo = selector->findChild<QComboBox*>("cboAyuda");
+    // What is typed stays as typed: no completion to a topic, no change of case.
+    for (const QString escrito : {"Ver", "ver registros"}) {
+        cbo->lineEdit()->clear();
+        QTest::keyClicks(cbo->lineEdit(), escrito);
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(cbo->currentText(), escrito);
+        QVERIFY(!shell::cargada("frmVreg"));
+    }
     cbo->lineEdit()->clear();
     QTest::keyClicks(cbo->lineEdit(), "Ver Registros");
     QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
