@@ -3,6 +3,7 @@
 #include "avisos.h"
 #include "reloj.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrintDialog>
@@ -112,19 +113,30 @@ void escribirLinea(QWidget* ventana, const QString& linea)
     escritura->agregar(linea);
 }
 
-// The client area at its size on the screen, made smaller only when the page is smaller.
-void dibujarImagen(QPainter& pintor, QPrinter& impresora, QWidget* area)
+// Image of the client area with its controls, finer than the screen so that
+// the text prints sharp, and small enough for any printer (a widget rendered
+// straight onto a printer becomes one bitmap at the printer's resolution).
+QImage imagenDe(QWidget* area)
+{
+    constexpr int finura = 3;
+    QImage imagen(area->size() * finura, QImage::Format_RGB32);
+    imagen.setDevicePixelRatio(finura);
+    imagen.fill(Qt::white);
+    QPainter pintor(&imagen);
+    area->render(&pintor, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return imagen;
+}
+
+// The image at its size on the screen, made smaller only when the page is smaller.
+void dibujarImagen(QPainter& pintor, QPrinter& impresora, QWidget* area, const QImage& imagen)
 {
     const QSize tamano = area->size();
     double escala = double(impresora.logicalDpiX()) / area->logicalDpiX();
     if (!tamano.isEmpty())
         escala = std::min({escala, double(impresora.width()) / tamano.width(),
                            double(impresora.height()) / tamano.height()});
-    pintor.save();
-    pintor.scale(escala, escala);
-    area->render(&pintor, QPoint(), QRegion(),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    pintor.restore();
+    pintor.setRenderHint(QPainter::SmoothPixmapTransform);
+    pintor.drawImage(QRectF(0, 0, tamano.width() * escala, tamano.height() * escala), imagen);
 }
 
 // One page per copy; false as soon as the printer fails. Pages already done stay.
@@ -135,6 +147,7 @@ bool imprimirCopias(QWidget* area, QPrinter& impresora, int copias)
     // The copies are printed here one by one, so the printer itself must not repeat them.
     const int elegidas = impresora.copyCount();
     impresora.setCopyCount(1);
+    const QImage imagen = imagenDe(area);
     bool bien = true;
     QPainter pintor;
     if (!pintor.begin(&impresora)) {
@@ -145,7 +158,7 @@ bool imprimirCopias(QWidget* area, QPrinter& impresora, int copias)
                 bien = false;
                 break;
             }
-            dibujarImagen(pintor, impresora, area);
+            dibujarImagen(pintor, impresora, area, imagen);
             bien = impresora.printerState() != QPrinter::Error
                    && impresora.printerState() != QPrinter::Aborted;
         }
