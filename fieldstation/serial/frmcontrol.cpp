@@ -25,6 +25,7 @@ namespace {
 
 const QColor kRojo(255, 0, 0);
 const QColor kAzul(0, 0, 255);
+const QColor kAviso(176, 0, 0);
 const QString kEnviando = QStringLiteral("ENVIANDO DATOS");
 const QString kRecibiendo = QStringLiteral("RECIBIENDO DATOS");
 const QString kNadaEnviado = QStringLiteral("NO SE ENVIARON DATOS");
@@ -59,6 +60,15 @@ QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
     auto* l = control<QLabel>(padre, nombre);
     l->setText(texto);
     return l;
+}
+
+// A caption placed as laid out, widened where this system's font needs more room.
+void colocarLeyenda(QLabel* leyenda, int left, int top, int width, int height)
+{
+    shell::colocar(leyenda, left, top, width, height);
+    const int necesario = leyenda->sizeHint().width();
+    if (necesario > leyenda->width())
+        leyenda->resize(necesario, leyenda->height());
 }
 
 QComboBox* comboEditable(QWidget* padre, const char* nombre)
@@ -126,12 +136,12 @@ void frmControl::crearControles()
     shell::colocarAjustado(lblServidor, 2880, 120);
 
     lblMotor = etiqueta(c, "lblMotor", QStringLiteral("Tipo de Motor"));
-    colocar(lblMotor, 840, 840, 990, 195);
+    colocarLeyenda(lblMotor, 840, 840, 990, 195);
     cboLista = comboEditable(c, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
     colocar(cboLista, 360, 1200, 1935, 315);
     lblAlarma = etiqueta(c, "lblAlarma", QStringLiteral("Alarma"));
-    colocar(lblAlarma, 360, 1920, 480, 195);
+    colocarLeyenda(lblAlarma, 360, 1920, 480, 195);
     cboAlarma = comboEditable(c, "cboAlarma");
     colocar(cboAlarma, 360, 2280, 1935, 315);
 
@@ -141,21 +151,21 @@ void frmControl::crearControles()
     shell::colocarAjustado(lblEnviar, 360, 2760);
 
     lblFecha = etiqueta(c, "lblFecha", QStringLiteral("Fecha Actual"));
-    colocar(lblFecha, 4560, 840, 975, 255);
+    colocarLeyenda(lblFecha, 4560, 840, 975, 255);
     lblFecha1 = etiqueta(c, "lblFecha1", QString());
     lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblFecha1->setFont(fuente("MS Sans Serif", 12));
     colorTexto(lblFecha1, kAzul);
     colocar(lblFecha1, 5640, 720, 2295, 375);
     lblLetrero = etiqueta(c, "lblLetrero", QStringLiteral("Hora Actual"));
-    colocar(lblLetrero, 4560, 1320, 975, 255);
+    colocarLeyenda(lblLetrero, 4560, 1320, 975, 255);
     lblHora = etiqueta(c, "lblHora", QString());
     lblHora->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     colorTexto(lblHora, kRojo);
     colocar(lblHora, 5640, 1200, 2295, 375);
 
     lblTemact = etiqueta(c, "lblTemact", QStringLiteral("Temperatura actual"));
-    colocar(lblTemact, 4920, 1920, 1380, 195);
+    colocarLeyenda(lblTemact, 4920, 1920, 1380, 195);
     txtTemperatura = control<QLineEdit>(c, "txtTemperatura");
     txtTemperatura->setAlignment(Qt::AlignCenter);
     QFont negrita = txtTemperatura->font();
@@ -176,10 +186,10 @@ void frmControl::crearControles()
 
     // The free lower left part of the window tells when COM1 is not usable.
     lblPuerto = etiqueta(c, "lblPuerto", QString());
+    lblPuerto->setTextFormat(Qt::PlainText);
     lblPuerto->setWordWrap(true);
     lblPuerto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblPuerto->setFont(fuente("MS Sans Serif", 9.75, true));
-    colorTexto(lblPuerto, kRojo);
+    colorTexto(lblPuerto, kAviso);
     colocar(lblPuerto, 360, 3360, 4920, 1920);
     lblPuerto->hide();
 
@@ -263,8 +273,9 @@ void frmControl::Form_Load()
 
 void frmControl::avisarPuerto(const QString& motivo)
 {
-    lblPuerto->setText(motivo + QStringLiteral(".\nLas activaciones de esta ventana no salen por la "
-                                               "línea serie; la vía Internet sigue disponible."));
+    lblPuerto->setText(motivo
+                       + QStringLiteral(".\nNo se enviarán datos por la vía serial; el resto "
+                                        "de la ventana sigue funcionando."));
     lblPuerto->show();
 }
 
@@ -281,7 +292,7 @@ void frmControl::Output(const QByteArray& telegrama)
     const bool abierta = Comm1->abierta();
     if (Comm1->escribir(telegrama))
         return;
-    mostrarEnviar(kNadaEnviado, kRojo);
+    mostrarEnviar(kNadaEnviado, kAviso);
     // A port that never opened is already explained; a write that failed is news.
     if (abierta)
         avisarPuerto(Comm1->error());
