@@ -19,6 +19,12 @@ void colocarAjustado(QWidget* control, int left, int top)
     control->adjustSize();
 }
 
+void ensancharAlTexto(QWidget* control)
+{
+    const QSize necesita = control->sizeHint();
+    control->resize(qMax(control->width(), necesita.width()), qMax(control->height(), necesita.height()));
+}
+
 void tamanoCliente(QWidget* ventana, int width, int height)
 {
     const QSize cliente(twips(width), twips(height));

@@ -11,6 +11,9 @@ constexpr int twips(int t) { return (t + 7) / 15; }
 void colocar(QWidget* control, int left, int top, int width, int height);
 // Place a control that sizes itself to its text.
 void colocarAjustado(QWidget* control, int left, int top);
+// Grow a control placed at its design size where this font needs more room
+// for its text than the layout gave (the substitute fonts run a little wider).
+void ensancharAlTexto(QWidget* control);
 // Client area of a window in twips (for a main window: the area below its menu).
 void tamanoCliente(QWidget* ventana, int width, int height);
 // Where a window opens on the screen, in twips.

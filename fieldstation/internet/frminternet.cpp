@@ -75,8 +75,7 @@ QFont letra(const char* familia, qreal puntos, bool negrita = false, bool cursiv
 void colocarTexto(QLabel* etiqueta, int left, int top, int width, int height)
 {
     shell::colocar(etiqueta, left, top, width, height);
-    const QSize necesita = etiqueta->sizeHint();
-    etiqueta->resize(qMax(etiqueta->width(), necesita.width()), qMax(etiqueta->height(), necesita.height()));
+    shell::ensancharAlTexto(etiqueta);
 }
 
 QComboBox* comboEditable(QWidget* padre, const char* nombre)
