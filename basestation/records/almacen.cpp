@@ -146,34 +146,32 @@ bool AlmacenRegistros::preparar()
         anotarFallo(QStringLiteral("no se pudo crear la carpeta %1").arg(nombreArchivo(carpeta)));
         return false;
     }
+    QSqlError error;
+    db_ = abrirBaseRegistros(ruta_, conexion_, &error);
     if (!db_.isOpen()) {
+        anotarFallo(error);
         cerrar();
-        QSqlError error;
-        db_ = abrirBaseRegistros(ruta_, conexion_, &error);
-        if (!db_.isOpen()) {
-            anotarFallo(error);
-            return false;
-        }
-        // Counting a large table walks all of it: keep its pages at hand.
-        QSqlQuery(db_).exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        return false;
     }
+    // Counting a large table walks all of it: keep its pages at hand.
+    QSqlQuery(db_).exec(QStringLiteral("PRAGMA cache_size=-65536"));
     QSqlQuery crear(db_);
-    const QString sqlCrear = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS Registros "
-        "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)");
-    if (!crear.exec(sqlCrear)) {
-        anotarFallo(crear.lastError());
-        return false;
-    }
     QSqlQuery insertar(db_);
-    if (!insertar.prepare(QStringLiteral("INSERT INTO Registros (Motor, Fecha, Temperatura, "
-                                         "Alarma, Hora) VALUES (?, ?, ?, ?, ?)"))) {
-        anotarFallo(insertar.lastError());
-        return false;
-    }
     QSqlQuery version(db_);
     version.setForwardOnly(true);
-    version.prepare(QStringLiteral("PRAGMA data_version"));
+    const bool bien =
+        crear.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS Registros "
+            "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)")) &&
+        insertar.prepare(QStringLiteral("INSERT INTO Registros (Motor, Fecha, Temperatura, "
+                                        "Alarma, Hora) VALUES (?, ?, ?, ?, ?)")) &&
+        version.prepare(QStringLiteral("PRAGMA data_version"));
+    if (!bien) {
+        anotarFallo(crear.lastError().isValid() ? crear.lastError() : insertar.lastError());
+        crear = insertar = version = QSqlQuery();
+        cerrar();
+        return false;
+    }
     insertar_ = std::move(insertar);
     version_ = std::move(version);
     cuenta_ = -1;
@@ -199,6 +197,9 @@ bool AlmacenRegistros::escribir(const Registro& r)
     // One statement in autocommit: the row is committed whole or not at all.
     if (!q.exec()) {
         anotarFallo(q.lastError());
+        // Open afresh on the next try: a file that was read-only, replaced or
+        // unreadable may be fine by then, but not through this connection.
+        cerrar();
         return false;
     }
     const qint64 id = q.lastInsertId().toLongLong();
@@ -282,6 +283,8 @@ bool AlmacenRegistros::borrar(qint64 id, QString* motivo)
     if (!q.exec()) {
         if (motivo)
             *motivo = motivoDe(q.lastError(), ruta_);
+        q = QSqlQuery();
+        cerrar();
         return false;
     }
     if (q.numRowsAffected() == 1 && cuenta_ >= 0)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -102,6 +103,9 @@ void crearArchivo(const QString& ruta, int n, bool conTabla)
 QList<basestation::Registro> filasEnArchivo(const QString& ruta)
 {
     QList<basestation::Registro> filas;
+    // Looking must not make the file.
+    if (!QFileInfo(ruta).isFile())
+        return filas;
     Directa d(ruta);
     QSqlQuery q(d.db());
     if (!q.exec(QStringLiteral(
