@@ -3,6 +3,7 @@
 #include "direccion.h"
 
 #include "protocol/telegrama.h"
+#include "shell/atajos.h"
 #include "shell/completarlista.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
@@ -243,6 +244,7 @@ void frmInternet::conectarEventos()
         connect(item, &QAction::triggered, this, [ventana] { shell::mostrar(ventana); });
     }
     shell::conectarCompletarLista(cboLista);
+    shell::atajosDelMenu(this);
 }
 
 void frmInternet::Form_Load()

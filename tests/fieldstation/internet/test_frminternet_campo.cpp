@@ -35,6 +35,7 @@ private slots:
     void menus();
     void ventanasDeAyuda_data();
     void ventanasDeAyuda();
+    void atajosDesdeLasCajas();
     void salir();
 
     void conectar();
@@ -304,6 +305,23 @@ void TestFrmInternetCampo::ventanasDeAyuda()
     hijo<QAction>(item.toLatin1().constData())->trigger();
     QCOMPARE(mostradas, QStringList{ventana});
     QVERIFY(w->isVisible());
+}
+
+void TestFrmInternetCampo::atajosDesdeLasCajas()
+{
+    cargar();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* temperatura = hijo<QLineEdit>("txtTemperatura");
+    temperatura->setFocus();
+    QTest::keyClicks(temperatura, "27");
+    // Ctrl+Z is the menu's "&Cerrar", which does nothing: no undo either.
+    QTest::keyClick(temperatura, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(temperatura->text(), QString("27"));
+    QTest::keyClick(temperatura, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QVERIFY(!temperatura->hasSelectedText());
+    QTest::keyClick(hijo<QComboBox>("cboAlarma")->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(mostradas.size(), 1); // already loaded: shown again, not loaded again
 }
 
 void TestFrmInternetCampo::salir()
