@@ -4,6 +4,7 @@
 #include "fieldstation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/reiniciotcp.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 #include <chrono>
-#include <sys/socket.h>
 #include <thread>
 
 using fieldstation::frmInternet;
@@ -538,12 +538,10 @@ void TestFrmInternetCampo::cierreDelServidor()
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
-    if (reinicio) {
-        // Linger 0: the close sends a reset instead of an orderly end.
-        linger l{1, 0};
-        QCOMPARE(setsockopt(int(par->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
-    }
-    par->close();
+    if (reinicio)
+        QVERIFY(pruebas::cerrarConReinicio(par));
+    else
+        par->close();
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 3, 5000);
     QTest::qWait(50);
     QCOMPARE(lista().last(), QString("[Sin Conexión]"));
@@ -559,9 +557,7 @@ void TestFrmInternetCampo::envioFallidoSeListaComoNoEnviado()
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
-    linger l{1, 0};
-    QCOMPARE(setsockopt(int(par->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
-    par->close();
+    QVERIFY(pruebas::cerrarConReinicio(par));
     // Let the reset arrive without giving the window a chance to see it.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     escribir("Activada", "Motor3", "33");
