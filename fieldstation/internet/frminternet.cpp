@@ -89,6 +89,25 @@ QComboBox* comboEditable(QWidget* padre, const char* nombre)
     return combo;
 }
 
+// Why an attempt failed, in the operator's words.
+QString motivoConexion(QAbstractSocket::SocketError error, const QString& detalle)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("conexión rechazada, el servidor no escucha");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("servidor no encontrado");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("el servidor no responde");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("la red no está disponible");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("sin permiso para conectar");
+    default:
+        return QStringLiteral("error del sistema (%1)").arg(detalle);
+    }
+}
+
 } // namespace
 
 QString servidorPredeterminado()
@@ -191,6 +210,11 @@ void frmInternet::crearControles()
     tmrHora->setObjectName(QStringLiteral("tmrHora"));
     tmrHora->setInterval(500);
 
+    tmrReintento = new QTimer(this);
+    tmrReintento->setObjectName(QStringLiteral("tmrReintento"));
+    tmrReintento->setInterval(kReintentoMs);
+    tmrReintento->setSingleShot(true);
+
     Winsock2 = new QTcpSocket(this);
     Winsock2->setObjectName(QStringLiteral("Winsock2"));
 
@@ -229,6 +253,7 @@ void frmInternet::conectarEventos()
     connect(cmdSalir, &QPushButton::clicked, this, &frmInternet::cmdSalir_clicked);
     connect(tmrTitulo, &QTimer::timeout, this, &frmInternet::tmrTitulo_timeout);
     connect(tmrHora, &QTimer::timeout, this, &frmInternet::tmrHora_timeout);
+    connect(tmrReintento, &QTimer::timeout, this, &frmInternet::tmrReintento_timeout);
     connect(Winsock2, &QTcpSocket::connected, this, &frmInternet::Winsock2_connected);
     connect(Winsock2, &QTcpSocket::disconnected, this, &frmInternet::Winsock2_disconnected);
     connect(Winsock2, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock2_errorOccurred);
@@ -293,6 +318,7 @@ void frmInternet::Close()
     cerrado_ = true;
     conectado_ = false;
     perdida_ = false;
+    tmrReintento->stop();
     Winsock2->abort();
 }
 
@@ -313,6 +339,7 @@ void frmInternet::cmdConectar_clicked()
     RemoteHost = host;
     RemotePort = *puerto;
     cerrado_ = false;
+    reintentos_ = 0;
     // Listed before connecting: a loopback connection may complete at once.
     agregar(QStringLiteral("[Conectando..]"));
     Winsock2->connectToHost(RemoteHost, RemotePort);
@@ -342,9 +369,23 @@ void frmInternet::Winsock2_errorOccurred(QAbstractSocket::SocketError error)
             perdidaConexion();
         return;
     }
-    // A refused or unanswered attempt is not listed: "[Conectando..]" stays.
-    if (error == QAbstractSocket::HostNotFoundError)
-        agregar(QStringLiteral("[Servidor no encontrado: %1]").arg(RemoteHost));
+    if (error == QAbstractSocket::ConnectionRefusedError && reintentos_ < kReintentos) {
+        ++reintentos_;
+        tmrReintento->start();
+        return;
+    }
+    // Said, rather than leaving "[Conectando..]" as the last word.
+    agregar(QStringLiteral("[No se pudo conectar a %1:%2: %3]")
+                .arg(RemoteHost)
+                .arg(RemotePort)
+                .arg(motivoConexion(error, Winsock2->errorString())));
+}
+
+void frmInternet::tmrReintento_timeout()
+{
+    tmrReintento->stop();
+    if (!cerrado_ && !conectado_ && Winsock2->state() == QAbstractSocket::UnconnectedState)
+        Winsock2->connectToHost(RemoteHost, RemotePort);
 }
 
 void frmInternet::perdidaConexion()

@@ -27,6 +27,11 @@ public:
     enum Estado : qint16 { sckClosed = 0, sckResolvingHost = 4, sckConnecting = 6,
                            sckConnected = 7, sckClosing = 8, sckError = 9 };
 
+    // A refused attempt is tried again this often, this many times, before it
+    // is listed as failed: the base listens again a moment after a client leaves.
+    static constexpr int kReintentoMs = 300;
+    static constexpr int kReintentos = 5;
+
     explicit frmInternet(QWidget* parent = nullptr);
     ~frmInternet() override;
 
@@ -44,6 +49,7 @@ private slots:
     void cmdSalir_clicked();
     void tmrTitulo_timeout();
     void tmrHora_timeout();
+    void tmrReintento_timeout();
     void Winsock2_connected();
     void Winsock2_disconnected();
     void Winsock2_errorOccurred(QAbstractSocket::SocketError error);
@@ -85,6 +91,7 @@ private:
     QPushButton* cmdSalir = nullptr;
     QTimer* tmrTitulo = nullptr;
     QTimer* tmrHora = nullptr;
+    QTimer* tmrReintento = nullptr;
     QTcpSocket* Winsock2 = nullptr;
 
     QAction* MnuArchivo_Guadar = nullptr;
@@ -104,6 +111,7 @@ private:
     bool cerrado_ = true;     // Close() ran and no attempt started since
     bool conectado_ = false;  // the current attempt reached the connected state
     bool perdida_ = false;    // that connection has ended without Close()
+    int reintentos_ = 0;      // refused tries of the current attempt
 };
 
 } // namespace fieldstation

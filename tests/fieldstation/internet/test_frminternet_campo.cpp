@@ -47,7 +47,8 @@ private slots:
     void tituloYEtiquetaHastaElTick();
     void sinConectar_data();
     void sinConectar();
-    void intentoFallidoNoSeLista();
+    void intentoRechazado();
+    void reintentoAlcanzaAlServidor();
     void reconectarConectado();
     void cierreDelServidor_data();
     void cierreDelServidor();
@@ -68,6 +69,8 @@ private:
     QTcpSocket* conectado();
     QTcpSocket* aceptar();
     QByteArray recibir(QTcpSocket* par, int cuantos);
+    // Waits for the window's attempt to be refused; true when it will try again.
+    bool rechazado();
 
     template <typename T>
     T* hijo(const char* nombre) const
@@ -484,7 +487,16 @@ void TestFrmInternetCampo::sinConectar()
     QVERIFY(w->UltimoTelegrama().isEmpty());
 }
 
-void TestFrmInternetCampo::intentoFallidoNoSeLista()
+bool TestFrmInternetCampo::rechazado()
+{
+    auto* reintento = hijo<QTimer>("tmrReintento");
+    const int antes = lista().size();
+    if (!QTest::qWaitFor([&] { return reintento->isActive() || lista().size() > antes; }, 5000))
+        return false;
+    return reintento->isActive();
+}
+
+void TestFrmInternetCampo::intentoRechazado()
 {
     cargar();
     const quint16 libre = servidor->serverPort();
@@ -492,20 +504,44 @@ void TestFrmInternetCampo::intentoFallidoNoSeLista()
     hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
     hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
     pulsar("cmdConectar");
-    auto* socket = hijo<QTcpSocket>("Winsock2");
-    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
-    // Refused: neither closed nor connected, and nothing more is listed.
+    // Refused: tried again a few times, then said.
+    QVERIFY(rechazado());
     QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
-    QCOMPARE(lista(), QStringList{"[Conectando..]"});
     pulsar("cmdEnviar");
-    QCOMPARE(lista().last(), QString("[Sin Conexión]"));
+    for (int i = 0; i < frmInternet::kReintentos; ++i) {
+        QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Sin Conexión]"}));
+        invocar("tmrReintento_timeout");
+        QCOMPARE(rechazado(), i + 1 < frmInternet::kReintentos);
+    }
+    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Sin Conexión]",
+                                   QStringLiteral("[No se pudo conectar a 127.0.0.1:%1: "
+                                                  "conexión rechazada, el servidor no escucha]")
+                                       .arg(libre)}));
+    QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
 
     // The next click closes the failed socket and tries again.
     QVERIFY(servidor->listen(QHostAddress::LocalHost, libre));
     pulsar("cmdConectar");
     QVERIFY(aceptar());
     QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Conectado!!]"), 5000);
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Sin Conexión]", "[Conectando..]", "[Conectado!!]"}));
+    QCOMPARE(lista().size(), 5);
+}
+
+void TestFrmInternetCampo::reintentoAlcanzaAlServidor()
+{
+    cargar();
+    const quint16 libre = servidor->serverPort();
+    servidor->close();
+    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
+    hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
+    pulsar("cmdConectar");
+    QVERIFY(rechazado());
+    // The base listens again, as it does a moment after its client left.
+    QVERIFY(servidor->listen(QHostAddress::LocalHost, libre));
+    invocar("tmrReintento_timeout");
+    QVERIFY(aceptar());
+    QTRY_COMPARE_WITH_TIMEOUT(w->State(), qint16(frmInternet::sckConnected), 5000);
+    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]"}));
 }
 
 void TestFrmInternetCampo::reconectarConectado()
