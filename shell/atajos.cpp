@@ -1,6 +1,7 @@
 #include "atajos.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -38,6 +39,10 @@ void atajosDelMenu(QWidget* ventana)
 {
     auto* filtro = new AtajosDelMenu(ventana);
     for (QLineEdit* caja : ventana->findChildren<QLineEdit*>())
+        caja->installEventFilter(filtro);
+    // An unaccepted override goes on to the combo box, which hands it straight
+    // to its line edit again, past the filter: the box is filtered too.
+    for (QComboBox* caja : ventana->findChildren<QComboBox*>())
         caja->installEventFilter(filtro);
 }
 

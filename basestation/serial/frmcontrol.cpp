@@ -1,0 +1,137 @@
+#include "frmcontrol.h"
+
+#include "shell/lineaserie.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace basestation {
+
+DisenoEstacion frmControl::diseno()
+{
+    DisenoEstacion d;
+    d.servidor = QStringLiteral("Servidor Serial");
+    // 8925 × 7740 outside: the client area is what lies inside frame and menu.
+    d.ventana = {2340, 3105, 8805, 7095};
+    d.lblServidor = {2880, 120, 0, 0};
+    d.lblMotor = {840, 840, 990, 195};
+    d.cboLista = {360, 1200, 1935, 315};
+    d.lblAlarma = {360, 1920, 480, 195};
+    d.cboAlarma = {360, 2280, 1935, 315};
+    d.lblEnviar = {360, 2880, 225, 300};
+    d.picGraficos = {240, 3480, 4335, 2535};
+    d.lblFecha = {4560, 840, 975, 255};
+    d.lblFecha1 = {5640, 720, 2295, 375};
+    d.lblLetrero = {4560, 1320, 975, 255};
+    d.lblHora = {5640, 1200, 2295, 375};
+    d.lblTemact = {4920, 1920, 1380, 195};
+    d.lblTemperatura = {4920, 2280, 1935, 375};
+    d.cmdGuardar = {4920, 3000, 1815, 375};
+    d.cmdSalir = {7200, 6600, 1455, 375};
+    d.datControl = {360, 9000, 2295, 345};
+    d.ocultos = {360, 9480, 1215, 285};
+    d.textoRecibe = QStringLiteral("Text1");
+    d.fuenteEnviar = QStringLiteral("MS Sans Serif");
+    d.puntosTemperatura = 13.5;
+    d.nombreAyudaSistema = QStringLiteral("mnuAyus");
+    d.ordenAyuda = {QStringLiteral("mnuAcercade"), QStringLiteral("mnuAyus"),
+                    QStringLiteral("mnuAyuda_Informacion"), QStringLiteral("mnuProgramadores")};
+    return d;
+}
+
+frmControl::frmControl(QWidget* parent)
+    : VentanaEstacion(diseno(), parent)
+{
+    setObjectName(QStringLiteral("frmControl"));
+    crearControles();
+    conectarEventos();
+    Form_Load();
+}
+
+frmControl::~frmControl() = default;
+
+void frmControl::crearControles()
+{
+    Comm1 = new shell::LineaSerie(this);
+    Comm1->setObjectName(QStringLiteral("Comm1"));
+    tmrEnviar = new QTimer(this);
+    tmrEnviar->setObjectName(QStringLiteral("tmrEnviar"));
+    tmrEnviar->setInterval(1500);
+    lblPuerto = new QLabel(central);
+    lblPuerto->setObjectName(QStringLiteral("lblPuerto"));
+    lblPuerto->setTextFormat(Qt::PlainText);
+    lblPuerto->setWordWrap(true);
+    lblPuerto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette p = lblPuerto->palette();
+    p.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblPuerto->setPalette(p);
+    // Right of the picture, below the save button: free space in this window.
+    shell::colocar(lblPuerto, 5040, 3720, 3720, 1800);
+    lblPuerto->hide();
+}
+
+void frmControl::conectarEventos()
+{
+    connect(Comm1, &shell::LineaSerie::notificacion, this, &frmControl::Comm1_OnComm);
+    connect(Comm1, &shell::LineaSerie::perdida, this, &frmControl::Comm1_perdida);
+    connect(tmrEnviar, &QTimer::timeout, this, &frmControl::tmrEnviar_timeout);
+}
+
+void frmControl::Form_Load()
+{
+    const QString dispositivo = shell::LineaSerie::dispositivoCOM1("BASESTATION_COM1");
+    if (!Comm1->abrir(dispositivo))
+        avisarPuerto(Comm1->error());
+    iniciarReloj();
+    fijarFecha();
+    llenarListas();
+    vaciarListas();
+    tmrEnviar->start();
+    tmrHora->start();
+}
+
+void frmControl::avisarPuerto(const QString& motivo)
+{
+    lblPuerto->setText(motivo
+                       + QStringLiteral(".\nNo se recibirán datos por la vía serial; el resto "
+                                        "de la ventana sigue funcionando."));
+    lblPuerto->show();
+}
+
+bool frmControl::event(QEvent* evento)
+{
+    if (evento->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return VentanaEstacion::event(evento);
+}
+
+void frmControl::Form_Activate()
+{
+    if (QClipboard* portapapeles = QGuiApplication::clipboard())
+        portapapeles->clear();
+}
+
+void frmControl::Comm1_OnComm()
+{
+    recibir(Comm1->leerTodo());
+    mostrarRecibiendo();
+}
+
+void frmControl::Comm1_perdida() { avisarPuerto(Comm1->error()); }
+
+void frmControl::tmrEnviar_timeout() { ocultarRecibiendo(); }
+
+void frmControl::MnuArchivo_Cerrar_triggered() { shell::terminarPrograma(); }
+
+void frmControl::mnuInternet_triggered()
+{
+    hide();
+    shell::mostrar(QStringLiteral("frmInternet"));
+}
+
+} // namespace basestation

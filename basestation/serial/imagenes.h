@@ -1,0 +1,17 @@
+#pragma once
+// imlImagenes: the six motor-state pictures, numbered as the decoding gives
+// them (1 motor 1 with alarm, 2 motor 3 crossed out, 3 motor 3 with alarm,
+// 4 motor 2 with alarm, 5 motor 2 crossed out, 6 motor 1 crossed out).
+
+#include <QPixmap>
+
+namespace basestation {
+
+class ListaImagenes {
+public:
+    static constexpr int cuantas = 6;
+    // The picture with that number; a null pixmap for a number outside 1..6.
+    QPixmap imagen(int numero) const;
+};
+
+} // namespace basestation

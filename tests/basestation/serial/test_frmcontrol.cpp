@@ -1,0 +1,571 @@
+#include "basestation/records/barraenlace.h"
+#include "basestation/records/enlace.h"
+#include "basestation/serial/frmcontrol.h"
+#include "basestation/serial/imagenes.h"
+#include "shell/lineaserie.h"
+#include "shell/reloj.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+#include "tests/common/avisosgrabados.h"
+#include "tests/common/parpty.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using basestation::frmControl;
+
+namespace {
+
+const QDateTime apertura(QDate(2003, 12, 21), QTime(23, 59, 50));
+
+struct Fila {
+    QString Motor, Fecha, Temperatura, Alarma, Hora;
+    bool operator==(const Fila& o) const
+    {
+        return Motor == o.Motor && Fecha == o.Fecha && Temperatura == o.Temperatura
+            && Alarma == o.Alarma && Hora == o.Hora;
+    }
+};
+
+char* toString(const Fila& f)
+{
+    return QTest::toString(QStringLiteral("(%1|%2|%3|%4|%5)")
+                               .arg(f.Motor, f.Fecha, f.Temperatura, f.Alarma, f.Hora));
+}
+
+} // namespace
+
+class TestFrmControl : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void apertura_();
+    void lugares_data();
+    void lugares();
+    void menus_data();
+    void menus();
+    void recepcion_data();
+    void recepcion();
+    void desconocidoTrasConocido();
+    void notificacionVacia();
+    void guardarManual();
+    void atajoConFocoEnLaCaja();
+    void posicion();
+    void portapapeles();
+    void recibeOculta();
+    void tramas();
+    void relojYMedianoche();
+    void salir();
+    void cierreYRecarga();
+    void sinCOM1();
+    void lineaPerdida();
+
+private:
+    frmControl* abrir();
+    QList<Fila> filas();
+    template <typename T> T* hijo(const char* nombre);
+
+    QTemporaryDir carpeta_;
+    int numero_ = 0;
+    QString ruta_;
+    std::unique_ptr<pruebas::ParPty> par_;
+    std::unique_ptr<pruebas::AvisosGrabados> avisos_;
+    QDateTime reloj_;
+    int terminados_ = 0;
+    frmControl* w_ = nullptr;
+};
+
+void TestFrmControl::initTestCase()
+{
+    QVERIFY(carpeta_.isValid());
+    shell::instalarReloj([this] { return reloj_; });
+    shell::instalarTerminar([this] { ++terminados_; });
+}
+
+void TestFrmControl::init()
+{
+    ruta_ = carpeta_.filePath(QStringLiteral("registros%1.mdb").arg(++numero_));
+    qputenv("BASESTATION_DB", ruta_.toLocal8Bit());
+    par_ = std::make_unique<pruebas::ParPty>();
+    QVERIFY(par_->valida());
+    qputenv("BASESTATION_COM1", par_->esclavo().toLocal8Bit());
+    avisos_ = std::make_unique<pruebas::AvisosGrabados>();
+    reloj_ = apertura;
+    terminados_ = 0;
+    auto& v = shell::Ventanas::instancia();
+    v.registrar(QStringLiteral("frmControl"), [] { return new frmControl; });
+    for (const char* nombre : {"frmInternet", "frmTabla", "frmRegistros", "frmAcercade",
+                               "frmAyudasis", "frmInformacion", "frmIntegrantes"})
+        v.registrar(QString::fromLatin1(nombre),
+                    [nombre] { return shell::ventanaVacia(QString::fromLatin1(nombre), "x"); });
+    w_ = nullptr;
+}
+
+void TestFrmControl::cleanup()
+{
+    // The window (and its port) goes before the line it reads.
+    shell::Ventanas::instancia().reiniciar();
+    par_.reset();
+    avisos_.reset();
+    QApplication::clipboard()->clear();
+}
+
+frmControl* TestFrmControl::abrir()
+{
+    w_ = qobject_cast<frmControl*>(shell::mostrar(QStringLiteral("frmControl")));
+    return w_;
+}
+
+template <typename T> T* TestFrmControl::hijo(const char* nombre)
+{
+    T* c = w_->findChild<T*>(QString::fromLatin1(nombre));
+    if (!c)
+        qWarning("no control %s", nombre);
+    return c;
+}
+
+QList<Fila> TestFrmControl::filas()
+{
+    QList<Fila> leidas;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lector"));
+        db.setDatabaseName(ruta_);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral(
+                "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid"));
+            while (q.next())
+                leidas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString(), q.value(4).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lector"));
+    return leidas;
+}
+
+void TestFrmControl::apertura_()
+{
+    QVERIFY(abrir());
+    QCOMPARE(w_->windowTitle(), QString("Calimbra"));
+    auto* cboLista = hijo<QComboBox>("cboLista");
+    auto* cboAlarma = hijo<QComboBox>("cboAlarma");
+    QCOMPARE(cboLista->currentText(), QString());
+    QCOMPARE(cboAlarma->currentText(), QString());
+    QCOMPARE(cboLista->count(), 3);
+    QCOMPARE(cboLista->itemText(0), QString("Motor1"));
+    QCOMPARE(cboLista->itemText(2), QString("Motor3"));
+    QCOMPARE(cboAlarma->itemText(0), QString("Activada"));
+    QCOMPARE(cboAlarma->itemText(1), QString("Inactivo"));
+    QCOMPARE(cboLista->toolTip(), QString("Motores disponibles"));
+    QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
+    QCOMPARE(hijo<QPushButton>("cmdGuardar")->text(), QString("Guardar Registro"));
+    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QString("&Salir"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString());
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString());
+    QVERIFY(hijo<QLabel>("picGraficos")->pixmap().isNull());
+    QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(apertura.date()));
+    QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(apertura.time()));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QString("Arial"));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
+    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QString("Servidor Serial"));
+    QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
+    QCOMPARE(hijo<QLabel>("lblServidor")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->font().pointSizeF(), 13.5);
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->alignment(), Qt::AlignCenter);
+    QVERIFY(hijo<QLabel>("lblEnviar")->font().bold() && hijo<QLabel>("lblEnviar")->font().italic());
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("Text1"));
+    QVERIFY(hijo<QLineEdit>("txtRecibe")->isHidden());
+    for (const char* oculto : {"txtMot", "txtFecha2", "txtTemperatura", "txtTemp", "txtHora2"})
+        QVERIFY2(hijo<QLineEdit>(oculto)->isHidden(), oculto);
+    QCOMPARE(hijo<QTimer>("tmrEnviar")->interval(), 1500);
+    QVERIFY(hijo<QTimer>("tmrEnviar")->isActive());
+    QCOMPARE(hijo<QTimer>("tmrHora")->interval(), 500);
+    QVERIFY(hijo<QTimer>("tmrHora")->isActive());
+    QVERIFY(hijo<QLabel>("lblPuerto")->isHidden());
+    QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
+    QTRY_COMPARE(hijo<basestation::BarraEnlace>("datControl")->Caption(), QString(" 0/ 0"));
+    QVERIFY(filas().isEmpty());
+}
+
+void TestFrmControl::lugares_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("lugar"); // twips
+    QTest::newRow("cboLista") << "cboLista" << QRect(360, 1200, 1935, 315);
+    QTest::newRow("cboAlarma") << "cboAlarma" << QRect(360, 2280, 1935, 315);
+    QTest::newRow("lblMotor") << "lblMotor" << QRect(840, 840, 990, 195);
+    QTest::newRow("lblFecha1") << "lblFecha1" << QRect(5640, 720, 2295, 375);
+    QTest::newRow("lblHora") << "lblHora" << QRect(5640, 1200, 2295, 375);
+    QTest::newRow("lblTemperatura") << "lblTemperatura" << QRect(4920, 2280, 1935, 375);
+    QTest::newRow("cmdGuardar") << "cmdGuardar" << QRect(4920, 3000, 1815, 375);
+    QTest::newRow("cmdSalir") << "cmdSalir" << QRect(7200, 6600, 1455, 375);
+    QTest::newRow("picGraficos") << "picGraficos" << QRect(240, 3480, 4335, 2535);
+    QTest::newRow("datControl") << "datControl" << QRect(360, 9000, 2295, 345);
+}
+
+void TestFrmControl::lugares()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, lugar);
+    QVERIFY(abrir());
+    auto* c = w_->findChild<QWidget*>(control);
+    QVERIFY(c);
+    using shell::twips;
+    QCOMPARE(c->geometry(), QRect(twips(lugar.x()), twips(lugar.y()), twips(lugar.width()),
+                                  twips(lugar.height())));
+    // The binding's bar lies out of sight; every visible control lies inside.
+    const QRect cliente = w_->centralWidget()->rect();
+    QCOMPARE(cliente.contains(c->geometry()), control != "datControl");
+}
+
+void TestFrmControl::menus_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("atajo");
+    QTest::addColumn<QString>("muestra"); // window the item shows; empty: none
+    QTest::newRow("Guardar") << "MnuArchivo_Guadar" << "&Guardar" << "Ctrl+G" << "";
+    QTest::newRow("Imprimir") << "MnuFormato_Imprimir" << "&Imprimir" << "Ctrl+I" << "";
+    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar" << "&Cerrar" << "Ctrl+Z" << "";
+    QTest::newRow("Serial") << "mnuSerial" << "Via Serial" << "" << "";
+    QTest::newRow("Internet") << "mnuInternet" << "Via Internet" << "" << "frmInternet";
+    QTest::newRow("Tabla") << "mnuRegtab" << "Registros en Tabla" << "" << "frmTabla";
+    QTest::newRow("Uno a uno") << "mnuVerRegistros" << "Registros Uno a Uno" << "" << "frmRegistros";
+    QTest::newRow("Acerca") << "mnuAcercade" << "Acerca de..." << "Ctrl+A" << "frmAcercade";
+    QTest::newRow("Ayuda") << "mnuAyus" << "Ayuda del Sistema" << "" << "frmAyudasis";
+    QTest::newRow("Informacion") << "mnuAyuda_Informacion" << "Información" << "" << "frmInformacion";
+    QTest::newRow("Programadores") << "mnuProgramadores" << "Programadores" << "" << "frmIntegrantes";
+}
+
+void TestFrmControl::menus()
+{
+    QFETCH(QString, accion);
+    QFETCH(QString, texto);
+    QFETCH(QString, atajo);
+    QFETCH(QString, muestra);
+    QVERIFY(abrir());
+    auto* a = w_->findChild<QAction*>(accion);
+    QVERIFY(a);
+    QCOMPARE(a->text(), texto);
+    QCOMPARE(a->shortcut(), QKeySequence(atajo));
+    QVERIFY(a->isEnabled() && a->isVisible());
+    a->trigger();
+    if (!muestra.isEmpty()) {
+        QVERIFY(shell::cargada(muestra));
+        QVERIFY(shell::cargada(muestra)->isVisible());
+    }
+    // Only "Via Internet" hides this window; Cerrar ends the program.
+    QCOMPARE(w_->isVisible(), accion != "mnuInternet");
+    QCOMPARE(terminados_, accion == "MnuArchivo_Cerrar" ? 1 : 0);
+    const QStringList titulos = [this] {
+        QStringList t;
+        for (QAction* m : w_->findChild<QMenu*>("mnuAyuda")->actions())
+            t << m->objectName();
+        return t;
+    }();
+    QCOMPARE(titulos, QStringList({"mnuAcercade", "mnuAyus", "mnuAyuda_Informacion",
+                                   "mnuProgramadores"}));
+}
+
+void TestFrmControl::recepcion_data()
+{
+    QTest::addColumn<QByteArray>("telegrama");
+    QTest::addColumn<QString>("motor");
+    QTest::addColumn<QString>("alarma");
+    QTest::addColumn<QString>("temperatura");
+    QTest::addColumn<int>("imagen"); // 0: no picture
+    QTest::newRow("manual") << QByteArray("Mo2iM27") << "Motor2" << "Inactivo" << "27" << 5;
+    QTest::newRow("automatico") << QByteArray("A33") << "Motor3" << "Activada" << "33" << 3;
+    QTest::newRow("automatico 27") << QByteArray("A27") << "Motor2" << "Activada" << "27" << 4;
+    QTest::newRow("desconocido primero") << QByteArray("hello") << "" << "" << "" << 0;
+    QTest::newRow("NUL y bytes altos") << QByteArray("Mo1aM\0\xe9", 7) << "Motor1" << "Activada"
+                                       << QString::fromLatin1("\0\xe9", 2) << 1;
+    QTest::newRow("marcado") << QByteArray("Mo3iM<b") << "Motor3" << "Inactivo" << "<b" << 2;
+}
+
+void TestFrmControl::recepcion()
+{
+    QFETCH(QByteArray, telegrama);
+    QFETCH(QString, motor);
+    QFETCH(QString, alarma);
+    QFETCH(QString, temperatura);
+    QFETCH(int, imagen);
+    QVERIFY(abrir());
+    QVERIFY(par_->escribir(telegrama));
+    QTRY_COMPARE(filas().size(), 1);
+    const Fila esperada {motor, shell::textoFecha(apertura.date()), temperatura, alarma,
+                         shell::textoHora(apertura.time())};
+    QCOMPARE(filas().first(), esperada);
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(telegrama));
+    QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motor);
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), alarma);
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), temperatura);
+    auto* pic = hijo<QLabel>("picGraficos");
+    if (imagen == 0) {
+        QVERIFY(pic->pixmap().isNull());
+    } else {
+        const QImage esperada = basestation::ListaImagenes().imagen(imagen).toImage();
+        QCOMPARE(pic->pixmap().toImage(), esperada);
+        QVERIFY(pic->width() >= esperada.width() && pic->height() >= esperada.height());
+    }
+    QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
+    auto* lblEnviar = hijo<QLabel>("lblEnviar");
+    QCOMPARE(lblEnviar->text(), QString("RECIBIENDO DATOS"));
+    QVERIFY(lblEnviar->isVisible());
+    QVERIFY(lblEnviar->width() >= lblEnviar->sizeHint().width());
+    // The next tick of tmrEnviar hides it.
+    QMetaObject::invokeMethod(w_, "tmrEnviar_timeout");
+    QVERIFY(!lblEnviar->isVisible());
+    // The combo leaves a completed motor name whole and selected.
+    if (!motor.isEmpty())
+        QCOMPARE(hijo<QComboBox>("cboLista")->lineEdit()->selectedText(), motor);
+}
+
+void TestFrmControl::desconocidoTrasConocido()
+{
+    QVERIFY(abrir());
+    QVERIFY(par_->escribir("Mo1aM22"));
+    QTRY_COMPARE(filas().size(), 1);
+    QVERIFY(par_->escribir("zz9"));
+    QTRY_COMPARE(filas().size(), 2);
+    const QList<Fila> f = filas();
+    QCOMPARE(f[1], f[0]);
+    QCOMPARE(f[1].Motor, QString("Motor1"));
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString("22"));
+    QCOMPARE(hijo<QLabel>("picGraficos")->pixmap().toImage(),
+             basestation::ListaImagenes().imagen(1).toImage());
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("zz9"));
+}
+
+void TestFrmControl::notificacionVacia()
+{
+    QVERIFY(abrir());
+    hijo<QComboBox>("cboLista")->setEditText("Motor2");
+    emit hijo<shell::LineaSerie>("Comm1")->notificacion();
+    QCOMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Motor, QString("Motor2"));
+    QCOMPARE(filas().first().Alarma, QString());
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString());
+    QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("RECIBIENDO DATOS"));
+}
+
+void TestFrmControl::guardarManual()
+{
+    QVERIFY(abrir());
+    auto* guardar = w_->findChild<QAction*>("MnuArchivo_Guadar");
+    // Before any telegram, both boxes empty: refused with the message.
+    guardar->trigger();
+    QCOMPARE(avisos_->avisos.size(), 1);
+    const pruebas::Aviso aviso = avisos_->avisos.first();
+    QCOMPARE(aviso.texto, QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(aviso.titulo, QString("Falta de Datos"));
+    QCOMPARE(aviso.icono, shell::Icono::Advertencia);
+    QVERIFY(aviso.bloqueante);
+    QVERIFY(filas().isEmpty());
+
+    // Only one of the two: still refused.
+    auto* cboLista = hijo<QComboBox>("cboLista");
+    auto* cboAlarma = hijo<QComboBox>("cboAlarma");
+    cboLista->setCurrentIndex(2);
+    guardar->trigger();
+    QCOMPARE(avisos_->avisos.size(), 2);
+    QVERIFY(filas().isEmpty());
+
+    cboAlarma->setCurrentIndex(1);
+    QCOMPARE(cboLista->currentText(), QString("Motor3"));
+    QCOMPARE(cboAlarma->currentText(), QString("Inactivo"));
+    guardar->trigger();
+    QCOMPARE(avisos_->avisos.size(), 2);
+    QCOMPARE(filas(), QList<Fila>({{"Motor3", shell::textoFecha(apertura.date()), "", "Inactivo",
+                                    shell::textoHora(apertura.time())}}));
+
+    // A text of blanks is not empty.
+    cboAlarma->setEditText(" ");
+    guardar->trigger();
+    QCOMPARE(filas().size(), 2);
+    QCOMPARE(filas().last().Alarma, QString(" "));
+
+    // The button, once enabled, does the same.
+    QVERIFY(par_->escribir("A21"));
+    QTRY_COMPARE(filas().size(), 3);
+    QTest::mouseClick(hijo<QPushButton>("cmdGuardar"), Qt::LeftButton);
+    QCOMPARE(filas().size(), 4);
+    QCOMPARE(filas()[3], filas()[2]);
+}
+
+void TestFrmControl::atajoConFocoEnLaCaja()
+{
+    QVERIFY(abrir());
+    QApplication::setActiveWindow(w_);
+    QVERIFY(QTest::qWaitForWindowActive(w_));
+    auto* edicion = hijo<QComboBox>("cboLista")->lineEdit();
+    edicion->setFocus();
+    QTRY_VERIFY(edicion->hasFocus());
+    QTest::keyClick(edicion, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(avisos_->avisos.size(), 1);
+    // Ctrl+A is the About box here, not the text box's select-all.
+    QTest::keyClick(edicion, Qt::Key_A, Qt::ControlModifier);
+    QTRY_VERIFY(shell::cargada("frmAcercade"));
+}
+
+void TestFrmControl::posicion()
+{
+    QVERIFY(abrir());
+    for (int i = 0; i < 12; ++i)
+        emit hijo<shell::LineaSerie>("Comm1")->notificacion();
+    QCOMPARE(filas().size(), 12);
+    auto* datControl = hijo<basestation::BarraEnlace>("datControl");
+    datControl->Recordset().MoveFirst();
+    QTRY_COMPARE(datControl->Caption(), QString(" 1/ 12"));
+    datControl->Recordset().MoveLast();
+    QTRY_COMPARE(datControl->Caption(), QString(" 12/ 12"));
+    datControl->Recordset().MoveNext(); // past the end: no current row
+    QTRY_COMPARE(datControl->Caption(), QString(" 0/ 12"));
+}
+
+void TestFrmControl::portapapeles()
+{
+    QVERIFY(abrir());
+    QApplication::clipboard()->setText("copiado");
+    QCOMPARE(QApplication::clipboard()->text(), QString("copiado"));
+    QEvent activacion(QEvent::WindowActivate);
+    QApplication::sendEvent(w_, &activacion);
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+    // Each activation again.
+    QApplication::clipboard()->setText("otra vez");
+    QApplication::sendEvent(w_, &activacion);
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+}
+
+void TestFrmControl::recibeOculta()
+{
+    QVERIFY(abrir());
+    w_->findChild<QAction*>("mnuInternet")->trigger();
+    QVERIFY(!w_->isVisible());
+    QVERIFY(shell::cargada("frmInternet")->isVisible());
+    QVERIFY(par_->escribir("Mo3iM30"));
+    QTRY_COMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Motor, QString("Motor3"));
+    auto* lblEnviar = hijo<QLabel>("lblEnviar");
+    QVERIFY(!lblEnviar->isHidden());
+    // The tick hides the label of the hidden window too.
+    QMetaObject::invokeMethod(w_, "tmrEnviar_timeout");
+    QVERIFY(lblEnviar->isHidden());
+    // Showing it again is no new load.
+    QCOMPARE(shell::mostrar("frmControl"), w_);
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString("30"));
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), QString("Inactivo"));
+}
+
+void TestFrmControl::tramas()
+{
+    QVERIFY(abrir());
+    // A 9600-baud line delivers about a character a millisecond: one read.
+    QVERIFY(par_->escribirPausado("Mo3iM30", 1));
+    QTRY_COMPARE(filas().size(), 1);
+    QTest::qWait(shell::LineaSerie::silencioMs * 3);
+    QCOMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Temperatura, QString("30"));
+    // A pause longer than the gap splits: two fragments, two rows.
+    QVERIFY(par_->escribir("Mo1"));
+    QTest::qWait(shell::LineaSerie::silencioMs * 5);
+    QVERIFY(par_->escribir("aM25"));
+    QTRY_COMPARE(filas().size(), 3);
+    QTest::qWait(shell::LineaSerie::silencioMs * 3);
+    QCOMPARE(filas().size(), 3);
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("aM25"));
+    QCOMPARE(filas()[1], filas()[0]);
+    QCOMPARE(filas()[2], filas()[0]);
+}
+
+void TestFrmControl::relojYMedianoche()
+{
+    QVERIFY(abrir());
+    reloj_ = apertura.addSecs(40); // 00:00:30 of the next day
+    QMetaObject::invokeMethod(w_, "tmrHora_timeout");
+    QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(QTime(0, 0, 30)));
+    QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(apertura.date()));
+    QVERIFY(par_->escribir("A27"));
+    QTRY_COMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Fecha, shell::textoFecha(QDate(2003, 12, 21)));
+    QCOMPARE(filas().first().Hora, shell::textoHora(QTime(0, 0, 30)));
+}
+
+void TestFrmControl::salir()
+{
+    QVERIFY(abrir());
+    QTest::mouseClick(hijo<QPushButton>("cmdSalir"), Qt::LeftButton);
+    QCOMPARE(terminados_, 1);
+    QVERIFY(filas().isEmpty());
+}
+
+void TestFrmControl::cierreYRecarga()
+{
+    QVERIFY(abrir());
+    QVERIFY(par_->escribir("A33"));
+    QTRY_COMPARE(filas().size(), 1);
+    QPointer<frmControl> primera(w_);
+    w_->close();
+    QTRY_VERIFY(primera.isNull());
+    QVERIFY(!shell::cargada("frmControl"));
+    // A later show loads afresh; the port opens again.
+    QVERIFY(abrir());
+    QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), QString());
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString());
+    QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
+    QVERIFY(par_->escribir("A21"));
+    QTRY_COMPARE(filas().size(), 2);
+    QCOMPARE(filas().last().Motor, QString("Motor1"));
+}
+
+void TestFrmControl::sinCOM1()
+{
+    qputenv("BASESTATION_COM1", "/dev/no-existe-ttyS0");
+    QVERIFY(abrir());
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    QVERIFY(aviso->isVisible());
+    QVERIFY2(aviso->text().startsWith("No se pudo abrir el puerto serie /dev/no-existe-ttyS0: "),
+             qPrintable(aviso->text()));
+    QVERIFY(aviso->text().contains("no existe"));
+    QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());
+    // The rest of the window works.
+    hijo<QComboBox>("cboLista")->setCurrentIndex(0);
+    hijo<QComboBox>("cboAlarma")->setCurrentIndex(0);
+    w_->findChild<QAction*>("MnuArchivo_Guadar")->trigger();
+    QCOMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Motor, QString("Motor1"));
+    w_->findChild<QAction*>("mnuInternet")->trigger();
+    QVERIFY(shell::cargada("frmInternet")->isVisible());
+}
+
+void TestFrmControl::lineaPerdida()
+{
+    QVERIFY(abrir());
+    par_->colgar();
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    QTRY_VERIFY(aviso->isVisible());
+    QVERIFY2(aviso->text().startsWith("Se perdió el puerto serie "), qPrintable(aviso->text()));
+    // A hang-up is no telegram.
+    QTest::qWait(100);
+    QVERIFY(filas().isEmpty());
+}
+
+QTEST_MAIN(TestFrmControl)
+#include "test_frmcontrol.moc"
