@@ -1,3 +1,4 @@
+#include "basestation/internet/frminternet.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/ayuda/ayuda.h"
@@ -19,8 +20,7 @@ void registrarVentanas()
         return new shell::frmEntrada(config);
     });
     v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
-    v.registrar(QStringLiteral("frmInternet"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra")); });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
     v.registrar(QStringLiteral("frmRegistros"),
                 [] { return shell::ventanaVacia(QStringLiteral("frmRegistros"), QStringLiteral("Registros")); });
     v.registrar(QStringLiteral("frmTabla"),

@@ -1,0 +1,305 @@
+#include "frminternet.h"
+
+#include "shell/atajos.h"
+#include "shell/twips.h"
+#include "shell/ventanas.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace basestation {
+
+namespace {
+
+const QString kCalimbra = QStringLiteral("Calimbra");
+constexpr quint16 kPuerto = 1007;
+
+// Why listening failed, in the operator's words.
+QString motivoEscucha(const QTcpServer& servidor)
+{
+    switch (servidor.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("el puerto ya está en uso por otro programa");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("no hay permiso para usar ese puerto");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("el sistema no tiene recursos para otra conexión");
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return QStringLiteral("la dirección local no está disponible");
+    default:
+        return QStringLiteral("error del sistema (%1)").arg(servidor.errorString());
+    }
+}
+
+// A client of the dual-stack listener shows as ::ffff:a.b.c.d; the operator knows a.b.c.d.
+QString textoDireccion(const QHostAddress& direccion)
+{
+    bool esIPv4 = false;
+    const quint32 ipv4 = direccion.toIPv4Address(&esIPv4);
+    return esIPv4 ? QHostAddress(ipv4).toString() : direccion.toString();
+}
+
+} // namespace
+
+quint16 puertoEscucha()
+{
+    bool ok = false;
+    const uint puerto = qEnvironmentVariable("BASESTATION_PORT").toUInt(&ok);
+    return ok && puerto >= 1 && puerto <= 65535 ? quint16(puerto) : kPuerto;
+}
+
+QString direccionLocal()
+{
+    for (const QNetworkInterface& interfaz : QNetworkInterface::allInterfaces()) {
+        const auto banderas = interfaz.flags();
+        if (!(banderas & QNetworkInterface::IsUp) || !(banderas & QNetworkInterface::IsRunning)
+            || (banderas & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entrada : interfaz.addressEntries())
+            if (entrada.ip().protocol() == QAbstractSocket::IPv4Protocol && !entrada.ip().isLoopback())
+                return entrada.ip().toString();
+    }
+    return QHostAddress(QHostAddress::LocalHost).toString();
+}
+
+DisenoEstacion frmInternet::diseno()
+{
+    DisenoEstacion d;
+    d.servidor = QStringLiteral("Servidor Internet");
+    d.ventana = {2340, 2835, 8925, 8595};
+    d.lblServidor = {3000, 120, 0, 0};
+    d.lblMotor = {840, 1560, 990, 195};
+    d.cboLista = {360, 1920, 1935, 315};
+    d.lblAlarma = {360, 2640, 480, 195};
+    d.cboAlarma = {360, 3000, 1935, 315};
+    d.lblEnviar = {2520, 4320, 0, 0};
+    d.picGraficos = {240, 4920, 4335, 2535};
+    d.lblFecha = {4560, 1560, 975, 255};
+    d.lblFecha1 = {5640, 1440, 2295, 375};
+    d.lblLetrero = {4560, 2040, 975, 255};
+    d.lblHora = {5640, 1920, 2295, 375};
+    d.lblTemact = {5520, 2640, 1380, 195};
+    d.lblTemperatura = {5520, 3000, 1935, 375};
+    d.cmdGuardar = {6360, 3840, 1815, 375};
+    d.cmdSalir = {7200, 6600, 1455, 375};
+    d.datControl = {-120, 9480, 2295, 345};
+    d.ocultos = {360, 9960, 1215, 285};
+    d.textoRecibe = QString();
+    d.fuenteEnviar = QStringLiteral("Arial");
+    d.bordeEnviar = true;
+    d.textoEnviar = QStringLiteral("DATOS RECIBIDOS");
+    d.puntosTemperatura = 12;
+    d.temperaturaNegrita = true;
+    d.nombreAyudaSistema = QStringLiteral("mnuAyudasis");
+    d.ordenAyuda = {QStringLiteral("mnuAcercade"), QStringLiteral("mnuAyudasis"),
+                    QStringLiteral("mnuProgramadores"), QStringLiteral("mnuAyuda_Informacion")};
+    return d;
+}
+
+frmInternet::frmInternet(QWidget* parent) : VentanaEstacion(diseno(), parent)
+{
+    setObjectName(QStringLiteral("frmInternet"));
+    // The captions laid out for a narrower font would lose their last letters.
+    for (QLabel* titulo : {lblMotor, lblAlarma, lblFecha, lblLetrero, lblTemact})
+        shell::ensancharAlTexto(titulo);
+    crearControles();
+    conectarEventos();
+    Form_Load();
+    // Ctrl+A and the others reach the menu from the two address boxes too.
+    shell::atajosDelMenu(this);
+}
+
+frmInternet::~frmInternet()
+{
+    // The sockets go with the children, after this part of the window.
+    Winsock1->disconnect(this);
+    if (cliente_)
+        cliente_->disconnect(this);
+}
+
+void frmInternet::crearControles()
+{
+    using shell::colocar;
+    Label1 = new QLabel(QStringLiteral("IP Servidor"), central);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    shell::colocarAjustado(Label1, 600, 720);
+    txtIPservidor = new QLineEdit(central);
+    txtIPservidor->setObjectName(QStringLiteral("txtIPservidor"));
+    colocar(txtIPservidor, 1680, 720, 2055, 285);
+    Label2 = new QLabel(QStringLiteral("Puerto"), central);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    shell::colocarAjustado(Label2, 600, 1080);
+    txtPuerto = new QLineEdit(central);
+    txtPuerto->setObjectName(QStringLiteral("txtPuerto"));
+    colocar(txtPuerto, 1680, 1080, 975, 285);
+
+    lstDatos = new QListWidget(central);
+    lstDatos->setObjectName(QStringLiteral("lstDatos"));
+    colocar(lstDatos, 2520, 3000, 2655, 1230);
+
+    tmrTitulo = new QTimer(this);
+    tmrTitulo->setObjectName(QStringLiteral("tmrTitulo"));
+    tmrTitulo->setInterval(2000);
+    tmrEscucha = new QTimer(this);
+    tmrEscucha->setObjectName(QStringLiteral("tmrEscucha"));
+    tmrEscucha->setInterval(kReintentoMs);
+
+    Winsock1 = new QTcpServer(this);
+    Winsock1->setObjectName(QStringLiteral("Winsock1"));
+}
+
+void frmInternet::conectarEventos()
+{
+    connect(Winsock1, &QTcpServer::newConnection, this, &frmInternet::Winsock1_ConnectionRequest);
+    connect(tmrTitulo, &QTimer::timeout, this, &frmInternet::tmrTitulo_timeout);
+    connect(tmrEscucha, &QTimer::timeout, this, &frmInternet::tmrEscucha_timeout);
+}
+
+void frmInternet::Form_Load()
+{
+    lblEnviar->hide();
+    txtIPservidor->setText(direccionLocal());
+    LocalPort = puertoEscucha();
+    const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
+    if (!pedido.isEmpty() && pedido != QString::number(LocalPort))
+        agregar(QStringLiteral("[BASESTATION_PORT no es un puerto válido: %1. Se usa el %2]")
+                    .arg(pedido)
+                    .arg(LocalPort));
+    txtPuerto->setText(QString::number(LocalPort));
+    Listen();
+    iniciarReloj();
+    fijarFecha();
+    llenarListas();
+    tmrHora->start();
+    tmrTitulo->start();
+}
+
+void frmInternet::Listen()
+{
+    // Every local address, IPv4 and IPv6.
+    if (Winsock1->listen(QHostAddress::Any, LocalPort)) {
+        tmrEscucha->stop();
+        ultimoFallo_.clear();
+        agregar(QStringLiteral("[Esperando Conexión]"));
+        return;
+    }
+    const QString motivo = motivoEscucha(*Winsock1);
+    // One line per reason, not one per retry.
+    if (motivo != ultimoFallo_) {
+        ultimoFallo_ = motivo;
+        agregar(QStringLiteral("[No se puede escuchar en el puerto %1: %2. Se reintenta cada %3 s]")
+                    .arg(LocalPort)
+                    .arg(motivo)
+                    .arg(kReintentoMs / 1000));
+    }
+    tmrEscucha->start();
+}
+
+void frmInternet::tmrEscucha_timeout()
+{
+    if (Winsock1->isListening() || cliente_)
+        tmrEscucha->stop();
+    else
+        Listen();
+}
+
+void frmInternet::Close()
+{
+    Winsock1->close();
+    tmrEscucha->stop();
+    if (cliente_) {
+        cliente_->disconnect(this);
+        cliente_->abort();
+        cliente_->deleteLater();
+        cliente_ = nullptr;
+    }
+}
+
+void frmInternet::Winsock1_ConnectionRequest()
+{
+    QTcpSocket* nuevo = Winsock1->nextPendingConnection();
+    // Stop listening: while one client is connected the system refuses any other.
+    Winsock1->close();
+    // Clients that got in before the listener closed are turned away too.
+    while (Winsock1->hasPendingConnections()) {
+        QTcpSocket* otro = Winsock1->nextPendingConnection();
+        otro->abort();
+        otro->deleteLater();
+    }
+    if (!nuevo)
+        return;
+    cliente_ = nuevo;
+    connect(nuevo, &QTcpSocket::readyRead, this, &frmInternet::Winsock1_DataArrival);
+    connect(nuevo, &QTcpSocket::disconnected, this, &frmInternet::Winsock1_Close);
+    connect(nuevo, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock1_errorOccurred);
+    agregar(QStringLiteral("[Aceptado cliente ") + textoDireccion(nuevo->peerAddress())
+            + QStringLiteral(" ]"));
+}
+
+void frmInternet::Winsock1_DataArrival()
+{
+    if (!cliente_)
+        return;
+    const QByteArray leido = cliente_->readAll();
+    if (leido.isEmpty())
+        return;
+    recibir(leido);
+    agregar(QStringLiteral("Recibiendo:") + QString::fromLatin1(leido));
+    setWindowTitle(QStringLiteral("Recibiendo Datos"));
+    mostrarRecibiendo();
+}
+
+void frmInternet::Winsock1_Close()
+{
+    if (!cliente_)
+        return;
+    // What came before the close is a telegram like any other.
+    if (cliente_->bytesAvailable() > 0)
+        Winsock1_DataArrival();
+    cliente_->disconnect(this);
+    cliente_->abort();
+    cliente_->deleteLater();
+    cliente_ = nullptr;
+    agregar(QStringLiteral("[Cliente Desconectado]"));
+    Listen();
+}
+
+void frmInternet::Winsock1_errorOccurred(QAbstractSocket::SocketError error)
+{
+    // A reset or a network failure ends the connection as the peer's close does.
+    if (error != QAbstractSocket::TemporaryError && error != QAbstractSocket::UnfinishedSocketOperationError)
+        Winsock1_Close();
+}
+
+void frmInternet::agregar(const QString& linea)
+{
+    lstDatos->addItem(linea);
+    lstDatos->scrollToBottom();
+}
+
+void frmInternet::tmrTitulo_timeout()
+{
+    if (windowTitle() != kCalimbra)
+        setWindowTitle(kCalimbra);
+    ocultarRecibiendo();
+}
+
+void frmInternet::mnuSerial_triggered()
+{
+    hide();
+    shell::mostrar(QStringLiteral("frmControl"));
+}
+
+void frmInternet::closeEvent(QCloseEvent* evento)
+{
+    Close();
+    VentanaEstacion::closeEvent(evento);
+}
+
+} // namespace basestation

@@ -1,0 +1,67 @@
+#pragma once
+// The Internet station window of the base station: listens on one TCP port,
+// takes one client at a time, and decodes, shows and records every read.
+
+#include "basestation/serial/ventanaestacion.h"
+
+#include <QAbstractSocket>
+#include <QPointer>
+
+class QListWidget;
+class QTcpServer;
+class QTcpSocket;
+
+namespace basestation {
+
+// BASESTATION_PORT, or 1007.
+quint16 puertoEscucha();
+// The machine's IPv4 address for display: one of an interface that is up,
+// 127.0.0.1 only when there is no other.
+QString direccionLocal();
+
+class frmInternet : public VentanaEstacion {
+    Q_OBJECT
+public:
+    explicit frmInternet(QWidget* parent = nullptr);
+    ~frmInternet() override;
+
+    static DisenoEstacion diseno();
+    // How often listening is tried again after it failed.
+    static constexpr int kReintentoMs = 5000;
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+
+private slots:
+    void Winsock1_ConnectionRequest();
+    void Winsock1_DataArrival();
+    void Winsock1_Close();
+    void Winsock1_errorOccurred(QAbstractSocket::SocketError error);
+    void tmrTitulo_timeout();
+    void tmrEscucha_timeout();
+    void mnuSerial_triggered() override;
+
+private:
+    void crearControles();
+    void conectarEventos();
+    void Form_Load();
+    // Listen on LocalPort; a failure is listed once and tried again by tmrEscucha.
+    void Listen();
+    void Close();
+    void agregar(const QString& linea);
+
+    QLabel* Label1;
+    QLineEdit* txtIPservidor;
+    QLabel* Label2;
+    QLineEdit* txtPuerto;
+    QListWidget* lstDatos;
+    QTimer* tmrTitulo;
+    QTimer* tmrEscucha;
+    // Winsock1 is the listener; the one accepted connection is its client.
+    QTcpServer* Winsock1;
+    QPointer<QTcpSocket> cliente_;
+    quint16 LocalPort = 0;
+    QString ultimoFallo_;
+};
+
+} // namespace basestation

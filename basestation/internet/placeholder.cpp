@@ -1,1 +1,0 @@
-// Empty until the folder gets its first source.

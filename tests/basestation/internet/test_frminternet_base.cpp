@@ -1,0 +1,603 @@
+// The base station's Internet window against plain TCP clients on loopback.
+
+#include "basestation/internet/frminternet.h"
+#include "shell/aplicacion.h"
+#include "shell/ventanas.h"
+#include "tests/common/reiniciotcp.h"
+#include "tests/common/avisosgrabados.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+
+using basestation::frmInternet;
+
+namespace {
+
+struct Fila {
+    QString Motor, Fecha, Temperatura, Alarma, Hora;
+};
+
+} // namespace
+
+class TestFrmInternetBase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void carga();
+    void textosCompletos();
+    void aceptaUnCliente();
+    void segundoClienteRechazado();
+    void clienteSeVa_data();
+    void clienteSeVa();
+    void clienteIPv6();
+    void telegramas_data();
+    void telegramas();
+    void desconocidoGuardaLoMostrado();
+    void dosTelegramasEnUnaLectura();
+    void telegramaPartido();
+    void datosAntesDelCierre();
+    void tickDelTitulo();
+    void ocultaSigueGrabando();
+    void guardarManual();
+    void escuchaOcupadaAlCargar();
+    void escuchaOcupadaAlVolverAEscuchar();
+    void cerrarVentanaCierraTodo();
+    void atajoDesdeLasCajas();
+    void salir();
+    void puertoEscucha_data();
+    void puertoEscucha();
+
+private:
+    frmInternet* cargar();
+    // A client connected to the window and accepted by it.
+    QTcpSocket* cliente(const QHostAddress& donde = QHostAddress(QHostAddress::LocalHost));
+    void enviar(QTcpSocket* c, const QByteArray& bytes);
+    QList<Fila> filas() const;
+
+    template <typename T>
+    T* hijo(const char* nombre) const
+    {
+        T* c = w->findChild<T*>(QLatin1String(nombre));
+        if (!c)
+            qFatal("no control %s", nombre);
+        return c;
+    }
+    QStringList lista() const;
+    QString caja(const char* nombre) const { return hijo<QComboBox>(nombre)->currentText(); }
+    QString texto(const char* nombre) const { return hijo<QLabel>(nombre)->text(); }
+    void invocar(const char* handler) { QVERIFY(QMetaObject::invokeMethod(w, handler)); }
+
+    QTemporaryDir dir;
+    QString ruta;
+    int prueba = 0;
+    quint16 puerto = 0;
+    frmInternet* w = nullptr;
+    QStringList mostradas;
+    int terminado = 0;
+};
+
+void TestFrmInternetBase::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    shell::prepararAplicacion(*qApp, "basestation");
+}
+
+void TestFrmInternetBase::init()
+{
+    ruta = dir.filePath(QStringLiteral("registros%1.mdb").arg(++prueba));
+    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    // A free port for the window's fixed one.
+    QTcpServer libre;
+    QVERIFY(libre.listen(QHostAddress::Any, 0));
+    puerto = libre.serverPort();
+    libre.close();
+    qputenv("BASESTATION_PORT", QByteArray::number(puerto));
+
+    mostradas.clear();
+    terminado = 0;
+    auto& v = shell::Ventanas::instancia();
+    v.registrar("frmInternet", [] { return new frmInternet; });
+    for (const QString nombre : {"frmControl", "frmTabla", "frmRegistros", "frmAcercade",
+                                 "frmAyudasis", "frmIntegrantes", "frmInformacion"})
+        v.registrar(nombre, [this, nombre] {
+            mostradas << nombre;
+            return shell::ventanaVacia(nombre, nombre);
+        });
+    shell::instalarTerminar([this] { ++terminado; });
+}
+
+void TestFrmInternetBase::cleanup()
+{
+    shell::Ventanas::instancia().reiniciar();
+    shell::instalarTerminar({});
+    w = nullptr;
+    // Sockets and bindings deleted later go now, before the next file.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+frmInternet* TestFrmInternetBase::cargar()
+{
+    w = static_cast<frmInternet*>(shell::mostrar("frmInternet"));
+    return w;
+}
+
+QTcpSocket* TestFrmInternetBase::cliente(const QHostAddress& donde)
+{
+    auto* c = new QTcpSocket(this);
+    const int antes = lista().size();
+    c->connectToHost(donde, puerto);
+    if (!c->waitForConnected(5000))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return lista().size() > antes; }, 5000))
+        return nullptr;
+    return c;
+}
+
+void TestFrmInternetBase::enviar(QTcpSocket* c, const QByteArray& bytes)
+{
+    const int antes = lista().size();
+    c->write(bytes);
+    c->flush();
+    QVERIFY(QTest::qWaitFor([&] { return lista().size() > antes; }, 5000));
+}
+
+QList<Fila> TestFrmInternetBase::filas() const
+{
+    QList<Fila> resultado;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lectura");
+        db.setDatabaseName(ruta);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid");
+            while (q.next())
+                resultado.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString(), q.value(4).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase("lectura");
+    return resultado;
+}
+
+QStringList TestFrmInternetBase::lista() const
+{
+    QStringList l;
+    if (!w)
+        return l;
+    auto* lst = hijo<QListWidget>("lstDatos");
+    for (int i = 0; i < lst->count(); ++i)
+        l << lst->item(i)->text();
+    return l;
+}
+
+void TestFrmInternetBase::carga()
+{
+    cargar();
+    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(lista(), QStringList{"[Esperando Conexión]"});
+    QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString::number(puerto));
+    QCOMPARE(w->centralWidget()->size(), QSize(595, 573));
+
+    // The machine's own IPv4 address; loopback only when there is no other.
+    const QString ip = hijo<QLineEdit>("txtIPservidor")->text();
+    QHostAddress direccion;
+    QVERIFY(direccion.setAddress(ip));
+    QCOMPARE(direccion.protocol(), QAbstractSocket::IPv4Protocol);
+    bool hayOtra = false;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        if ((i.flags() & QNetworkInterface::IsUp) && (i.flags() & QNetworkInterface::IsRunning)
+            && !(i.flags() & QNetworkInterface::IsLoopBack))
+            for (const QNetworkAddressEntry& e : i.addressEntries())
+                hayOtra = hayOtra || (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback());
+    QCOMPARE(direccion.isLoopback(), !hayOtra);
+
+    QCOMPARE(caja("cboLista"), QString());
+    QCOMPARE(caja("cboAlarma"), QString());
+    QCOMPARE(hijo<QComboBox>("cboLista")->count(), 3);
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QString("Inactivo"));
+    QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
+    auto* lblEnviar = hijo<QLabel>("lblEnviar");
+    QVERIFY(lblEnviar->isHidden());
+    QCOMPARE(lblEnviar->text(), QString("DATOS RECIBIDOS"));
+    QCOMPARE(texto("lblServidor"), QString("Servidor Internet"));
+    QCOMPARE(texto("lblTemperatura"), QString());
+    QVERIFY(!texto("lblHora").isEmpty());
+    QVERIFY(!texto("lblFecha1").isEmpty());
+    QCOMPARE(hijo<QTimer>("tmrTitulo")->interval(), 2000);
+    QVERIFY(hijo<QTimer>("tmrTitulo")->isActive());
+    QVERIFY(hijo<QTimer>("tmrHora")->isActive());
+    QVERIFY(!hijo<QTimer>("tmrEscucha")->isActive());
+    QVERIFY(filas().isEmpty());
+
+    const char* ayuda[] = {"mnuAcercade", "mnuAyudasis", "mnuProgramadores", "mnuAyuda_Informacion"};
+    const QList<QAction*> items = hijo<QMenu>("mnuAyuda")->actions();
+    QCOMPARE(items.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(items[i]->objectName(), QString(ayuda[i]));
+    // Items without an action in this window.
+    hijo<QAction>("mnuInternet")->trigger();
+    hijo<QAction>("MnuArchivo_Cerrar")->trigger();
+    hijo<QAction>("MnuFormato_Imprimir")->trigger();
+    QVERIFY(w->isVisible());
+    QVERIFY(mostradas.isEmpty());
+    QCOMPARE(terminado, 0);
+}
+
+void TestFrmInternetBase::textosCompletos()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "A27");
+    for (QLabel* l : w->centralWidget()->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || l->isHidden())
+            continue;
+        QVERIFY2(l->width() >= l->sizeHint().width() && l->height() >= l->sizeHint().height(),
+                 qPrintable(l->objectName()));
+        QVERIFY2(w->centralWidget()->rect().contains(l->geometry()), qPrintable(l->objectName()));
+    }
+}
+
+void TestFrmInternetBase::aceptaUnCliente()
+{
+    cargar();
+    QVERIFY(cliente());
+    QCOMPARE(lista(), (QStringList{"[Esperando Conexión]", "[Aceptado cliente 127.0.0.1 ]"}));
+}
+
+void TestFrmInternetBase::segundoClienteRechazado()
+{
+    cargar();
+    QTcpSocket* primero = cliente();
+    QVERIFY(primero);
+    const QStringList antes = lista();
+    QTcpSocket segundo;
+    segundo.connectToHost(QHostAddress::LocalHost, puerto);
+    QVERIFY(!segundo.waitForConnected(5000));
+    QCOMPARE(segundo.error(), QAbstractSocket::ConnectionRefusedError);
+    QTest::qWait(20);
+    QCOMPARE(lista(), antes);
+    // The first one is still served.
+    enviar(primero, "Mo1aM22");
+    QCOMPARE(lista().last(), QString("Recibiendo:Mo1aM22"));
+}
+
+void TestFrmInternetBase::clienteSeVa_data()
+{
+    QTest::addColumn<bool>("reinicio");
+    QTest::newRow("cierre ordenado") << false;
+    QTest::newRow("conexion reiniciada") << true;
+}
+
+void TestFrmInternetBase::clienteSeVa()
+{
+    QFETCH(bool, reinicio);
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    // Editing the boxes changes nothing: the port stays the listening one.
+    hijo<QLineEdit>("txtPuerto")->setText("2");
+    hijo<QLineEdit>("txtIPservidor")->setText("10.0.0.1");
+    if (reinicio)
+        QVERIFY(pruebas::cerrarConReinicio(c));
+    else
+        c->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
+    QTest::qWait(20);
+    QCOMPARE(lista().mid(2), (QStringList{"[Cliente Desconectado]", "[Esperando Conexión]"}));
+    QTcpSocket* otro = cliente();
+    QVERIFY(otro);
+    QCOMPARE(lista().last(), QString("[Aceptado cliente 127.0.0.1 ]"));
+    enviar(otro, "A31");
+    QCOMPARE(caja("cboLista"), QString("Motor3"));
+}
+
+void TestFrmInternetBase::clienteIPv6()
+{
+    {
+        QTcpServer prueba6;
+        if (!prueba6.listen(QHostAddress::LocalHostIPv6, 0))
+            QSKIP("no IPv6 loopback here");
+    }
+    cargar();
+    QVERIFY(cliente(QHostAddress(QHostAddress::LocalHostIPv6)));
+    QCOMPARE(lista().last(), QString("[Aceptado cliente ::1 ]"));
+}
+
+void TestFrmInternetBase::telegramas_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("motor");
+    QTest::addColumn<QString>("alarma");
+    QTest::addColumn<QString>("temperatura");
+    QTest::newRow("manual") << QByteArray("Mo1aM25") << "Motor1" << "Activada" << "25";
+    QTest::newRow("manual inactivo") << QByteArray("Mo3iM30") << "Motor3" << "Inactivo" << "30";
+    QTest::newRow("manual sin temperatura") << QByteArray("Mo2iM") << "Motor2" << "Inactivo" << "";
+    QTest::newRow("automatico") << QByteArray("A27") << "Motor2" << "Activada" << "27";
+    QTest::newRow("automatico largo") << QByteArray("A2100") << "Motor1" << "Activada" << "210";
+    QTest::newRow("latin-1") << QByteArray("Mo1aM2\xe9") << "Motor1" << "Activada" << "2\u00e9";
+}
+
+void TestFrmInternetBase::telegramas()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, motor);
+    QFETCH(QString, alarma);
+    QFETCH(QString, temperatura);
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, bytes);
+    QCOMPARE(lista().last(), QString("Recibiendo:") + QString::fromLatin1(bytes));
+    QCOMPARE(caja("cboLista"), motor);
+    QCOMPARE(caja("cboAlarma"), alarma);
+    QCOMPARE(texto("lblTemperatura"), temperatura);
+    QVERIFY(!hijo<QLabel>("picGraficos")->pixmap().isNull());
+    QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
+    QCOMPARE(w->windowTitle(), QString("Recibiendo Datos"));
+    QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
+    QCOMPARE(texto("lblEnviar"), QString("RECIBIENDO DATOS"));
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(bytes));
+    const QList<Fila> f = filas();
+    QCOMPARE(f.size(), 1);
+    QCOMPARE(f[0].Motor, motor);
+    QCOMPARE(f[0].Alarma, alarma);
+    QCOMPARE(f[0].Temperatura, temperatura);
+    QCOMPARE(f[0].Fecha, texto("lblFecha1"));
+    QVERIFY(!f[0].Hora.isEmpty());
+}
+
+void TestFrmInternetBase::desconocidoGuardaLoMostrado()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    // Before any recognised telegram: a row of empty texts.
+    enviar(c, "Mot1act");
+    QCOMPARE(lista().last(), QString("Recibiendo:Mot1act"));
+    QCOMPARE(caja("cboLista"), QString());
+    QCOMPARE(w->windowTitle(), QString("Recibiendo Datos"));
+    QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
+    enviar(c, "Mo2aM28");
+    enviar(c, "A20");
+    QCOMPARE(caja("cboLista"), QString("Motor2"));
+    QCOMPARE(texto("lblTemperatura"), QString("28"));
+    const QList<Fila> f = filas();
+    QCOMPARE(f.size(), 3);
+    QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QString());
+    QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QString("Motor2Activada28"));
+    QCOMPARE(f[2].Motor + f[2].Alarma + f[2].Temperatura, QString("Motor2Activada28"));
+}
+
+void TestFrmInternetBase::dosTelegramasEnUnaLectura()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    // Both writes reach the window before it reads: one read, one telegram.
+    c->write("Mo1aM25");
+    c->flush();
+    c->write("Mo2iM30");
+    c->flush();
+    QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 3, 5000);
+    QTest::qWait(20);
+    QCOMPARE(lista().mid(2), QStringList{"Recibiendo:Mo1aM25Mo2iM30"});
+    const QList<Fila> f = filas();
+    QCOMPARE(f.size(), 1);
+    QCOMPARE(f[0].Motor, QString("Motor1"));
+    QCOMPARE(f[0].Temperatura, QString("25"));
+}
+
+void TestFrmInternetBase::telegramaPartido()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "Mo1");
+    enviar(c, "aM25");
+    QCOMPARE(lista().mid(2), (QStringList{"Recibiendo:Mo1", "Recibiendo:aM25"}));
+    QCOMPARE(caja("cboLista"), QString());
+    QCOMPARE(filas().size(), 2);
+}
+
+void TestFrmInternetBase::datosAntesDelCierre()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    c->write("A33");
+    c->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(lista().contains("[Esperando Conexión]", Qt::CaseSensitive)
+                                 && lista().size() >= 5, 5000);
+    QCOMPARE(lista().mid(2), (QStringList{"Recibiendo:A33", "[Cliente Desconectado]", "[Esperando Conexión]"}));
+    QCOMPARE(filas().size(), 1);
+}
+
+void TestFrmInternetBase::tickDelTitulo()
+{
+    cargar();
+    invocar("tmrTitulo_timeout");
+    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "A27");
+    invocar("tmrTitulo_timeout");
+    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
+    // The display stays until the next telegram.
+    QCOMPARE(caja("cboLista"), QString("Motor2"));
+}
+
+void TestFrmInternetBase::ocultaSigueGrabando()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    hijo<QAction>("mnuSerial")->trigger();
+    QVERIFY(w->isHidden());
+    QCOMPARE(mostradas, QStringList{"frmControl"});
+    enviar(c, "Mo3aM33");
+    QCOMPARE(filas().size(), 1);
+    QCOMPARE(caja("cboLista"), QString("Motor3"));
+    invocar("tmrTitulo_timeout");
+    QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
+    c->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Esperando Conexión]"), 5000);
+    QTcpSocket* otro = cliente();
+    QVERIFY(otro);
+    enviar(otro, "A22");
+    QCOMPARE(filas().size(), 2);
+    // Shown again, it is the same window with what it received meanwhile.
+    QCOMPARE(shell::mostrar("frmInternet"), w);
+    QCOMPARE(caja("cboLista"), QString("Motor1"));
+    QCOMPARE(lista().last(), QString("Recibiendo:A22"));
+}
+
+void TestFrmInternetBase::guardarManual()
+{
+    pruebas::AvisosGrabados avisos;
+    cargar();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(avisos.avisos.size(), 1);
+    QCOMPARE(avisos.avisos[0].texto, QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(avisos.avisos[0].titulo, QString("Falta de Datos"));
+    QCOMPARE(avisos.avisos[0].icono, shell::Icono::Advertencia);
+    QVERIFY(filas().isEmpty());
+
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "A27");
+    QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
+    hijo<QPushButton>("cmdGuardar")->click();
+    QCOMPARE(avisos.avisos.size(), 1);
+    const QList<Fila> f = filas();
+    QCOMPARE(f.size(), 3);
+    QCOMPARE(f[2].Motor, QString("Motor2"));
+    QCOMPARE(f[2].Temperatura, QString("27"));
+}
+
+void TestFrmInternetBase::escuchaOcupadaAlCargar()
+{
+    auto* ocupante = new QTcpServer(this);
+    QVERIFY(ocupante->listen(QHostAddress::Any, puerto));
+    cargar();
+    const QString fallo = QStringLiteral("[No se puede escuchar en el puerto %1: el puerto ya está en uso "
+                                         "por otro programa. Se reintenta cada 5 s]")
+                              .arg(puerto);
+    QCOMPARE(lista(), QStringList{fallo});
+    QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString::number(puerto));
+    auto* reintento = hijo<QTimer>("tmrEscucha");
+    QVERIFY(reintento->isActive());
+    QCOMPARE(reintento->interval(), frmInternet::kReintentoMs);
+    // Still taken: no new line.
+    invocar("tmrEscucha_timeout");
+    QCOMPARE(lista(), QStringList{fallo});
+    delete ocupante;
+    invocar("tmrEscucha_timeout");
+    QCOMPARE(lista(), (QStringList{fallo, "[Esperando Conexión]"}));
+    QVERIFY(!reintento->isActive());
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "A30");
+    QCOMPARE(filas().size(), 1);
+}
+
+void TestFrmInternetBase::escuchaOcupadaAlVolverAEscuchar()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    // While the client is connected nothing listens: another program takes the port.
+    auto* ocupante = new QTcpServer(this);
+    QVERIFY(ocupante->listen(QHostAddress::Any, puerto));
+    c->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
+    QCOMPARE(lista()[2], QString("[Cliente Desconectado]"));
+    QVERIFY(lista()[3].startsWith(QStringLiteral("[No se puede escuchar en el puerto %1: ").arg(puerto)));
+    QVERIFY(hijo<QTimer>("tmrEscucha")->isActive());
+    delete ocupante;
+    invocar("tmrEscucha_timeout");
+    QCOMPARE(lista().last(), QString("[Esperando Conexión]"));
+    QVERIFY(cliente());
+}
+
+void TestFrmInternetBase::cerrarVentanaCierraTodo()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    QPointer<frmInternet> ventana = w;
+    w->close();
+    w = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(ventana.isNull(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->state(), QAbstractSocket::UnconnectedState, 5000);
+    QTcpSocket otro;
+    otro.connectToHost(QHostAddress::LocalHost, puerto);
+    QVERIFY(!otro.waitForConnected(5000));
+    // The next show loads afresh and listens again.
+    cargar();
+    QCOMPARE(lista(), QStringList{"[Esperando Conexión]"});
+    QVERIFY(cliente());
+}
+
+void TestFrmInternetBase::atajoDesdeLasCajas()
+{
+    cargar();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* txtPuerto = hijo<QLineEdit>("txtPuerto");
+    txtPuerto->setFocus();
+    QTest::keyClick(txtPuerto, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QVERIFY(!txtPuerto->hasSelectedText());
+}
+
+void TestFrmInternetBase::salir()
+{
+    cargar();
+    hijo<QPushButton>("cmdSalir")->click();
+    QCOMPARE(terminado, 1);
+}
+
+void TestFrmInternetBase::puertoEscucha_data()
+{
+    QTest::addColumn<QByteArray>("valor");
+    QTest::addColumn<int>("puerto");
+    QTest::newRow("sin valor") << QByteArray() << 1007;
+    QTest::newRow("otro puerto") << QByteArray("2345") << 2345;
+    QTest::newRow("65535") << QByteArray("65535") << 65535;
+    QTest::newRow("cero") << QByteArray("0") << 1007;
+    QTest::newRow("fuera de rango") << QByteArray("65536") << 1007;
+    QTest::newRow("letras") << QByteArray("puerto") << 1007;
+    QTest::newRow("negativo") << QByteArray("-5") << 1007;
+}
+
+void TestFrmInternetBase::puertoEscucha()
+{
+    QFETCH(QByteArray, valor);
+    QFETCH(int, puerto);
+    if (valor.isEmpty())
+        qunsetenv("BASESTATION_PORT");
+    else
+        qputenv("BASESTATION_PORT", valor);
+    QCOMPARE(int(basestation::puertoEscucha()), puerto);
+}
+
+QTEST_MAIN(TestFrmInternetBase)
+#include "test_frminternet_base.moc"

@@ -1,0 +1,117 @@
+// The base station's two real station windows switched with "&Ver": both keep
+// receiving and recording, shown or hidden, and every telegram of both paths
+// becomes a row.
+
+#include "basestation/internet/frminternet.h"
+#include "basestation/serial/frmcontrol.h"
+#include "shell/aplicacion.h"
+#include "shell/ventanas.h"
+#include "tests/common/parpty.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestVerBase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void ambosCaminosGraban();
+
+private:
+    QStringList motores() const;
+
+    QTemporaryDir dir;
+    QString ruta;
+};
+
+void TestVerBase::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    shell::prepararAplicacion(*qApp, "basestation");
+}
+
+void TestVerBase::cleanup()
+{
+    shell::Ventanas::instancia().reiniciar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList TestVerBase::motores() const
+{
+    QStringList m;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lectura");
+        db.setDatabaseName(ruta);
+        if (db.open()) {
+            QSqlQuery q("SELECT Motor, Temperatura FROM Registros ORDER BY rowid", db);
+            while (q.next())
+                m << q.value(0).toString() + q.value(1).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase("lectura");
+    return m;
+}
+
+void TestVerBase::ambosCaminosGraban()
+{
+    ruta = dir.filePath("registros.mdb");
+    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    pruebas::ParPty linea;
+    QVERIFY(linea.valida());
+    qputenv("BASESTATION_COM1", linea.esclavo().toLocal8Bit());
+    quint16 puerto = 0;
+    {
+        QTcpServer libre;
+        QVERIFY(libre.listen(QHostAddress::Any, 0));
+        puerto = libre.serverPort();
+    }
+    qputenv("BASESTATION_PORT", QByteArray::number(puerto));
+    auto& v = shell::Ventanas::instancia();
+    v.registrar("frmControl", [] { return new basestation::frmControl; });
+    v.registrar("frmInternet", [] { return new basestation::frmInternet; });
+
+    QWidget* internet = shell::mostrar("frmInternet");
+    QTcpSocket cliente;
+    cliente.connectToHost(QHostAddress::LocalHost, puerto);
+    QVERIFY(cliente.waitForConnected(5000));
+    cliente.write("Mo1aM22");
+    cliente.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(motores(), QStringList{"Motor122"}, 5000);
+
+    internet->findChild<QAction*>("mnuSerial")->trigger();
+    QVERIFY(internet->isHidden());
+    QWidget* serie = shell::cargada("frmControl");
+    QVERIFY(serie && serie->isVisible());
+    QVERIFY(linea.escribir("A27"));
+    QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 2, 5000);
+    QCOMPARE(serie->findChild<QComboBox*>("cboLista")->currentText(), QString("Motor2"));
+
+    // The hidden Internet window goes on receiving and recording.
+    cliente.write("Mo3iM30");
+    cliente.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 3, 5000);
+    QCOMPARE(internet->findChild<QComboBox*>("cboLista")->currentText(), QString("Motor3"));
+
+    serie->findChild<QAction*>("mnuInternet")->trigger();
+    QVERIFY(serie->isHidden());
+    QVERIFY(internet->isVisible());
+    QCOMPARE(shell::cargada("frmInternet"), internet);
+    // And so does the hidden serial window.
+    QVERIFY(linea.escribir("Mo2iM25"));
+    QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 4, 5000);
+    QCOMPARE(serie->findChild<QComboBox*>("cboAlarma")->currentText(), QString("Inactivo"));
+    QCOMPARE(motores(), (QStringList{"Motor122", "Motor227", "Motor330", "Motor225"}));
+
+    auto* lst = internet->findChild<QListWidget*>("lstDatos");
+    QCOMPARE(lst->item(lst->count() - 1)->text(), QString("Recibiendo:Mo3iM30"));
+}
+
+QTEST_MAIN(TestVerBase)
+#include "test_ver_base.moc"
