@@ -72,7 +72,9 @@ QComboBox* caja(QWidget* padre, const char* nombre)
 {
     auto* c = nombrado(new QComboBox(padre), nombre);
     c->setEditable(true);
-    shell::conectarCompletarLista(c); // also keeps typed texts out of the list
+    // What is typed stays as typed and out of the list.
+    c->setCompleter(nullptr);
+    c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
 
@@ -107,6 +109,7 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     lblMotor = etiqueta(central, "lblMotor", QStringLiteral("Tipo de Motor"));
     cboLista = caja(central, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
+    shell::conectarCompletarLista(cboLista);
     lblAlarma = etiqueta(central, "lblAlarma", QStringLiteral("Alarma"));
     cboAlarma = caja(central, "cboAlarma");
     lblEnviar = etiqueta(central, "lblEnviar", d.textoEnviar);
@@ -179,6 +182,9 @@ void VentanaEstacion::colocarControles(const DisenoEstacion& d)
     };
     for (const auto& [control, lugar] : lugares)
         ubicar(control, lugar);
+    // Captions grow where the substitute font needs a little more room.
+    for (QLabel* rotulo : {lblMotor, lblAlarma, lblFecha, lblLetrero, lblTemact})
+        shell::ensancharAlTexto(rotulo);
     // The hidden text boxes lie side by side below the visible area.
     int izquierda = d.ocultos.izquierda;
     for (QLineEdit* oculto : {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_}) {

@@ -2,6 +2,7 @@
 #include "basestation/records/enlace.h"
 #include "basestation/serial/frmcontrol.h"
 #include "basestation/serial/imagenes.h"
+#include "shell/aplicacion.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
@@ -93,6 +94,9 @@ private:
 void TestFrmControl::initTestCase()
 {
     QVERIFY(carpeta_.isValid());
+    // The program's fonts, so that the layout is measured as it is shown.
+    shell::prepararAplicacion(*qobject_cast<QApplication*>(QCoreApplication::instance()),
+                              "basestation");
     shell::instalarReloj([this] { return reloj_; });
     shell::instalarTerminar([this] { ++terminados_; });
 }
@@ -172,6 +176,13 @@ void TestFrmControl::apertura_()
     QCOMPARE(cboAlarma->itemText(0), QString("Activada"));
     QCOMPARE(cboAlarma->itemText(1), QString("Inactivo"));
     QCOMPARE(cboLista->toolTip(), QString("Motores disponibles"));
+    // The type-ahead is the motor box's; the alarm box keeps what is typed.
+    QTest::keyClicks(cboLista->lineEdit(), "M");
+    QCOMPARE(cboLista->currentText(), QString("Motor1"));
+    QTest::keyClicks(cboAlarma->lineEdit(), "A");
+    QCOMPARE(cboAlarma->currentText(), QString("A"));
+    QTest::keyClick(cboAlarma->lineEdit(), Qt::Key_Return);
+    QCOMPARE(cboAlarma->count(), 2);
     QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
     QCOMPARE(hijo<QPushButton>("cmdGuardar")->text(), QString("Guardar Registro"));
     QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QString("&Salir"));
@@ -210,6 +221,9 @@ void TestFrmControl::lugares_data()
     QTest::newRow("cboLista") << "cboLista" << QRect(360, 1200, 1935, 315);
     QTest::newRow("cboAlarma") << "cboAlarma" << QRect(360, 2280, 1935, 315);
     QTest::newRow("lblMotor") << "lblMotor" << QRect(840, 840, 990, 195);
+    QTest::newRow("lblAlarma") << "lblAlarma" << QRect(360, 1920, 480, 195);
+    QTest::newRow("lblTemact") << "lblTemact" << QRect(4920, 1920, 1380, 195);
+    QTest::newRow("lblFecha") << "lblFecha" << QRect(4560, 840, 975, 255);
     QTest::newRow("lblFecha1") << "lblFecha1" << QRect(5640, 720, 2295, 375);
     QTest::newRow("lblHora") << "lblHora" << QRect(5640, 1200, 2295, 375);
     QTest::newRow("lblTemperatura") << "lblTemperatura" << QRect(4920, 2280, 1935, 375);
@@ -227,8 +241,13 @@ void TestFrmControl::lugares()
     auto* c = w_->findChild<QWidget*>(control);
     QVERIFY(c);
     using shell::twips;
-    QCOMPARE(c->geometry(), QRect(twips(lugar.x()), twips(lugar.y()), twips(lugar.width()),
-                                  twips(lugar.height())));
+    QCOMPARE(c->pos(), QPoint(twips(lugar.x()), twips(lugar.y())));
+    QVERIFY(c->width() >= twips(lugar.width()) && c->height() >= twips(lugar.height()));
+    // Captions are never cut; other controls keep their size.
+    if (auto* rotulo = qobject_cast<QLabel*>(c); rotulo && rotulo->frameShape() == QFrame::NoFrame)
+        QVERIFY(c->width() >= c->sizeHint().width());
+    else
+        QCOMPARE(c->size(), QSize(twips(lugar.width()), twips(lugar.height())));
     // The binding's bar lies out of sight; every visible control lies inside.
     const QRect cliente = w_->centralWidget()->rect();
     QCOMPARE(cliente.contains(c->geometry()), control != "datControl");
