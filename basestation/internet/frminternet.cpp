@@ -225,13 +225,8 @@ void frmInternet::Winsock1_ConnectionRequest()
 {
     QTcpSocket* nuevo = Winsock1->nextPendingConnection();
     // Stop listening: while one client is connected the system refuses any other.
+    // Closing also drops any other client that got in before the listener closed.
     Winsock1->close();
-    // Clients that got in before the listener closed are turned away too.
-    while (Winsock1->hasPendingConnections()) {
-        QTcpSocket* otro = Winsock1->nextPendingConnection();
-        otro->abort();
-        otro->deleteLater();
-    }
     if (!nuevo)
         return;
     cliente_ = nuevo;

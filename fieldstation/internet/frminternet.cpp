@@ -219,6 +219,7 @@ void frmInternet::crearControles()
     Winsock2->setObjectName(QStringLiteral("Winsock2"));
 
     shell::tamanoCliente(this, 8925, 7440);
+    shell::centrar(this);
 }
 
 void frmInternet::crearMenus()

@@ -43,6 +43,7 @@ private slots:
     void textosCompletos();
     void aceptaUnCliente();
     void segundoClienteRechazado();
+    void dosClientesALaVez();
     void clienteSeVa_data();
     void clienteSeVa();
     void clienteIPv6();
@@ -276,6 +277,25 @@ void TestFrmInternetBase::segundoClienteRechazado()
     // The first one is still served.
     enviar(primero, "Mo1aM22");
     QCOMPARE(lista().last(), QString("Recibiendo:Mo1aM22"));
+}
+
+void TestFrmInternetBase::dosClientesALaVez()
+{
+    cargar();
+    // Both are through the system's handshake before the window hears of either.
+    QTcpSocket a, b;
+    a.connectToHost(QHostAddress::LocalHost, puerto);
+    b.connectToHost(QHostAddress::LocalHost, puerto);
+    QVERIFY(a.waitForConnected(5000) && b.waitForConnected(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(a.state() == QAbstractSocket::UnconnectedState
+                                 || b.state() == QAbstractSocket::UnconnectedState, 5000);
+    QTest::qWait(20);
+    QCOMPARE(lista(), (QStringList{"[Esperando Conexión]", "[Aceptado cliente 127.0.0.1 ]"}));
+    QTcpSocket& servido = a.state() == QAbstractSocket::ConnectedState ? a : b;
+    QVERIFY(&servido == &a ? b.state() == QAbstractSocket::UnconnectedState
+                           : a.state() == QAbstractSocket::UnconnectedState);
+    enviar(&servido, "A25");
+    QCOMPARE(caja("cboLista"), QString("Motor1"));
 }
 
 void TestFrmInternetBase::clienteSeVa_data()
