@@ -105,9 +105,6 @@ DisenoEstacion frmInternet::diseno()
 frmInternet::frmInternet(QWidget* parent) : VentanaEstacion(diseno(), parent)
 {
     setObjectName(QStringLiteral("frmInternet"));
-    // The captions laid out for a narrower font would lose their last letters.
-    for (QLabel* titulo : {lblMotor, lblAlarma, lblFecha, lblLetrero, lblTemact})
-        shell::ensancharAlTexto(titulo);
     crearControles();
     conectarEventos();
     Form_Load();
