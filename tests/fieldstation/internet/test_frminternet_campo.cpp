@@ -69,6 +69,8 @@ private:
     QTcpSocket* conectado();
     QTcpSocket* aceptar();
     QByteArray recibir(QTcpSocket* par, int cuantos);
+    // Clicks connect towards the test server's port once nothing listens there.
+    quint16 conectarANadie();
     // Waits for the window's attempt to be refused; true when it will try again.
     bool rechazado();
 
@@ -487,6 +489,16 @@ void TestFrmInternetCampo::sinConectar()
     QVERIFY(w->UltimoTelegrama().isEmpty());
 }
 
+quint16 TestFrmInternetCampo::conectarANadie()
+{
+    const quint16 libre = servidor->serverPort();
+    servidor->close();
+    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
+    hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
+    pulsar("cmdConectar");
+    return libre;
+}
+
 bool TestFrmInternetCampo::rechazado()
 {
     auto* reintento = hijo<QTimer>("tmrReintento");
@@ -499,11 +511,7 @@ bool TestFrmInternetCampo::rechazado()
 void TestFrmInternetCampo::intentoRechazado()
 {
     cargar();
-    const quint16 libre = servidor->serverPort();
-    servidor->close();
-    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
-    hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
-    pulsar("cmdConectar");
+    const quint16 libre = conectarANadie();
     // Refused: tried again a few times, then said.
     QVERIFY(rechazado());
     QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
@@ -530,11 +538,7 @@ void TestFrmInternetCampo::intentoRechazado()
 void TestFrmInternetCampo::reintentoAlcanzaAlServidor()
 {
     cargar();
-    const quint16 libre = servidor->serverPort();
-    servidor->close();
-    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
-    hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
-    pulsar("cmdConectar");
+    const quint16 libre = conectarANadie();
     QVERIFY(rechazado());
     // The base listens again, as it does a moment after its client left.
     QVERIFY(servidor->listen(QHostAddress::LocalHost, libre));
