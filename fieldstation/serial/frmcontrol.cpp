@@ -179,6 +179,9 @@ void frmControl::crearControles()
     colocar(cmdAutomatico, 5520, 3720, 1815, 375);
     cmdTransmite = control<QPushButton>(c, "cmdTransmite");
     cmdTransmite->setText(QStringLiteral("Acti&var Manual"));
+    // Alt+V also opens the "&Ver" menu; an ambiguous key would do neither, and a
+    // telegram sent by a mistyped menu key is worse than an opened menu.
+    cmdTransmite->setShortcut(QKeySequence());
     colocar(cmdTransmite, 5520, 4200, 1815, 375);
     cmdSalir = control<QPushButton>(c, "cmdSalir");
     cmdSalir->setText(QStringLiteral("&Salir"));

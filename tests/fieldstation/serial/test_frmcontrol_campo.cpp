@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void cerrarLiberaElPuerto();
     void salir();
     void atajoAcercaDe();
+    void altVAbreElMenu();
     void puertoAusente();
     void puertoPerdido();
     void imprimir();
@@ -379,6 +381,19 @@ void TestFrmControlCampo::atajoAcercaDe()
     QTest::keyClick(caja, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(mostradas, QStringList{"frmAcercade"});
     QVERIFY(!caja->hasSelectedText());
+}
+
+void TestFrmControlCampo::altVAbreElMenu()
+{
+    // "Acti&var Manual" and "&Ver" share Alt+V: the menu opens, no telegram goes out.
+    ventana->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ventana));
+    auto* menuVer = ventana->findChild<QMenu*>("mnuVer");
+    QVERIFY(menuVer);
+    QTest::keyClick(ventana, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(menuVer->isVisible(), 2000);
+    menuVer->hide();
+    comprobarSalida(QByteArray());
 }
 
 void TestFrmControlCampo::puertoAusente()
