@@ -1,0 +1,81 @@
+#include "basestation/records/frmtabla.h"
+#include "basestation/records/barraenlace.h"
+#include "basestation/records/enlace.h"
+#include "basestation/records/impresionregistros.h"
+#include "basestation/records/modelotabla.h"
+
+#include "shell/twips.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+namespace basestation {
+
+frmTabla::frmTabla(QWidget* parent) : frmTabla(rutaRegistros(), parent) {}
+
+frmTabla::frmTabla(const QString& ruta, QWidget* parent) : QWidget(parent)
+{
+    crearControles(ruta);
+    conectarEventos();
+    Form_Load();
+}
+
+frmTabla::~frmTabla() = default;
+
+void frmTabla::crearControles(const QString& ruta)
+{
+    setObjectName(QStringLiteral("frmTabla"));
+    setWindowTitle(QStringLiteral("Tabla"));
+    shell::tamanoCliente(this, 7275, 8250);
+
+    // The binding first: it makes the file and the table when they are missing.
+    datControl = new BarraEnlace(QStringLiteral("Data1"), ruta, this);
+    datControl->setObjectName(QStringLiteral("datControl"));
+    shell::colocar(datControl, 120, 7200, 1140, 300);
+
+    fgrTabla = new QTableView(this);
+    fgrTabla->setObjectName(QStringLiteral("fgrTabla"));
+    fgrTabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fgrTabla->setSortingEnabled(false);
+    fgrTabla->setWordWrap(false);
+    // Every row the same height: a million rows cost no measuring.
+    QHeaderView* filas = fgrTabla->verticalHeader();
+    filas->setSectionResizeMode(QHeaderView::Fixed);
+    filas->setDefaultSectionSize(fgrTabla->fontMetrics().height() + 4);
+    filas->setFixedWidth(shell::twips(255));
+    fgrTabla->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    shell::colocar(fgrTabla, 240, 120, 6855, 6975);
+
+    cmdConfigura = new QPushButton(QStringLiteral("&Configurar"), this);
+    cmdConfigura->setObjectName(QStringLiteral("cmdConfigura"));
+    shell::colocar(cmdConfigura, 2280, 7320, 1215, 375);
+
+    cmdImprime = new QPushButton(QStringLiteral("&Imprimir"), this);
+    cmdImprime->setObjectName(QStringLiteral("cmdImprime"));
+    shell::colocar(cmdImprime, 3840, 7320, 1215, 375);
+
+    modelo_ = new ModeloTabla(datControl->Recordset().ruta(), this);
+    modelo_->setObjectName(QStringLiteral("modeloTabla"));
+}
+
+void frmTabla::conectarEventos()
+{
+    connect(cmdConfigura, &QPushButton::clicked, this, &frmTabla::cmdConfigura_clicked);
+    connect(cmdImprime, &QPushButton::clicked, this, &frmTabla::cmdImprime_clicked);
+}
+
+void frmTabla::Form_Load()
+{
+    shell::centrar(this);
+    // A file that cannot be read leaves the grid empty; the store has said why.
+    modelo_->cargar();
+    fgrTabla->setModel(modelo_);
+    fgrTabla->viewport()->update();
+}
+
+void frmTabla::cmdConfigura_clicked() { configurarImpresoraRegistros(this, dlgBase); }
+
+void frmTabla::cmdImprime_clicked() { imprimirVentanaRegistros(this, dlgBase); }
+
+} // namespace basestation

@@ -1,0 +1,275 @@
+#include "basestation/records/modelotabla.h"
+#include "basestation/records/basededatos.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace basestation {
+
+namespace {
+
+// The driver's own SQLite handle, when the driver runs the very SQLite this
+// program links (a driver with a copy of its own must not be handed to ours).
+sqlite3* manejadorNativo(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* manejador = *static_cast<sqlite3* const*>(h.constData());
+    if (!manejador)
+        return nullptr;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool mismo = q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next()
+                       && q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    return mismo ? manejador : nullptr;
+}
+
+} // namespace
+
+ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent)
+    : QAbstractTableModel(parent), ruta_(ruta)
+{
+}
+
+ModeloTabla::~ModeloTabla()
+{
+    consultaPagina_.reset();
+    if (db_.isValid()) {
+        db_ = QSqlDatabase();
+        cerrarBaseRegistros(conexion_);
+    }
+}
+
+bool ModeloTabla::abrir()
+{
+    if (db_.isOpen())
+        return true;
+    if (db_.isValid()) {
+        consultaPagina_.reset();
+        db_ = QSqlDatabase();
+        cerrarBaseRegistros(conexion_);
+    }
+    conexion_ = nombreConexionRegistros(QStringLiteral("registros-tabla"));
+    db_ = abrirBaseRegistros(ruta_, conexion_);
+    return db_.isOpen();
+}
+
+bool ModeloTabla::cargar()
+{
+    beginResetModel();
+    columnas_.clear();
+    tramos_.clear();
+    filas_ = 0;
+    paginas_.clear();
+    bool bien = abrir() && db_.transaction();
+    if (bien) {
+        // Columns, count and ids all come from the one snapshot of this transaction.
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
+        if (bien) {
+            const QSqlRecord registro = q.record();
+            for (int c = 0; c < registro.count(); ++c)
+                columnas_ << registro.fieldName(c);
+            q.finish();
+            // Separate subqueries: min and max are one lookup each, and count(*)
+            // alone counts the table's pages without reading its rows.
+            bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
+                                         "(SELECT max(rowid) FROM Registros), "
+                                         "(SELECT count(*) FROM Registros)"))
+                   && q.next();
+        }
+        if (bien) {
+            const qint64 menor = q.value(0).toLongLong();
+            const qint64 mayor = q.value(1).toLongLong();
+            const qint64 cuenta = q.value(2).toLongLong();
+            q.finish();
+            bien = leerFilas(menor, mayor, cuenta);
+        }
+        q = QSqlQuery();
+        // Nothing was written: ending the read either way lets the log be reset.
+        if (!db_.commit())
+            db_.rollback();
+    }
+    if (!bien) {
+        columnas_.clear();
+        tramos_.clear();
+        filas_ = 0;
+    }
+    endResetModel();
+    return bien;
+}
+
+bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
+{
+    if (cuenta <= 0)
+        return true;
+    if (mayor - menor + 1 == cuenta) {
+        // No row was ever deleted in between: the ids follow from the places.
+        tramos_.push_back({0, menor, cuenta});
+        filas_ = cuenta;
+        return true;
+    }
+    // Deleted rows left gaps: walk the ids once and keep only where they jump.
+    static const char* const kIds = "SELECT rowid FROM Registros ORDER BY rowid";
+    if (sqlite3* nativo = manejadorNativo(db_)) {
+        sqlite3_stmt* consulta = nullptr;
+        if (sqlite3_prepare_v2(nativo, kIds, -1, &consulta, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(consulta);
+            return false;
+        }
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(consulta)) == SQLITE_ROW)
+            agregarId(sqlite3_column_int64(consulta, 0));
+        sqlite3_finalize(consulta);
+        return rc == SQLITE_DONE;
+    }
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QLatin1String(kIds)))
+        return false;
+    while (q.next())
+        agregarId(q.value(0).toLongLong());
+    return !q.lastError().isValid();
+}
+
+void ModeloTabla::agregarId(qint64 id)
+{
+    if (!tramos_.empty() && tramos_.back().primerId + tramos_.back().largo == id)
+        ++tramos_.back().largo;
+    else
+        tramos_.push_back({filas_, id, 1});
+    ++filas_;
+}
+
+qint64 ModeloTabla::idDeFila(qint64 fila) const
+{
+    auto it = std::upper_bound(tramos_.begin(), tramos_.end(), fila,
+                               [](qint64 f, const Tramo& t) { return f < t.desde; });
+    if (it == tramos_.begin())
+        return -1;
+    --it;
+    return it->primerId + (fila - it->desde);
+}
+
+qint64 ModeloTabla::filaDeId(qint64 id) const
+{
+    auto it = std::upper_bound(tramos_.begin(), tramos_.end(), id,
+                               [](qint64 i, const Tramo& t) { return i < t.primerId; });
+    if (it == tramos_.begin())
+        return -1;
+    --it;
+    return id < it->primerId + it->largo ? it->desde + (id - it->primerId) : -1;
+}
+
+const ModeloTabla::Pagina* ModeloTabla::pagina(qint64 numero) const
+{
+    ++reloj_;
+    for (Pagina& p : paginas_) {
+        if (p.numero == numero) {
+            p.uso = reloj_;
+            return &p;
+        }
+    }
+    Pagina* lugar = nullptr;
+    if (paginas_.size() < static_cast<size_t>(kPaginasGuardadas)) {
+        paginas_.emplace_back();
+        lugar = &paginas_.back();
+    } else {
+        lugar = &*std::min_element(paginas_.begin(), paginas_.end(),
+                                   [](const Pagina& a, const Pagina& b) { return a.uso < b.uso; });
+    }
+    lugar->numero = numero;
+    lugar->uso = reloj_;
+    if (!leerPagina(*lugar)) {
+        // Asked again at the next paint.
+        lugar->numero = -1;
+        lugar->uso = 0;
+        return nullptr;
+    }
+    return lugar;
+}
+
+bool ModeloTabla::leerPagina(Pagina& p) const
+{
+    const qint64 primera = p.numero * kFilasPorPagina;
+    const qint64 ultima = std::min(primera + kFilasPorPagina, filas_) - 1;
+    const int columnas = static_cast<int>(columnas_.size());
+    p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * columnas, QString());
+    if (!consultaPagina_) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT rowid, * FROM Registros "
+                                      "WHERE rowid BETWEEN ? AND ? ORDER BY rowid")))
+            return false;
+        consultaPagina_ = std::move(q);
+    }
+    QSqlQuery& q = *consultaPagina_;
+    q.bindValue(0, idDeFila(primera));
+    q.bindValue(1, idDeFila(ultima));
+    if (!q.exec())
+        return false;
+    const int hay = std::min(columnas, q.record().count() - 1);
+    while (q.next()) {
+        // A row deleted since the load leaves its line empty.
+        const qint64 fila = filaDeId(q.value(0).toLongLong());
+        if (fila < primera || fila > ultima)
+            continue;
+        QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * columnas];
+        for (int c = 0; c < hay; ++c)
+            celda[c] = q.value(c + 1).toString();
+    }
+    const bool bien = !q.lastError().isValid();
+    // Each page is its own short read; a statement left open would hold the log.
+    q.finish();
+    return bien;
+}
+
+int ModeloTabla::rowCount(const QModelIndex& padre) const
+{
+    if (padre.isValid())
+        return 0;
+    return static_cast<int>(std::min<qint64>(filas_, std::numeric_limits<int>::max()));
+}
+
+int ModeloTabla::columnCount(const QModelIndex& padre) const
+{
+    return padre.isValid() ? 0 : static_cast<int>(columnas_.size());
+}
+
+QVariant ModeloTabla::data(const QModelIndex& indice, int rol) const
+{
+    if (rol != Qt::DisplayRole || !indice.isValid() || indice.row() >= rowCount()
+        || indice.column() >= columnCount())
+        return QVariant();
+    const Pagina* p = pagina(indice.row() / kFilasPorPagina);
+    if (!p)
+        return QVariant();
+    const size_t lugar = static_cast<size_t>(indice.row() % kFilasPorPagina) * columnas_.size()
+                         + static_cast<size_t>(indice.column());
+    return p->celdas[lugar];
+}
+
+QVariant ModeloTabla::headerData(int seccion, Qt::Orientation orientacion, int rol) const
+{
+    if (rol != Qt::DisplayRole)
+        return QVariant();
+    // The fixed first column carries no text.
+    if (orientacion == Qt::Vertical || seccion < 0 || seccion >= columnas_.size())
+        return QVariant();
+    return columnas_.at(seccion);
+}
+
+Qt::ItemFlags ModeloTabla::flags(const QModelIndex& indice) const
+{
+    return indice.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+} // namespace basestation

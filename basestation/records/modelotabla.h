@@ -1,0 +1,74 @@
+#pragma once
+// The grid's view of Registros: every column, one row per table row in append
+// order, as the table stood when it was loaded. Rows are read in pages by rowid
+// when the grid first asks for them; only a few pages are kept.
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace basestation {
+
+class ModeloTabla : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kFilasPorPagina = 128;
+    static constexpr int kPaginasGuardadas = 16;
+
+    explicit ModeloTabla(const QString& ruta, QObject* parent = nullptr);
+    ~ModeloTabla() override;
+
+    // Reads the columns and which rows the table holds, in one short read that is
+    // over when this returns. False (and no rows) when the file cannot be read.
+    bool cargar();
+
+    int rowCount(const QModelIndex& padre = QModelIndex()) const override;
+    int columnCount(const QModelIndex& padre = QModelIndex()) const override;
+    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion,
+                        int rol = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& indice) const override;
+
+    // Pages held in memory now (never more than kPaginasGuardadas).
+    int paginasEnMemoria() const { return static_cast<int>(paginas_.size()); }
+
+private:
+    // A run of consecutive rowids: rows desde .. desde+largo-1 have ids primerId ..
+    struct Tramo {
+        qint64 desde;
+        qint64 primerId;
+        qint64 largo;
+    };
+    struct Pagina {
+        qint64 numero = -1;
+        quint64 uso = 0;
+        std::vector<QString> celdas; // kFilasPorPagina rows of columnas_ cells
+    };
+
+    bool abrir();
+    bool leerFilas(qint64 menor, qint64 mayor, qint64 cuenta);
+    void agregarId(qint64 id);
+    qint64 idDeFila(qint64 fila) const;
+    qint64 filaDeId(qint64 id) const;
+    const Pagina* pagina(qint64 numero) const;
+    bool leerPagina(Pagina& p) const;
+
+    QString ruta_;
+    QString conexion_;
+    QSqlDatabase db_;
+    mutable std::optional<QSqlQuery> consultaPagina_;
+
+    QStringList columnas_;
+    std::vector<Tramo> tramos_;
+    qint64 filas_ = 0;
+
+    mutable std::vector<Pagina> paginas_;
+    mutable quint64 reloj_ = 0;
+};
+
+} // namespace basestation

@@ -1,0 +1,291 @@
+// The grid window: header and rows as the table stood at load, paged reads
+// that leave no read open on the file, and loading afresh after a close.
+
+#include "apoyo.h"
+
+#include "basestation/records/barraenlace.h"
+#include "basestation/records/frmtabla.h"
+#include "basestation/records/modelotabla.h"
+#include "shell/ventanas.h"
+#include "tests/common/avisosgrabados.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using basestation::frmTabla;
+using basestation::ModeloTabla;
+using basestation::Registro;
+using pruebas::filaNumero;
+
+namespace {
+
+QTableView* grilla(QWidget* ventana)
+{
+    return ventana->findChild<QTableView*>(QStringLiteral("fgrTabla"));
+}
+
+QStringList cabecera(const QAbstractItemModel* m)
+{
+    QStringList nombres;
+    for (int c = 0; c < m->columnCount(); ++c)
+        nombres << m->headerData(c, Qt::Horizontal).toString();
+    return nombres;
+}
+
+Registro filaDeGrilla(const QAbstractItemModel* m, int fila)
+{
+    const auto celda = [&](int c) { return m->index(fila, c).data().toString(); };
+    return {celda(0), celda(1), celda(2), celda(3), celda(4)};
+}
+
+// A connection of the test's own that asks the file to empty its log.
+struct Punto {
+    bool ocupado = true;
+    qint64 tamanoLog = -1;
+};
+
+Punto vaciarLog(const QString& ruta)
+{
+    Punto p;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("prueba-punto"));
+        db.setDatabaseName(ruta);
+        // A reader that holds the log is reported at once, not waited for.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next())
+                p.ocupado = q.value(0).toInt() != 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba-punto"));
+    p.tamanoLog = QFileInfo(ruta + QStringLiteral("-wal")).size();
+    return p;
+}
+
+} // namespace
+
+class TestFrmTabla : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void contenido_data();
+    void contenido();
+    void columnasYValoresDeOtroPrograma();
+    void filasConHuecosEnVariasPaginas();
+    void noDejaLecturaAbierta();
+    void cerrarYVolverAAbrir();
+
+private:
+    QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+    void agregar(int desde, int hasta);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<pruebas::AvisosGrabados> avisos_;
+};
+
+void TestFrmTabla::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    avisos_ = std::make_unique<pruebas::AvisosGrabados>();
+}
+
+void TestFrmTabla::cleanup()
+{
+    shell::Ventanas::instancia().reiniciar();
+    avisos_.reset();
+    pruebas::soltarPendientes();
+    dir_.reset();
+}
+
+// Appends rows desde..hasta as a station window does.
+void TestFrmTabla::agregar(int desde, int hasta)
+{
+    pruebas::VentanaPrueba estacion(ruta());
+    for (int i = desde; i <= hasta; ++i) {
+        estacion.mostrar(filaNumero(i));
+        basestation::GuardarRegistro(estacion);
+    }
+}
+
+void TestFrmTabla::contenido_data()
+{
+    QTest::addColumn<int>("filas");
+    QTest::newRow("vacia") << 0;
+    QTest::newRow("tres filas") << 3;
+}
+
+void TestFrmTabla::contenido()
+{
+    QFETCH(int, filas);
+    pruebas::crearArchivo(ruta(), filas);
+    frmTabla v(ruta());
+    v.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(v.windowTitle(), QStringLiteral("Tabla"));
+    QCOMPARE(v.size(), QSize(485, 550));
+    const QRect pantalla = v.screen()->availableGeometry();
+    const QPoint desvio = v.frameGeometry().center() - pantalla.center();
+    QVERIFY2(desvio.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(desvio.x()).arg(desvio.y())));
+    auto* datControl = v.findChild<basestation::BarraEnlace*>(QStringLiteral("datControl"));
+    QVERIFY(datControl && datControl->isVisible());
+    QCOMPARE(datControl->Caption(), QStringLiteral("Data1"));
+
+    QTableView* g = grilla(&v);
+    QVERIFY(g);
+    QCOMPARE(g->geometry(), QRect(16, 8, 457, 465));
+    const QAbstractItemModel* m = g->model();
+    QCOMPARE(cabecera(m), (QStringList{"Motor", "Fecha", "Temperatura", "Alarma", "Hora"}));
+    QVERIFY(g->horizontalHeader()->isVisible());
+    QVERIFY(g->verticalHeader()->isVisible());
+    QCOMPARE(m->rowCount(), filas);
+    for (int i = 0; i < filas; ++i) {
+        QCOMPARE(filaDeGrilla(m, i), filaNumero(i + 1));
+        QCOMPARE(m->headerData(i, Qt::Vertical).toString(), QString());
+        QVERIFY(!(m->flags(m->index(i, 0)) & Qt::ItemIsEditable));
+        QVERIFY(m->flags(m->index(i, 0)) & Qt::ItemIsSelectable);
+    }
+    QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!g->isSortingEnabled());
+    // Unlike the browser, an empty table brings no message.
+    QVERIFY(avisos_->avisos.isEmpty());
+}
+
+void TestFrmTabla::columnasYValoresDeOtroPrograma()
+{
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("CREATE TABLE Registros (Clave INTEGER PRIMARY KEY, Motor TEXT, "
+                               "Fecha TEXT, Temperatura, Alarma TEXT, Hora TEXT, Nota TEXT)")));
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("INSERT INTO Registros (Clave, Motor, Temperatura, Nota) "
+                               "VALUES (7, NULL, 27, 'x''y')")));
+    frmTabla v(ruta());
+    const QAbstractItemModel* m = grilla(&v)->model();
+    QCOMPARE(cabecera(m), (QStringList{"Clave", "Motor", "Fecha", "Temperatura", "Alarma", "Hora",
+                                       "Nota"}));
+    QCOMPARE(m->rowCount(), 1);
+    QStringList fila;
+    for (int c = 0; c < m->columnCount(); ++c)
+        fila << m->index(0, c).data().toString();
+    QCOMPARE(fila, (QStringList{"7", "", "", "27", "", "", "x'y"}));
+}
+
+// Deleted rows leave gaps in the ids; every row must still land on its line,
+// across pages, with only a few pages held.
+void TestFrmTabla::filasConHuecosEnVariasPaginas()
+{
+    const int filas = ModeloTabla::kFilasPorPagina * (ModeloTabla::kPaginasGuardadas + 4);
+    pruebas::crearArchivo(ruta(), filas);
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid % 97 = 3 OR rowid IN "
+                               "(1, 2, 129, 130, 131, %1)").arg(filas)));
+    const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
+    QVERIFY(esperadas.size() < filas - 20);
+
+    frmTabla v(ruta());
+    v.show();
+    QTableView* g = grilla(&v);
+    auto* m = qobject_cast<ModeloTabla*>(g->model());
+    QVERIFY(m);
+    QCOMPARE(m->rowCount(), esperadas.size());
+    // From the end backwards, as a scroll would, then the first rows again.
+    for (int i = esperadas.size() - 1; i >= 0; --i)
+        QCOMPARE(filaDeGrilla(m, i), esperadas.at(i));
+    QCOMPARE(filaDeGrilla(m, 0), esperadas.first());
+    QVERIFY(m->paginasEnMemoria() <= ModeloTabla::kPaginasGuardadas);
+
+    g->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex abajo = g->indexAt(QPoint(1, g->viewport()->height() - 2));
+    QCOMPARE(abajo.row(), esperadas.size() - 1);
+
+    // Rows appended after the load wait for the next load.
+    agregar(filas + 1, filas + 2);
+    QCOMPARE(m->rowCount(), esperadas.size());
+    QCOMPARE(filaDeGrilla(m, m->rowCount() - 1), esperadas.last());
+}
+
+// An open read would keep the log from being reset while the stations append.
+void TestFrmTabla::noDejaLecturaAbierta()
+{
+    agregar(1, 30);
+    QVERIFY(QFileInfo(ruta() + QStringLiteral("-wal")).size() > 0);
+
+    // The check sees a read that another connection keeps open.
+    {
+        QSqlDatabase lector = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("prueba-lector"));
+        lector.setDatabaseName(ruta());
+        QVERIFY(lector.open());
+        QVERIFY(lector.transaction());
+        QSqlQuery q(lector);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next());
+        agregar(31, 31);
+        const Punto conLectura = vaciarLog(ruta());
+        QVERIFY(conLectura.ocupado);
+        QVERIFY(conLectura.tamanoLog > 0);
+        q = QSqlQuery();
+        lector.rollback();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba-lector"));
+
+    agregar(32, 40);
+    frmTabla v(ruta());
+    v.show();
+    QCoreApplication::processEvents();
+    QTableView* g = grilla(&v);
+    QCOMPARE(g->model()->rowCount(), 40);
+    g->scrollToBottom();
+    QCoreApplication::processEvents();
+    QCOMPARE(filaDeGrilla(g->model(), 39), filaNumero(40));
+
+    const Punto p = vaciarLog(ruta());
+    QVERIFY(!p.ocupado);
+    QCOMPARE(p.tamanoLog, 0);
+    // The window keeps working afterwards.
+    agregar(41, 41);
+    g->scrollToTop();
+    QCoreApplication::processEvents();
+    QCOMPARE(filaDeGrilla(g->model(), 0), filaNumero(1));
+}
+
+void TestFrmTabla::cerrarYVolverAAbrir()
+{
+    pruebas::crearArchivo(ruta(), 3);
+    shell::Ventanas::instancia().registrar(QStringLiteral("frmTabla"),
+                                           [this] { return new frmTabla(ruta()); });
+    QPointer<QWidget> primera = shell::mostrar(QStringLiteral("frmTabla"));
+    QVERIFY(primera);
+    QCOMPARE(grilla(primera)->model()->rowCount(), 3);
+
+    agregar(4, 5);
+    // Shown again while loaded: the same window, unchanged.
+    QCOMPARE(shell::mostrar(QStringLiteral("frmTabla")), primera.data());
+    QCOMPARE(grilla(primera)->model()->rowCount(), 3);
+
+    primera->close();
+    pruebas::soltarPendientes();
+    QVERIFY(primera.isNull());
+    QWidget* segunda = shell::mostrar(QStringLiteral("frmTabla"));
+    const QAbstractItemModel* m = grilla(segunda)->model();
+    QCOMPARE(m->rowCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(filaDeGrilla(m, i), filaNumero(i + 1));
+}
+
+QTEST_MAIN(TestFrmTabla)
+#include "test_frmtabla.moc"
