@@ -1,0 +1,278 @@
+#include "basestation/records/frmregistros.h"
+#include "basestation/records/barraenlace.h"
+#include "basestation/records/enlace.h"
+#include "basestation/records/impresionregistros.h"
+
+#include "shell/avisos.h"
+#include "shell/reloj.h"
+#include "shell/twips.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWindow>
+
+namespace basestation {
+
+namespace {
+
+template <typename T>
+T* control(QWidget* padre, const char* nombre)
+{
+    auto* c = new T(padre);
+    c->setObjectName(QLatin1String(nombre));
+    return c;
+}
+
+QLabel* leyenda(QWidget* padre, const char* nombre, const QString& texto, int left, int top)
+{
+    auto* l = control<QLabel>(padre, nombre);
+    l->setText(texto);
+    shell::colocarAjustado(l, left, top);
+    return l;
+}
+
+QLineEdit* cajaEnlazada(QWidget* padre, const char* nombre, int left, int top, int width)
+{
+    auto* caja = control<QLineEdit>(padre, nombre);
+    caja->setEnabled(false);
+    shell::colocar(caja, left, top, width, 285);
+    return caja;
+}
+
+QPushButton* boton(QWidget* padre, const char* nombre, const QString& texto, int left, int top,
+                   int width)
+{
+    auto* b = control<QPushButton>(padre, nombre);
+    b->setText(texto);
+    shell::colocar(b, left, top, width, 375);
+    return b;
+}
+
+} // namespace
+
+frmRegistros::frmRegistros(QWidget* parent) : frmRegistros(rutaRegistros(), parent) {}
+
+frmRegistros::frmRegistros(const QString& ruta, QWidget* parent) : QWidget(parent)
+{
+    crearControles(ruta);
+    conectarEventos();
+    Form_Load();
+}
+
+frmRegistros::~frmRegistros() = default;
+
+EnlaceRegistros& frmRegistros::Recordset() { return datControl->Recordset(); }
+
+void frmRegistros::crearControles(const QString& ruta)
+{
+    setObjectName(QStringLiteral("frmRegistros"));
+    setWindowTitle(QStringLiteral("Registros"));
+    shell::tamanoCliente(this, 8580, 7605);
+
+    lblTitulo = control<QLabel>(this, "lblTitulo");
+    lblTitulo->setText(QStringLiteral("Registros de Activacion"));
+    QFont grande(QStringLiteral("MS Sans Serif"));
+    grande.setPointSizeF(24);
+    lblTitulo->setFont(grande);
+    shell::colocarAjustado(lblTitulo, 1680, 480);
+
+    lblMotor = leyenda(this, "lblMotor", QStringLiteral("Motor:"), 360, 1560);
+    lblAlarma = leyenda(this, "lblAlarma", QStringLiteral("Alarma:"), 2040, 1560);
+    lblTemperatura = leyenda(this, "lblTemperatura", QStringLiteral("Temperatura:"), 3480, 1560);
+    lblFecha = leyenda(this, "lblFecha", QStringLiteral("Fecha:"), 5160, 1560);
+    lblHora = leyenda(this, "lblHora", QStringLiteral("Hora:"), 6720, 1560);
+
+    txtMot = cajaEnlazada(this, "txtMot", 360, 1920, 1335);
+    txtTemp = cajaEnlazada(this, "txtTemp", 2040, 1920, 1215);
+    // The alarm state in the colour of an active window's title bar.
+    QPalette colores = txtTemp->palette();
+    for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colores.setColor(grupo, QPalette::Text, colores.color(QPalette::Active, QPalette::Highlight));
+    txtTemp->setPalette(colores);
+    txtTemperatura = cajaEnlazada(this, "txtTemperatura", 3480, 1920, 1215);
+    txtFecha2 = cajaEnlazada(this, "txtFecha2", 5160, 1920, 1215);
+    txtHora2 = cajaEnlazada(this, "txtHora2", 6720, 1920, 1215);
+
+    lblRegistros = leyenda(this, "lblRegistros", QString(), 3960, 2520);
+
+    cmdEliminar = boton(this, "cmdEliminar", QStringLiteral("Eliminar"), 6840, 2520, 1215);
+    cmdPrimero = boton(this, "cmdPrimero", QStringLiteral("I<"), 2400, 3000, 735);
+    cmdAnterior = boton(this, "cmdAnterior", QStringLiteral("<"), 3360, 3000, 735);
+    cmdSiguiente = boton(this, "cmdSiguiente", QStringLiteral(">"), 4320, 3000, 735);
+    cmdUltimo = boton(this, "cmdUltimo", QStringLiteral(">I"), 5280, 3000, 735);
+    cmdConfigura = boton(this, "cmdConfigura", QStringLiteral("&Configurar"), 6840, 3000, 1215);
+    cmdImprime = boton(this, "cmdImprime", QStringLiteral("&Imprimir"), 6840, 3480, 1215);
+
+    datControl = new BarraEnlace(QString(), ruta, this);
+    datControl->setObjectName(QStringLiteral("datControl"));
+    shell::colocar(datControl, 240, 6720, 2580, 465);
+
+    EnlaceRegistros& rs = Recordset();
+    rs.enlazar(Campo::Motor, txtMot);
+    rs.enlazar(Campo::Alarma, txtTemp);
+    rs.enlazar(Campo::Temperatura, txtTemperatura);
+    rs.enlazar(Campo::Fecha, txtFecha2);
+    rs.enlazar(Campo::Hora, txtHora2);
+}
+
+void frmRegistros::conectarEventos()
+{
+    connect(cmdPrimero, &QPushButton::clicked, this, &frmRegistros::cmdPrimero_clicked);
+    connect(cmdAnterior, &QPushButton::clicked, this, &frmRegistros::cmdAnterior_clicked);
+    connect(cmdSiguiente, &QPushButton::clicked, this, &frmRegistros::cmdSiguiente_clicked);
+    connect(cmdUltimo, &QPushButton::clicked, this, &frmRegistros::cmdUltimo_clicked);
+    connect(cmdEliminar, &QPushButton::clicked, this, &frmRegistros::cmdEliminar_clicked);
+    connect(cmdConfigura, &QPushButton::clicked, this, &frmRegistros::cmdConfigura_clicked);
+    connect(cmdImprime, &QPushButton::clicked, this, &frmRegistros::cmdImprime_clicked);
+    connect(&Recordset(), &EnlaceRegistros::Reposition, this, &frmRegistros::datControl_Reposition);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmRegistros::ventanaActivaCambiada);
+}
+
+void frmRegistros::Form_Load()
+{
+    shell::situar(this, 2685, 2805);
+    cmdPrimero->setEnabled(false);
+    cmdSiguiente->setEnabled(false);
+    cmdAnterior->setEnabled(false);
+    cmdEliminar->setEnabled(false);
+    lblRegistros->hide();
+}
+
+bool frmRegistros::esPropia(const QWindow* ventana) const
+{
+    const QWindow* propia = windowHandle();
+    for (const QWindow* v = ventana; v && propia; v = v->transientParent()) {
+        if (v == propia)
+            return true;
+    }
+    return false;
+}
+
+void frmRegistros::ventanaActivaCambiada(QWindow* activa)
+{
+    // Leaving for another program (no focus window) keeps what came before.
+    if (activa)
+        anteriorActiva_ = activa;
+}
+
+bool frmRegistros::event(QEvent* evento)
+{
+    // An activation is coming to this window from another window of the program,
+    // or its showing; not the return from its own dialogs and boxes, nor from
+    // another program. Run after the activation is done: it may show a box.
+    if (evento->type() == QEvent::WindowActivate && isVisible() && !esPropia(anteriorActiva_))
+        QMetaObject::invokeMethod(this, &frmRegistros::Form_Activate, Qt::QueuedConnection);
+    return QWidget::event(evento);
+}
+
+void frmRegistros::hideEvent(QHideEvent* evento)
+{
+    // Shown again, it is activated again even if no other window was active meanwhile.
+    anteriorActiva_ = nullptr;
+    QWidget::hideEvent(evento);
+}
+
+void frmRegistros::Form_Activate()
+{
+    EnlaceRegistros& rs = Recordset();
+    if (rs.RecordCount() == 0) {
+        shell::mensaje(this, QStringLiteral("Nada que ver"));
+        hide();
+    }
+    // The first activation finds the binding on the first row. Later ones keep
+    // the operator's place, so that the counter and the shown row agree; only a
+    // binding on no row (the table was empty, or the first row was deleted)
+    // starts again from the first row.
+    const bool sinFila = !rs.hayActual();
+    if (sinFila)
+        rs.MoveFirst();
+    if (!activada_ || sinFila)
+        Contador = rs.hayActual() ? 1 : 0;
+    activada_ = true;
+    MostrarContador();
+}
+
+void frmRegistros::MostrarContador()
+{
+    lblRegistros->setText(shell::textoNumero(Contador) + QStringLiteral(" De ")
+                          + shell::textoNumero(Recordset().RecordCount()));
+    lblRegistros->adjustSize();
+}
+
+void frmRegistros::cmdUltimo_clicked()
+{
+    EnlaceRegistros& rs = Recordset();
+    rs.MoveLast();
+    Contador = rs.RecordCount();
+    MostrarContador();
+    cmdPrimero->setEnabled(true);
+    cmdSiguiente->setEnabled(true);
+    cmdAnterior->setEnabled(true);
+    cmdEliminar->setEnabled(true);
+    lblRegistros->show();
+}
+
+void frmRegistros::cmdPrimero_clicked()
+{
+    EnlaceRegistros& rs = Recordset();
+    rs.MoveFirst();
+    // An emptied table has no first row to count.
+    Contador = rs.hayActual() ? 1 : 0;
+    MostrarContador();
+}
+
+void frmRegistros::cmdAnterior_clicked()
+{
+    EnlaceRegistros& rs = Recordset();
+    // On no row (after deleting the first one) there is nothing before either.
+    if (Contador <= 1 || !rs.hayActual()) {
+        shell::beep();
+        return;
+    }
+    rs.MovePrevious();
+    --Contador;
+    MostrarContador();
+}
+
+void frmRegistros::cmdSiguiente_clicked()
+{
+    EnlaceRegistros& rs = Recordset();
+    if (Contador >= rs.RecordCount()) {
+        shell::beep();
+        return;
+    }
+    rs.MoveNext();
+    ++Contador;
+    MostrarContador();
+}
+
+void frmRegistros::cmdEliminar_clicked()
+{
+    EnlaceRegistros& rs = Recordset();
+    // Only the row the operator sees is deleted; with none shown there is none.
+    if (!rs.hayActual()) {
+        shell::beep();
+        return;
+    }
+    rs.Delete();
+    // Refused (the binding has said why): the row and the window stay as they were.
+    if (rs.hayActual())
+        return;
+    rs.MovePrevious();
+    cmdEliminar->setEnabled(rs.RecordCount() != 1);
+    Contador = rs.AbsolutePosition() + 1;
+    MostrarContador();
+}
+
+void frmRegistros::Posicion() {}
+
+void frmRegistros::datControl_Reposition() { Posicion(); }
+
+void frmRegistros::cmdConfigura_clicked() { configurarImpresoraRegistros(this, dlgBase); }
+
+void frmRegistros::cmdImprime_clicked() { imprimirVentanaRegistros(this, dlgBase); }
+
+} // namespace basestation
