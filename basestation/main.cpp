@@ -1,4 +1,6 @@
 #include "basestation/internet/frminternet.h"
+#include "basestation/records/frmregistros.h"
+#include "basestation/records/frmtabla.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/ayuda/ayuda.h"
@@ -21,10 +23,8 @@ void registrarVentanas()
     });
     v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
     v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
-    v.registrar(QStringLiteral("frmRegistros"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmRegistros"), QStringLiteral("Registros")); });
-    v.registrar(QStringLiteral("frmTabla"),
-                [] { return shell::ventanaVacia(QStringLiteral("frmTabla"), QStringLiteral("Tabla")); });
+    v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
+    v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
     shell::ConfigAyuda ayuda;
     ayuda.imagenTierra = true;
     ayuda.iconoInformacion = true;
