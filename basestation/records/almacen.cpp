@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace basestation {
 
@@ -21,46 +24,45 @@ QHash<QString, AlmacenRegistros*>& almacenes()
 
 QString nombreArchivo(const QString& ruta) { return QDir::toNativeSeparators(ruta); }
 
-// SQLite's primary result codes, as the driver reports them.
-enum CodigoSqlite {
-    kPerm = 3, kBusy = 5, kLocked = 6, kReadOnly = 8, kIoErr = 10, kCorrupt = 11, kFull = 13,
-    kCantOpen = 14, kAuth = 23, kNotADb = 26
-};
+// From SQLite's result code (extended or primary) and its message.
+QString motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
+{
+    const int codigo = codigoSqlite & 0xff;
+    const QFileInfo archivo(ruta);
+    switch (codigo) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("el archivo está bloqueado por otro programa");
+    case SQLITE_READONLY:
+        return QStringLiteral("el archivo es de solo lectura");
+    case SQLITE_FULL:
+        return QStringLiteral("el disco está lleno");
+    case SQLITE_NOTADB:
+        return QStringLiteral("el archivo no es una base de datos de registros");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("el archivo está dañado");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("no hay permiso para usar el archivo");
+    default:
+        break;
+    }
+    if (archivo.exists() && !archivo.isWritable())
+        return QStringLiteral("el archivo es de solo lectura");
+    if (codigo == SQLITE_CANTOPEN)
+        return QStringLiteral("no se puede abrir el archivo");
+    if (codigo == SQLITE_IOERR)
+        return QStringLiteral("falló la lectura o la escritura en el disco");
+    return texto.trimmed().isEmpty()
+               ? QStringLiteral("la base de datos no responde")
+               : QStringLiteral("la base de datos respondió «%1»").arg(texto.trimmed());
+}
 
 QString motivoDe(const QSqlError& error, const QString& ruta)
 {
     bool leido = false;
-    const int codigo = error.nativeErrorCode().toInt(&leido) & 0xff;
-    const QFileInfo archivo(ruta);
-    if (leido) {
-        switch (codigo) {
-        case kBusy:
-        case kLocked:
-            return QStringLiteral("el archivo está bloqueado por otro programa");
-        case kReadOnly:
-            return QStringLiteral("el archivo es de solo lectura");
-        case kFull:
-            return QStringLiteral("el disco está lleno");
-        case kNotADb:
-            return QStringLiteral("el archivo no es una base de datos de registros");
-        case kCorrupt:
-            return QStringLiteral("el archivo está dañado");
-        case kPerm:
-        case kAuth:
-            return QStringLiteral("no hay permiso para usar el archivo");
-        default:
-            break;
-        }
-    }
-    if (archivo.exists() && !archivo.isWritable())
-        return QStringLiteral("el archivo es de solo lectura");
-    if (leido && codigo == kCantOpen)
-        return QStringLiteral("no se puede abrir el archivo");
-    if (leido && codigo == kIoErr)
-        return QStringLiteral("falló la lectura o la escritura en el disco");
-    const QString texto = error.text().trimmed();
-    return texto.isEmpty() ? QStringLiteral("la base de datos no responde")
-                           : QStringLiteral("la base de datos respondió «%1»").arg(texto);
+    const int codigo = error.nativeErrorCode().toInt(&leido);
+    return motivoDe(leido ? codigo : -1, error.text(), ruta);
 }
 
 const QString kTitulo = QStringLiteral("Registros");
@@ -119,7 +121,10 @@ void AlmacenRegistros::liberarSiLibre()
 
 void AlmacenRegistros::cerrar()
 {
-    insertar_.reset();
+    // Before the driver closes its handle, which fails with a statement still open.
+    sqlite3_finalize(insertar_);
+    insertar_ = nullptr;
+    sqlite_ = nullptr;
     version_.reset();
     if (db_.isValid()) {
         db_ = QSqlDatabase();
@@ -129,7 +134,7 @@ void AlmacenRegistros::cerrar()
 
 bool AlmacenRegistros::listo()
 {
-    return insertar_.has_value() || preparar();
+    return insertar_ || preparar();
 }
 
 bool AlmacenRegistros::preparar()
@@ -156,23 +161,29 @@ bool AlmacenRegistros::preparar()
     // Counting a large table walks all of it: keep its pages at hand.
     QSqlQuery(db_).exec(QStringLiteral("PRAGMA cache_size=-65536"));
     QSqlQuery crear(db_);
-    QSqlQuery insertar(db_);
     QSqlQuery version(db_);
     version.setForwardOnly(true);
-    const bool bien =
-        crear.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS Registros "
-            "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)")) &&
-        insertar.prepare(QStringLiteral("INSERT INTO Registros (Motor, Fecha, Temperatura, "
-                                        "Alarma, Hora) VALUES (?, ?, ?, ?, ?)")) &&
-        version.prepare(QStringLiteral("PRAGMA data_version"));
-    if (!bien) {
-        anotarFallo(crear.lastError().isValid() ? crear.lastError() : insertar.lastError());
-        crear = insertar = version = QSqlQuery();
+    if (!crear.exec(QLatin1String(kCrearTablaRegistros)) ||
+        !version.prepare(QStringLiteral("PRAGMA data_version"))) {
+        anotarFallo(crear.lastError().isValid() ? crear.lastError() : version.lastError());
+        crear = QSqlQuery();
+        version = QSqlQuery();
         cerrar();
         return false;
     }
-    insertar_ = std::move(insertar);
+    const QVariant manija = db_.driver()->handle();
+    if (qstrcmp(manija.typeName(), "sqlite3*") == 0)
+        sqlite_ = *static_cast<sqlite3* const*>(manija.constData());
+    if (!sqlite_ ||
+        sqlite3_prepare_v2(sqlite_, kInsertarRegistro, -1, &insertar_, nullptr) != SQLITE_OK) {
+        anotarFallo(motivoDe(sqlite_ ? sqlite3_extended_errcode(sqlite_) : -1,
+                             sqlite_ ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QString(),
+                             ruta_));
+        crear = QSqlQuery();
+        version = QSqlQuery();
+        cerrar();
+        return false;
+    }
     version_ = std::move(version);
     cuenta_ = -1;
     version_datos_ = -1;
@@ -184,43 +195,50 @@ void AlmacenRegistros::anotarFallo(const QString& motivo) { motivo_ = motivo; }
 
 void AlmacenRegistros::anotarFallo(const QSqlError& error) { anotarFallo(motivoDe(error, ruta_)); }
 
-bool AlmacenRegistros::escribir(const Registro& r)
+qint64 AlmacenRegistros::escribir(const Registro& r)
 {
     if (!preparar())
-        return false;
-    QSqlQuery& q = *insertar_;
-    q.bindValue(0, r.Motor);
-    q.bindValue(1, r.Fecha);
-    q.bindValue(2, r.Temperatura);
-    q.bindValue(3, r.Alarma);
-    q.bindValue(4, r.Hora);
+        return -1;
+    const QString* campos[] = {&r.Motor, &r.Fecha, &r.Temperatura, &r.Alarma, &r.Hora};
+    for (int c = 0; c < 5; ++c) {
+        // With its length in bytes: a NUL inside the text is kept.
+        sqlite3_bind_text16(insertar_, c + 1, campos[c]->utf16(),
+                            int(campos[c]->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
     // One statement in autocommit: the row is committed whole or not at all.
-    if (!q.exec()) {
-        anotarFallo(q.lastError());
+    const int resultado = sqlite3_step(insertar_);
+    sqlite3_reset(insertar_);
+    if (resultado != SQLITE_DONE) {
+        anotarFallo(motivoDe(sqlite3_extended_errcode(sqlite_),
+                             QString::fromUtf8(sqlite3_errmsg(sqlite_)), ruta_));
         // Open afresh on the next try: a file that was read-only, replaced or
         // unreadable may be fine by then, but not through this connection.
         cerrar();
-        return false;
+        return -1;
     }
-    const qint64 id = q.lastInsertId().toLongLong();
+    const qint64 id = sqlite3_last_insert_rowid(sqlite_);
     if (cuenta_ >= 0)
         ++cuenta_;
     emit filaAgregada(id);
-    return true;
+    return id;
 }
 
-void AlmacenRegistros::agregar(const Registro& registro)
+qint64 AlmacenRegistros::agregar(const Registro& registro)
 {
-    if (cola_.empty() && !enFallo_ && escribir(registro))
-        return;
+    if (cola_.empty() && !enFallo_) {
+        const qint64 id = escribir(registro);
+        if (id >= 0)
+            return id;
+    }
     cola_.push_back(registro);
     if (!enFallo_)
         empezarEpisodio();
+    return -1;
 }
 
 void AlmacenRegistros::reintentar()
 {
-    while (!cola_.empty() && escribir(cola_.front())) {
+    while (!cola_.empty() && escribir(cola_.front()) >= 0) {
         cola_.pop_front();
         ++escritosEnFallo_;
     }
@@ -266,7 +284,7 @@ void AlmacenRegistros::terminarEpisodio()
 void AlmacenRegistros::ultimoIntento()
 {
     // The program is ending: one more chance for what waits, without boxes.
-    while (!cola_.empty() && escribir(cola_.front()))
+    while (!cola_.empty() && escribir(cola_.front()) >= 0)
         cola_.pop_front();
 }
 

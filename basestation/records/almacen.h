@@ -15,6 +15,8 @@
 #include <optional>
 
 class QSqlError;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace basestation {
 
@@ -31,13 +33,17 @@ public:
     // The file is open and has the table (tries to make it so when it is not yet).
     bool listo();
 
-    // Appends now, or keeps the row behind those already waiting.
-    void agregar(const Registro& registro);
+    // Appends now and gives the new row's id, or keeps the row behind those
+    // already waiting and gives -1.
+    qint64 agregar(const Registro& registro);
     // Deletes one stored row; on refusal says why in *motivo.
     bool borrar(qint64 id, QString* motivo);
 
     // Stored rows (those waiting in memory are not counted).
     qint64 cuenta();
+    // The count as last known, without asking the file; -1 when unknown.
+    qint64 cuentaConocida() const { return cuenta_; }
+    quint64 generacionConocida() const { return generacion_; }
     // Stored rows that come before the row id (in append order).
     qint64 contarAntes(qint64 id);
     // Changes whenever another process changed the file: counts and positions
@@ -59,7 +65,7 @@ private:
     ~AlmacenRegistros() override;
 
     bool preparar();
-    bool escribir(const Registro& registro);
+    qint64 escribir(const Registro& registro);
     void cerrar();
     void anotarFallo(const QString& motivo);
     void anotarFallo(const QSqlError& error);
@@ -71,7 +77,10 @@ private:
     QString ruta_;
     QString conexion_;
     QSqlDatabase db_;
-    std::optional<QSqlQuery> insertar_;
+    // The append runs on the driver's own handle: Qt's binding layer costs more
+    // per row than the rest of a save, the sync to disk aside.
+    sqlite3* sqlite_ = nullptr;
+    sqlite3_stmt* insertar_ = nullptr;
     std::optional<QSqlQuery> version_;
     int usuarios_ = 0;
 

@@ -1,6 +1,7 @@
 #include "basestation/records/enlace.h"
 #include "basestation/records/almacen.h"
 #include "basestation/records/basededatos.h"
+#include "basestation/records/cajas.h"
 
 #include "shell/avisos.h"
 
@@ -18,6 +19,7 @@ namespace basestation {
 namespace {
 
 constexpr int kCampos = 5;
+
 
 QString& campoDe(Registro& r, int campo)
 {
@@ -189,10 +191,8 @@ void EnlaceRegistros::Datos::mostrar()
 {
     if (cursor.nueva)
         return;
-    for (int c = 0; c < kCampos; ++c) {
-        if (controles[c])
-            controles[c]->setText(cursor.lugar == Lugar::Fila ? campoDe(fila, c) : QString());
-    }
+    for (int c = 0; c < kCampos; ++c)
+        ponerTexto(controles[c], cursor.lugar == Lugar::Fila ? campoDe(fila, c) : QString());
 }
 
 void EnlaceRegistros::Datos::alBorrar(qint64 id)
@@ -249,16 +249,18 @@ void EnlaceRegistros::enlazar(Campo campo, QLineEdit* control)
     if (!control)
         return;
     control->setMaxLength(std::numeric_limits<int>::max());
-    control->setText(hayActual() ? campoDe(d_->fila, static_cast<int>(campo)) : QString());
+    ponerTexto(control, hayActual() ? campoDe(d_->fila, static_cast<int>(campo)) : QString());
 }
 
-void EnlaceRegistros::AddNew()
+void EnlaceRegistros::AddNew() { empezarFila(true); }
+
+void EnlaceRegistros::empezarFila(bool vaciarCajas)
 {
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = true;
-    for (auto& control : d_->controles) {
-        if (control)
-            control->clear();
+    if (vaciarCajas) {
+        for (auto& control : d_->controles)
+            ponerTexto(control, QString());
     }
     d_->avisarSiCambio(antes);
 }
@@ -274,8 +276,16 @@ void EnlaceRegistros::Update()
     }
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = false;
-    d_->almacen->agregar(r);
-    d_->mostrar();
+    const qint64 id = d_->almacen->agregar(r);
+    if (id >= 0) {
+        // The binding stands on the row it wrote, the last one. The boxes show
+        // it already, so nothing is laid out again.
+        const qint64 cuenta = d_->almacen->cuentaConocida();
+        d_->ponerFila(id, r, cuenta > 0 ? std::optional<qint64>(cuenta - 1) : std::nullopt,
+                      d_->almacen->generacionConocida());
+    } else {
+        d_->mostrar(); // kept for later: back on the row that was current
+    }
     d_->avisarSiCambio(antes);
 }
 

@@ -11,6 +11,9 @@ class QLineEdit;
 
 namespace basestation {
 
+class VentanaRegistro;
+void GuardarRegistro(VentanaRegistro& ventana);
+
 struct Registro {
     QString Motor;
     QString Fecha;
@@ -38,9 +41,9 @@ public:
     void enlazar(Campo campo, QLineEdit* control);
 
     void AddNew();
-    // Commits the row started by AddNew. A row the store refuses now is kept
-    // and written later, in order: it is never lost. The row that was current
-    // before AddNew is current again.
+    // Commits the row started by AddNew, which becomes the current row. A row the
+    // store refuses now is kept and written later, in order: it is never lost;
+    // meanwhile the row that was current before AddNew is current again.
     void Update();
     // A move while a new row is started drops that row. Past either end there is
     // no current row (BOF, EOF); MoveNext from BOF and MovePrevious from EOF come back.
@@ -76,6 +79,11 @@ signals:
     void tablaCambiada();
 
 private:
+    // GuardarRegistro fills every bound box right after AddNew: emptying them
+    // first would only lay their texts out twice.
+    friend void GuardarRegistro(VentanaRegistro& ventana);
+    void empezarFila(bool vaciarCajas);
+
     struct Datos;
     std::unique_ptr<Datos> d_;
 };

@@ -1,9 +1,11 @@
 #include "basestation/records/guardarregistro.h"
+#include "basestation/records/cajas.h"
 #include "basestation/records/enlace.h"
 
 #include "shell/reloj.h"
 
 #include <QLineEdit>
+#include <QLocale>
 
 namespace basestation {
 
@@ -13,8 +15,18 @@ namespace {
 // that reads as no date is kept as it stands rather than lost.
 QString fechaDeRegistro(const QString& texto)
 {
-    const QDate fecha = shell::leerFecha(texto);
-    return fecha.isValid() ? shell::textoFecha(fecha) : texto;
+    // A window shows one date from its load on, and reading a date costs more than
+    // the rest of a save: remember the last one (for the locale it was read under).
+    struct Ultima {
+        QString texto, locale, fecha;
+    };
+    static Ultima ultima;
+    const QString locale = QLocale::system().name();
+    if (texto != ultima.texto || locale != ultima.locale || ultima.texto.isNull()) {
+        const QDate fecha = shell::leerFecha(texto);
+        ultima = {texto, locale, fecha.isValid() ? shell::textoFecha(fecha) : texto};
+    }
+    return ultima.fecha;
 }
 
 } // namespace
@@ -29,12 +41,13 @@ void GuardarRegistro(VentanaRegistro& ventana)
     enlace.enlazar(Campo::Alarma, ventana.txtTemp());
     enlace.enlazar(Campo::Hora, ventana.txtHora2());
 
-    enlace.AddNew();
-    ventana.txtMot()->setText(ventana.textoLista());
-    ventana.txtFecha2()->setText(fechaDeRegistro(ventana.textoFecha1()));
-    ventana.txtTemperatura()->setText(ventana.textoTemperatura());
-    ventana.txtTemp()->setText(ventana.textoAlarma());
-    ventana.txtHora2()->setText(ventana.textoHora());
+    // AddNew, without emptying the boxes: each of them takes its text next.
+    enlace.empezarFila(false);
+    ponerTexto(ventana.txtMot(), ventana.textoLista());
+    ponerTexto(ventana.txtFecha2(), fechaDeRegistro(ventana.textoFecha1()));
+    ponerTexto(ventana.txtTemperatura(), ventana.textoTemperatura());
+    ponerTexto(ventana.txtTemp(), ventana.textoAlarma());
+    ponerTexto(ventana.txtHora2(), ventana.textoHora());
     enlace.Update();
 }
 
