@@ -4,8 +4,11 @@
 
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
+#include "tests/common/avisosgrabados.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -25,7 +28,8 @@ private slots:
     void abre();
     void moverYBorrar_data();
     void moverYBorrar();
-    void guardarNoMueveLaFilaActual();
+    void guardarDejaLaFilaNuevaComoActual();
+    void guardarRechazadoVuelveALaFilaAnterior();
     void moverDuranteNuevaDescartaLaFila();
     void otroEnlaceBorraLaFilaActual();
     void posicionesConHuecosYCambiosExternos();
@@ -150,7 +154,7 @@ void TestEnlace::moverYBorrar()
     QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), quedan);
 }
 
-void TestEnlace::guardarNoMueveLaFilaActual()
+void TestEnlace::guardarDejaLaFilaNuevaComoActual()
 {
     pruebas::crearArchivo(ruta(), 3);
     VentanaPrueba v(ruta());
@@ -167,11 +171,49 @@ void TestEnlace::guardarNoMueveLaFilaActual()
     QCOMPARE(pruebas::filasEnArchivo(ruta()).last(), filaNumero(9));
     QCOMPARE(e.RecordCount(), 4);
     QCOMPARE(otra.enlace().RecordCount(), 4);
-    QCOMPARE(e.actual(), filaNumero(2));
-    QCOMPARE(e.AbsolutePosition(), 1);
-    QCOMPARE(v.enCajas(), filaNumero(2));
-    QCOMPARE(repos.count(), 2); // the new row, then the old one again
+    QCOMPARE(e.actual(), filaNumero(9));
+    QCOMPARE(e.AbsolutePosition(), 3);
+    QCOMPARE(v.enCajas(), filaNumero(9));
+    QCOMPARE(repos.count(), 2); // the started row, then the written one
     QCOMPARE(cambio.count(), 1);
+    QCOMPARE(otra.enlace().actual(), filaNumero(1)); // the other view stays where it was
+
+    // A plain AddNew empties the boxes; the row written is what they hold at Update.
+    e.AddNew();
+    QCOMPARE(v.enCajas(), basestation::Registro());
+    v.txtMot()->setText(QStringLiteral("solo motor"));
+    e.Update();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).last(),
+             (basestation::Registro{QStringLiteral("solo motor"), {}, {}, {}, {}}));
+    QCOMPARE(e.AbsolutePosition(), 4);
+}
+
+void TestEnlace::guardarRechazadoVuelveALaFilaAnterior()
+{
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 2);
+    VentanaPrueba v(ruta());
+    v.enlace().MoveLast();
+    const QString cerrojo = QStringLiteral("prueba-cerrojo-enlace");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cerrojo);
+        db.setDatabaseName(ruta());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        v.mostrar(filaNumero(7));
+        basestation::GuardarRegistro(v);
+        QCOMPARE(v.enlace().filasPendientes(), 1);
+        QCOMPARE(v.enlace().actual(), filaNumero(2));
+        QCOMPARE(v.enCajas(), filaNumero(2));
+        QCOMPARE(v.enlace().RecordCount(), 2);
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("COMMIT")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(cerrojo);
+    v.enlace().reintentarPendientes();
+    QCOMPARE(v.enlace().RecordCount(), 3);
+    v.enlace().MoveLast();
+    QCOMPARE(v.enlace().actual(), filaNumero(7));
 }
 
 void TestEnlace::moverDuranteNuevaDescartaLaFila()

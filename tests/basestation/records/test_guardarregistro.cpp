@@ -22,6 +22,7 @@ private slots:
     void textosExactos_data();
     void textosExactos();
     void camposVacios();
+    void guardarSobreLaFilaQueMuestranLasCajas();
     void dosGuardadosIgualesSonDosFilas();
     void despuesDeMedianocheGuardaLaFechaDeCarga();
     void fechaIdaYVuelta_data();
@@ -91,6 +92,21 @@ void TestGuardarRegistro::camposVacios()
     QCOMPARE(filas.size(), 1);
     QCOMPARE(filas.first(), (Registro{QString(), v.fecha1, QString(), QString(), v.hora}));
     QVERIFY(!filas.first().Fecha.isEmpty());
+}
+
+// The boxes show the current row when the save starts: fields equal to it, and an
+// empty one where it has text, are written as the window shows them.
+void TestGuardarRegistro::guardarSobreLaFilaQueMuestranLasCajas()
+{
+    pruebas::crearArchivo(ruta(), 1);
+    VentanaPrueba v(ruta());
+    QCOMPARE(v.enCajas(), pruebas::filaNumero(1));
+    const Registro r{QStringLiteral("M1"), QStringLiteral("F9"), QStringLiteral("T1"), QString(),
+                     QStringLiteral("H1")};
+    v.mostrar(r);
+    basestation::GuardarRegistro(v);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{pruebas::filaNumero(1), r}));
+    QCOMPARE(v.enCajas(), r);
 }
 
 void TestGuardarRegistro::dosGuardadosIgualesSonDosFilas()
