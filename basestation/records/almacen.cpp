@@ -158,8 +158,6 @@ bool AlmacenRegistros::preparar()
         cerrar();
         return false;
     }
-    // Counting a large table walks all of it: keep its pages at hand.
-    QSqlQuery(db_).exec(QStringLiteral("PRAGMA cache_size=-65536"));
     QSqlQuery crear(db_);
     QSqlQuery version(db_);
     version.setForwardOnly(true);

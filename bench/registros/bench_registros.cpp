@@ -338,7 +338,8 @@ int navegar(const QString& ruta)
     // Another program deletes a row: positions must be counted again, around the gap.
     {
         sqlite3* db = abrir(ruta, "PRAGMA synchronous=FULL");
-        ejecutar(db, "DELETE FROM Registros WHERE rowid = (SELECT min(rowid) FROM Registros) + 1");
+        ejecutar(db, "DELETE FROM Registros WHERE rowid = (SELECT rowid FROM Registros "
+                     "ORDER BY rowid LIMIT 1 OFFSET 1)");
         sqlite3_close(db);
     }
     medir("RecordCount tras un cambio de otro programa", [&] { return e.RecordCount(); });
