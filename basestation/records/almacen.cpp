@@ -281,9 +281,11 @@ void AlmacenRegistros::terminarEpisodio()
 
 void AlmacenRegistros::ultimoIntento()
 {
-    // The program is ending: one more chance for what waits, without boxes.
+    // The program is ending: one more chance for what waits, without boxes. The
+    // statement goes before the driver closes the handle at exit.
     while (!cola_.empty() && escribir(cola_.front()) >= 0)
         cola_.pop_front();
+    cerrar();
 }
 
 bool AlmacenRegistros::borrar(qint64 id, QString* motivo)

@@ -167,6 +167,7 @@ private slots:
     void fallosDelArchivo_data();
     void fallosDelArchivo();
     void pendientesSobrevivenAlCierreDeLaVentana();
+    void borrarRechazadoDejaLaFila();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -436,6 +437,29 @@ void TestAlmacen::pendientesSobrevivenAlCierreDeLaVentana()
     QCOMPARE(pruebas::filasEnArchivo(ruta()),
              (QList<Registro>{filaNumero(1), filaNumero(2), filaNumero(3)}));
     QCOMPARE(avisos.avisos.size(), 2);
+}
+
+void TestAlmacen::borrarRechazadoDejaLaFila()
+{
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 2);
+    VentanaPrueba v(ruta());
+    CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    v.enlace().Delete();
+    QCOMPARE(avisos.avisos.size(), 1);
+    QVERIFY2(avisos.avisos.first().texto.contains(QStringLiteral("No se pudo eliminar")),
+             qPrintable(avisos.avisos.first().texto));
+    QVERIFY(avisos.avisos.first().texto.contains(QDir::toNativeSeparators(ruta())));
+    QVERIFY(!avisos.avisos.first().bloqueante);
+    QCOMPARE(v.enlace().actual(), filaNumero(1));
+    QCOMPARE(v.enlace().RecordCount(), 2);
+
+    cerrojo.abrir();
+    v.enlace().Delete();
+    QVERIFY(!v.enlace().hayActual());
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), QList<Registro>{filaNumero(2)});
+    QCOMPARE(avisos.avisos.size(), 1);
 }
 
 QTEST_MAIN(TestAlmacen)
