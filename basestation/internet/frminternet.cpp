@@ -138,6 +138,8 @@ void frmInternet::crearControles()
 
     lstDatos = new QListWidget(central);
     lstDatos->setObjectName(QStringLiteral("lstDatos"));
+    // One line per entry: without this every addition measures every entry again.
+    lstDatos->setUniformItemSizes(true);
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = new QTimer(this);
