@@ -40,6 +40,8 @@ public:
     // the control's length limit, so that no text is cut.
     void enlazar(Campo campo, QLineEdit* control);
 
+    // Starts a new, empty row: the bound boxes are emptied and address it; there
+    // is no current row (AbsolutePosition -1) until Update or a move.
     void AddNew();
     // Commits the row started by AddNew, which becomes the current row. A row the
     // store refuses now is kept and written later, in order: it is never lost;
