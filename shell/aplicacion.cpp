@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -34,6 +35,16 @@ void botonPredeterminado(QWidget* ventana, QPushButton* boton)
                 boton->click();
         });
     }
+}
+
+} // namespace shell
+
+namespace shell {
+
+void cajaOculta(QLineEdit* caja)
+{
+    caja->setEchoMode(QLineEdit::NoEcho);
+    caja->hide();
 }
 
 } // namespace shell

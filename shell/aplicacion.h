@@ -2,6 +2,7 @@
 // Start-up common to both programs.
 
 class QApplication;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -13,5 +14,8 @@ void prepararEntorno();
 void prepararAplicacion(QApplication& app, const char* nombre);
 // The button that Enter presses in a window of any kind.
 void botonPredeterminado(QWidget* ventana, QPushButton* boton);
+// A text box that is never shown: hidden, and without an echo, so that setting
+// its text does not lay the text out (most of the cost of an append).
+void cajaOculta(QLineEdit* caja);
 
 } // namespace shell

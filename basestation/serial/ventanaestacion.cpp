@@ -3,6 +3,7 @@
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
 #include "basestation/serial/mostrarposicion.h"
+#include "shell/aplicacion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
 #include "shell/completarlista.h"
@@ -147,7 +148,7 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     txtTemp_ = nombrado(new QLineEdit(central), "txtTemp");
     txtHora2_ = nombrado(new QLineEdit(central), "txtHora2");
     for (QLineEdit* oculto : {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_})
-        oculto->hide();
+        shell::cajaOculta(oculto);
 
     datControl = nombrado(new BarraEnlace(QStringLiteral("Data1"), rutaRegistros(), central),
                           "datControl");

@@ -5,6 +5,7 @@
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
+#include "shell/aplicacion.h"
 #include "basestation/records/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
@@ -45,6 +46,9 @@ public:
         enlace_.enlazar(Campo::Temperatura, &temperatura_);
         enlace_.enlazar(Campo::Alarma, &temp_);
         enlace_.enlazar(Campo::Hora, &hora2_);
+        // As in the station windows, whose bound boxes are never shown.
+        for (QLineEdit* oculto : {&mot_, &fecha2_, &temperatura_, &temp_, &hora2_})
+            shell::cajaOculta(oculto);
     }
     QString lista = QStringLiteral("Motor2"), fecha1 = QStringLiteral("21/12/2003"),
             temperatura, alarma = QStringLiteral("Activada"), hora = QStringLiteral("10:11:12");
