@@ -38,6 +38,14 @@ QLineEdit* cajaEnlazada(QWidget* padre, const char* nombre, int left, int top, i
 {
     auto* caja = control<QLineEdit>(padre, nombre);
     caja->setEnabled(false);
+    // Disabled, but there to be read: the field a shade darker than disabled grey.
+    QPalette colores = caja->palette();
+    const QColor gris = colores.color(QPalette::Disabled, QPalette::Text);
+    const QColor negro = colores.color(QPalette::Active, QPalette::Text);
+    colores.setColor(QPalette::Disabled, QPalette::Text,
+                     QColor((gris.red() + negro.red()) / 2, (gris.green() + negro.green()) / 2,
+                            (gris.blue() + negro.blue()) / 2));
+    caja->setPalette(colores);
     shell::colocar(caja, left, top, width, 285);
     return caja;
 }

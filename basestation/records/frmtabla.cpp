@@ -33,6 +33,11 @@ void frmTabla::crearControles(const QString& ruta)
     datControl = new BarraEnlace(QStringLiteral("Data1"), ruta, this);
     datControl->setObjectName(QStringLiteral("datControl"));
     shell::colocar(datControl, 120, 7200, 1140, 300);
+    // The substitute font needs a little more room for "Data1" between the arrows.
+    const int necesita = 4 * datControl->height()
+                         + datControl->fontMetrics().horizontalAdvance(datControl->Caption()) + 8;
+    if (datControl->width() < necesita)
+        datControl->resize(necesita, datControl->height());
 
     fgrTabla = new QTableView(this);
     fgrTabla->setObjectName(QStringLiteral("fgrTabla"));
@@ -44,7 +49,10 @@ void frmTabla::crearControles(const QString& ruta)
     filas->setSectionResizeMode(QHeaderView::Fixed);
     filas->setDefaultSectionSize(fgrTabla->fontMetrics().height() + 4);
     filas->setFixedWidth(shell::twips(255));
-    fgrTabla->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QHeaderView* columnas = fgrTabla->horizontalHeader();
+    columnas->setSectionResizeMode(QHeaderView::Interactive);
+    // The five fields side by side within the grid's width.
+    columnas->setDefaultSectionSize(shell::twips(1215));
     shell::colocar(fgrTabla, 240, 120, 6855, 6975);
 
     cmdConfigura = new QPushButton(QStringLiteral("&Configurar"), this);
