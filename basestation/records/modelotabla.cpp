@@ -1,4 +1,5 @@
 #include "basestation/records/modelotabla.h"
+#include "basestation/records/almacen.h"
 #include "basestation/records/basededatos.h"
 
 #include <QSqlDriver>
@@ -68,28 +69,39 @@ bool ModeloTabla::cargar()
     tramos_.clear();
     filas_ = 0;
     paginas_.clear();
+    // The store of the file usually knows the count already (the station windows
+    // show it): counting a big table walks all of it.
+    AlmacenRegistros* almacen = AlmacenRegistros::tomar(ruta_);
+    qint64 cuenta = -1;
+    quint64 generacion = 0;
+    if (almacen->listo()) {
+        generacion = almacen->generacion();
+        cuenta = almacen->cuenta();
+    }
     bool bien = abrir() && db_.transaction();
     if (bien) {
-        // Columns, count and ids all come from the one snapshot of this transaction.
+        // Ids, count and columns all come from the one snapshot of this transaction.
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
+        bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
+                                     "(SELECT max(rowid) FROM Registros)"))
+               && q.next();
+        const qint64 menor = bien ? q.value(0).toLongLong() : 0;
+        const qint64 mayor = bien ? q.value(1).toLongLong() : -1;
+        q.finish();
+        // The store's count holds for this snapshot only if nobody else wrote since.
+        if (bien && (cuenta < 0 || almacen->generacion() != generacion)) {
+            // Alone, count(*) counts the table's pages without reading its rows.
+            bien = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
+            cuenta = bien ? q.value(0).toLongLong() : -1;
+            q.finish();
+        }
+        if (bien)
+            bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
         if (bien) {
             const QSqlRecord registro = q.record();
             for (int c = 0; c < registro.count(); ++c)
                 columnas_ << registro.fieldName(c);
-            q.finish();
-            // Separate subqueries: min and max are one lookup each, and count(*)
-            // alone counts the table's pages without reading its rows.
-            bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
-                                         "(SELECT max(rowid) FROM Registros), "
-                                         "(SELECT count(*) FROM Registros)"))
-                   && q.next();
-        }
-        if (bien) {
-            const qint64 menor = q.value(0).toLongLong();
-            const qint64 mayor = q.value(1).toLongLong();
-            const qint64 cuenta = q.value(2).toLongLong();
             q.finish();
             bien = leerFilas(menor, mayor, cuenta);
         }
@@ -98,6 +110,7 @@ bool ModeloTabla::cargar()
         if (!db_.commit())
             db_.rollback();
     }
+    almacen->soltar();
     if (!bien) {
         columnas_.clear();
         tramos_.clear();

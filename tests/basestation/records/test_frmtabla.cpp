@@ -85,6 +85,7 @@ private slots:
     void contenido();
     void columnasYValoresDeOtroPrograma();
     void filasConHuecosEnVariasPaginas();
+    void otroProgramaCambiaLaTablaConLaEstacionAbierta();
     void noDejaLecturaAbierta();
     void cerrarYVolverAAbrir();
 
@@ -217,6 +218,27 @@ void TestFrmTabla::filasConHuecosEnVariasPaginas()
     agregar(filas + 1, filas + 2);
     QCOMPARE(m->rowCount(), esperadas.size());
     QCOMPARE(filaDeGrilla(m, m->rowCount() - 1), esperadas.last());
+}
+
+// The grid takes the count that the station windows' store already knows, but
+// not once another program has changed the file.
+void TestFrmTabla::otroProgramaCambiaLaTablaConLaEstacionAbierta()
+{
+    pruebas::crearArchivo(ruta(), 10);
+    pruebas::VentanaPrueba estacion(ruta());
+    QCOMPARE(estacion.enlace().RecordCount(), 10);
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid = 3")));
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("INSERT INTO Registros VALUES ('M11', 'F11', 'T11', 'A11', 'H11')")));
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid = 7")));
+
+    const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
+    QCOMPARE(esperadas.size(), 9);
+    frmTabla v(ruta());
+    const QAbstractItemModel* m = grilla(&v)->model();
+    QCOMPARE(m->rowCount(), esperadas.size());
+    for (int i = 0; i < esperadas.size(); ++i)
+        QCOMPARE(filaDeGrilla(m, i), esperadas.at(i));
 }
 
 // An open read would keep the log from being reset while the stations append.
