@@ -1,0 +1,308 @@
+// Opening the record grid and ">I" of the record browser on logs of 1,000 and
+// 1,000,000 rows, and the program's resident memory with the grid open on the
+// big log and scrolled to its end.
+//
+//   bench_visores [--carpeta DIR] [--generador RUTA] [--veces N]
+//   bench_visores --medir RUTA [--veces N]        (one log, in this process)
+//
+// The logs are made once with bench_registros --crear (or the --generador given)
+// and kept in DIR (default: bench-visores in the temporary folder) for later runs.
+
+#include "basestation/records/basededatos.h"
+#include "basestation/records/enlace.h"
+#include "basestation/records/frmregistros.h"
+#include "basestation/records/frmtabla.h"
+#include "shell/aplicacion.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double residenteMb()
+{
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linea : estado.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Lets the event loop run until the widget has painted once more.
+class Pintado : public QObject {
+public:
+    explicit Pintado(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    ~Pintado() override { w_->removeEventFilter(this); }
+    void esperar()
+    {
+        hecho_ = false;
+        QElapsedTimer limite;
+        limite.start();
+        while (!hecho_ && limite.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            hecho_ = true;
+        return false;
+    }
+
+private:
+    QWidget* w_;
+    bool hecho_ = false;
+};
+
+double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QTableView* grilla(QWidget* v) { return v->findChild<QTableView*>(QStringLiteral("fgrTabla")); }
+
+// Construct + show + first paint of the grid window; optionally scroll to the end.
+double abrirTabla(const QString& ruta, std::unique_ptr<basestation::frmTabla>* quedarse = nullptr,
+                  double* bajar = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    auto v = std::make_unique<basestation::frmTabla>(ruta);
+    Pintado pintado(grilla(v.get())->viewport());
+    v->show();
+    pintado.esperar();
+    const double abrir = ms(t);
+    if (bajar) {
+        t.restart();
+        grilla(v.get())->scrollToBottom();
+        pintado.esperar();
+        *bajar = ms(t);
+    }
+    if (quedarse)
+        *quedarse = std::move(v);
+    return abrir;
+}
+
+int medir(const QString& ruta, int veces)
+{
+    // Fonts, style and plugins are loaded once per program: not the log's cost.
+    {
+        const QString tibio = ruta + QStringLiteral(".tibio");
+        QFile::remove(tibio);
+        abrirTabla(tibio);
+        basestation::frmRegistros b(tibio);
+        QCoreApplication::processEvents();
+        QFile::remove(tibio);
+        QFile::remove(tibio + QStringLiteral("-wal"));
+        QFile::remove(tibio + QStringLiteral("-shm"));
+    }
+
+    // The grid and the browser are opened from a station window, whose binding
+    // has counted the rows already to show its position.
+    QElapsedTimer reloj;
+    reloj.start();
+    basestation::EnlaceRegistros estacion(ruta);
+    const qint64 cuenta = estacion.RecordCount();
+    const double contar = ms(reloj);
+
+    std::vector<double> aperturas;
+    for (int i = 0; i < veces; ++i)
+        aperturas.push_back(abrirTabla(ruta));
+    std::unique_ptr<basestation::frmTabla> abierta;
+    double bajar = 0;
+    aperturas.push_back(abrirTabla(ruta, &abierta, &bajar));
+    const int filasGrilla = grilla(abierta.get())->model()->rowCount();
+    const double rssTabla = residenteMb();
+
+    // The browser beside the open grid, as in the running program.
+    std::vector<double> activaciones, ultimos;
+    QString etiqueta;
+    for (int i = 0; i < veces; ++i) {
+        basestation::frmRegistros b(ruta);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        QMetaObject::invokeMethod(&b, "Form_Activate");
+        activaciones.push_back(ms(t));
+        auto* ultimo = b.findChild<QPushButton*>(QStringLiteral("cmdUltimo"));
+        t.restart();
+        ultimo->click();
+        ultimos.push_back(ms(t));
+        etiqueta = b.findChild<QLabel*>(QStringLiteral("lblRegistros"))->text();
+    }
+    const double rssTotal = residenteMb();
+    if (cuenta != filasGrilla)
+        return 1;
+    std::printf("RESULTADO contar=%.3f filas=%d abrir=%.3f abrir1=%.3f bajar=%.3f activar=%.3f activar1=%.3f "
+                "ultimo=%.3f rssTabla=%.1f rssTotal=%.1f etiqueta=\"%s\"\n",
+                contar, filasGrilla, mediana(aperturas), aperturas.front(), bajar,
+                mediana(activaciones), activaciones.front(), mediana(ultimos), rssTabla, rssTotal,
+                qPrintable(etiqueta));
+    return 0;
+}
+
+bool filasDe(const QString& ruta, qint64* filas)
+{
+    if (!QFileInfo::exists(ruta))
+        return false;
+    const QString nombre = basestation::nombreConexionRegistros(QStringLiteral("bench"));
+    bool bien = false;
+    {
+        QSqlDatabase db = basestation::abrirBaseRegistros(ruta, nombre);
+        QSqlQuery q(db);
+        bien = db.isOpen() && q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
+        if (bien)
+            *filas = q.value(0).toLongLong();
+    }
+    basestation::cerrarBaseRegistros(nombre);
+    return bien;
+}
+
+bool ejecutar(const QString& ruta, const QString& sql)
+{
+    const QString nombre = basestation::nombreConexionRegistros(QStringLiteral("bench"));
+    bool bien = false;
+    {
+        QSqlDatabase db = basestation::abrirBaseRegistros(ruta, nombre);
+        bien = db.isOpen() && QSqlQuery(db).exec(sql);
+    }
+    basestation::cerrarBaseRegistros(nombre);
+    return bien;
+}
+
+bool preparar(const QString& generador, const QString& ruta, int filas)
+{
+    qint64 hay = -1;
+    if (filasDe(ruta, &hay) && hay == filas)
+        return true;
+    std::printf("creando %s (%d filas) con %s\n", qPrintable(QDir::toNativeSeparators(ruta)),
+                filas, qPrintable(QDir::toNativeSeparators(generador)));
+    std::fflush(stdout);
+    const int rc = QProcess::execute(generador, {QStringLiteral("--crear"), ruta,
+                                                 QStringLiteral("--filas"), QString::number(filas)});
+    return rc == 0 && filasDe(ruta, &hay) && hay == filas;
+}
+
+struct Fila {
+    QString nombre;
+    QHash<QString, QString> v;
+    double num(const char* k) const { return v.value(QLatin1String(k)).toDouble(); }
+};
+
+bool correr(const QString& ruta, int veces, Fila* fila)
+{
+    QProcess hijo;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    hijo.setProcessEnvironment(entorno);
+    hijo.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--medir"), ruta, QStringLiteral("--veces"), QString::number(veces)});
+    if (!hijo.waitForFinished(600000))
+        return false;
+    for (const QByteArray& linea : hijo.readAllStandardOutput().split('\n')) {
+        if (!linea.startsWith("RESULTADO "))
+            continue;
+        const QString texto = QString::fromUtf8(linea.mid(10));
+        const int comilla = texto.indexOf(QLatin1String("etiqueta=\""));
+        for (const QString& par : texto.left(comilla).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            fila->v.insert(par.section(QLatin1Char('='), 0, 0), par.section(QLatin1Char('='), 1));
+        fila->v.insert(QStringLiteral("etiqueta"), texto.mid(comilla + 10).chopped(1));
+        return true;
+    }
+    std::fprintf(stderr, "%s", hijo.readAllStandardError().constData());
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    shell::prepararEntorno();
+    QApplication app(argc, argv);
+    shell::prepararAplicacion(app, "bench_visores");
+    const QStringList args = app.arguments();
+    const auto opcion = [&](const char* nombre, const QString& predeterminado) {
+        const int i = args.indexOf(QLatin1String(nombre));
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : predeterminado;
+    };
+    const int veces = std::max(1, opcion("--veces", QStringLiteral("5")).toInt());
+    if (args.contains(QLatin1String("--medir")))
+        return medir(opcion("--medir", QString()), veces);
+
+    const QString carpeta = opcion("--carpeta", QDir::temp().filePath(QStringLiteral("bench-visores")));
+    const QString generador = opcion("--generador", QStringLiteral(GENERADOR_REGISTROS));
+    QDir().mkpath(carpeta);
+    const QString chica = QDir(carpeta).filePath(QStringLiteral("mil.mdb"));
+    const QString grande = QDir(carpeta).filePath(QStringLiteral("millon.mdb"));
+    const QString huecos = QDir(carpeta).filePath(QStringLiteral("millon-huecos.mdb"));
+    if (!preparar(generador, chica, 1000) || !preparar(generador, grande, 1000000)) {
+        std::fprintf(stderr, "no se pudieron preparar los archivos de registros\n");
+        return 1;
+    }
+    // The same log after the operator deleted a hundred rows here and there.
+    qint64 hay = -1;
+    if (!filasDe(huecos, &hay) || hay != 1000000 - 100) {
+        QFile::remove(huecos);
+        if (!QFile::copy(grande, huecos)
+            || !ejecutar(huecos, QStringLiteral("DELETE FROM Registros WHERE rowid % 10000 = 5000"))) {
+            std::fprintf(stderr, "no se pudo preparar %s\n", qPrintable(huecos));
+            return 1;
+        }
+    }
+
+    std::vector<Fila> filas{{QStringLiteral("1.000"), {}},
+                            {QStringLiteral("1.000.000"), {}},
+                            {QStringLiteral("1.000.000 con 100 huecos"), {}}};
+    const QString rutas[] = {chica, grande, huecos};
+    for (size_t i = 0; i < filas.size(); ++i) {
+        if (!correr(rutas[i], veces, &filas[i])) {
+            std::fprintf(stderr, "falló la medida de %s\n", qPrintable(rutas[i]));
+            return 1;
+        }
+    }
+
+    std::printf("\nmediana de %d veces (la primera entre paréntesis), en ms; memoria residente en MB\n",
+                veces);
+    std::printf("%-26s %8s %18s %10s %20s %8s %10s %12s  %s\n", "filas", "contar", "abrir frmTabla", "al final",
+                "activar frmRegistros", ">I", "RSS tabla", "RSS + visor", "etiqueta tras >I");
+    for (const Fila& f : filas) {
+        std::printf("%-26s %8.1f %8.1f (%7.1f) %10.1f %9.1f (%8.1f) %8.2f %10.1f %12.1f  \"%s\"\n",
+                    qPrintable(f.nombre), f.num("contar"), f.num("abrir"), f.num("abrir1"), f.num("bajar"),
+                    f.num("activar"), f.num("activar1"), f.num("ultimo"), f.num("rssTabla"),
+                    f.num("rssTotal"), qPrintable(f.v.value(QStringLiteral("etiqueta"))));
+    }
+    const Fila& a = filas[0];
+    const Fila& b = filas[1];
+    const double razonAbrir = b.num("abrir") / a.num("abrir");
+    const double razonUltimo = b.num("ultimo") / a.num("ultimo");
+    std::printf("\nrazón 1.000.000 / 1.000: abrir frmTabla %.2f, >I %.2f\n", razonAbrir, razonUltimo);
+    const bool tiempos = b.num("abrir") <= 300 && b.num("ultimo") <= 300 && a.num("abrir") <= 300
+                         && a.num("ultimo") <= 300;
+    const bool razones = razonAbrir <= 2 && razonUltimo <= 2;
+    const bool memoria = b.num("rssTabla") < 200 && b.num("rssTotal") < 200;
+    std::printf("objetivos: cada uno <= 300 ms %s; crecimiento <= 2x %s; < 200 MB residentes %s\n",
+                tiempos ? "sí" : "NO", razones ? "sí" : "NO", memoria ? "sí" : "NO");
+    return tiempos && razones && memoria ? 0 : 2;
+}
