@@ -222,6 +222,10 @@ void TestFrmRegistros::pasos()
                  qPrintable(paso + QStringLiteral("beep")));
         QVERIFY2(boton("cmdEliminar")->isEnabled() == (eliminar.at(i) == QLatin1Char('e')),
                  qPrintable(paso + QStringLiteral("Eliminar")));
+        // The label shows once ">I" has been pressed, and stays.
+        const bool visible = !ventana_->findChild<QLabel*>(QStringLiteral("lblRegistros"))->isHidden();
+        QVERIFY2(visible == pasos.left(i + 1).contains(QLatin1Char('U')),
+                 qPrintable(paso + QStringLiteral("lblRegistros")));
     }
     QVERIFY(avisos_->avisos.isEmpty());
     QList<Registro> quedan;
