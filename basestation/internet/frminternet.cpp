@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkInterface>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,6 +19,23 @@ namespace basestation {
 namespace {
 
 const QString kCalimbra = QStringLiteral("Calimbra");
+
+// Draws an entry from its first characters: the list shows one line of about
+// forty, and laying out a whole 64 KiB read on every repaint made the window
+// crawl while large reads came in. The entry keeps its whole text.
+class DelegadoLinea : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcion, indice);
+        constexpr int kVisibles = 512;
+        if (opcion->text.size() > kVisibles)
+            opcion->text.truncate(kVisibles);
+    }
+};
 constexpr quint16 kPuerto = 1007;
 
 // Why listening failed, in the operator's words.
@@ -140,6 +158,7 @@ void frmInternet::crearControles()
     lstDatos->setObjectName(QStringLiteral("lstDatos"));
     // One line per entry: without this every addition measures every entry again.
     lstDatos->setUniformItemSizes(true);
+    lstDatos->setItemDelegate(new DelegadoLinea(lstDatos));
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = new QTimer(this);
