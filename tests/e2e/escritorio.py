@@ -392,7 +392,9 @@ class Lector:
             return 0
 
     def esperar_cuenta(self, n, segundos=10, que=None):
-        return esperar(lambda: self.cuenta() >= n, segundos, paso=0.005,
+        """Waits for n rows of a file whose rows are only appended (max(rowid) is
+        their count and costs nothing, where count(*) walks the table)."""
+        return esperar(lambda: self.ultimo() >= n, segundos, paso=0.002,
                        que=que or "%d filas en %s" % (n, self.ruta))
 
     def cerrar(self):
@@ -455,6 +457,13 @@ def memoria_kb(pid):
             if linea.startswith("VmRSS:"):
                 return int(linea.split()[1])
     return 0
+
+
+def procesador(pid):
+    """User and system time of a process so far, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        campos = f.read().rsplit(")", 1)[1].split()
+    return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def carpeta_temporal(prefijo):
