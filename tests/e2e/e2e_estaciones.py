@@ -180,7 +180,7 @@ class Recorrido:
 def main():
     inicio = time.monotonic()
     carpeta = e.carpeta_temporal("e2e-estaciones-")
-    capturas = e.carpeta_artefactos("capturas")
+    capturas = e.carpeta_artefactos(os.path.join("e2e", "capturas"))
     for viejo in os.listdir(capturas):
         os.remove(os.path.join(capturas, viejo))
     try:

@@ -475,8 +475,9 @@ def borrar_carpeta(ruta):
 
 
 def carpeta_artefactos(nombre):
-    """A folder in the build tree for what a run leaves behind (screenshots)."""
-    ruta = os.path.join(raiz_build(), "tests", "e2e", nombre)
+    """A folder of the build tree, under tests/, for what a run leaves behind
+    (screenshots)."""
+    ruta = os.path.join(raiz_build(), "tests", nombre)
     os.makedirs(ruta, exist_ok=True)
     return ruta
 

@@ -24,6 +24,12 @@ import escritorio as e  # noqa: E402
 SEMILLA = int(os.environ.get("FIABILIDAD_SEMILLA", "20031221"))
 
 
+def captura(nombre):
+    """Where a screenshot of this suite goes: tests/fiabilidad/capturas of the build tree."""
+    return os.path.join(e.carpeta_artefactos(os.path.join("fiabilidad", "capturas")),
+                        nombre + ".png")
+
+
 class Caso:
     """One run: display, cable, basestation, record file."""
 
@@ -41,8 +47,7 @@ class Caso:
     def __exit__(self, tipo, *exc):
         if tipo is not None and getattr(self, "x", None):
             try:
-                self.x.captura(os.path.join(e.carpeta_artefactos("capturas"),
-                                            "fiabilidad-%s-fallo.png" % self.nombre))
+                self.x.captura(captura("%s-fallo" % self.nombre))
             except Exception:  # the screenshot only helps; the failure is what counts
                 pass
         self.procesos.terminar_todos()
@@ -312,8 +317,7 @@ def sin_com1(c):
     base = c.base("serial", com1=os.path.join(c.carpeta, "no-existe"))
     time.sleep(0.5)
     c.comprobar(base.vive(), "basestation terminó sin COM1")
-    c.x.captura(os.path.join(e.carpeta_artefactos("capturas"), "fiabilidad-sin-com1.png"),
-                base.ventana)
+    c.x.captura(captura("sin_com1"), base.ventana)
     c.x.teclas(base.ventana, "alt+v", "Down", "Return")
     e.esperar(base.escuchando, 10, que="escucha")
     lector = e.Lector(base.db)
