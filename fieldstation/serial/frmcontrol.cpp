@@ -1,6 +1,7 @@
 #include "frmcontrol.h"
 
 #include "protocol/telegrama.h"
+#include "shell/atajos.h"
 #include "shell/completarlista.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,23 +29,6 @@ const QColor kAviso(176, 0, 0);
 const QString kEnviando = QStringLiteral("ENVIANDO DATOS");
 const QString kRecibiendo = QStringLiteral("RECIBIENDO DATOS");
 const QString kNadaEnviado = QStringLiteral("NO SE ENVIARON DATOS");
-
-// Ctrl+A belongs to the menu item, not to the text boxes' "select all".
-class AtajoDelMenu final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override
-    {
-        if (evento->type() == QEvent::ShortcutOverride) {
-            auto* tecla = static_cast<QKeyEvent*>(evento);
-            if (tecla->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A))
-                return true; // left unaccepted: the shortcut runs
-        }
-        return QObject::eventFilter(objeto, evento);
-    }
-};
 
 template <typename T>
 T* control(QWidget* padre, const char* nombre)
@@ -247,10 +230,7 @@ void frmControl::conectarEventos()
             &frmControl::mnuAyuda_Informacion_triggered);
     connect(mnuProgramadores, &QAction::triggered, this, &frmControl::mnuProgramadores_triggered);
     shell::conectarCompletarLista(cboLista);
-    auto* atajo = new AtajoDelMenu(this);
-    for (QWidget* caja : {static_cast<QWidget*>(txtTemperatura), static_cast<QWidget*>(cboLista->lineEdit()),
-                          static_cast<QWidget*>(cboAlarma->lineEdit())})
-        caja->installEventFilter(atajo);
+    shell::atajosDelMenu(this);
 }
 
 void frmControl::Form_Load()
