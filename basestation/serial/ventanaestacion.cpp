@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -314,6 +316,10 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
                                ? QStringLiteral("Activada")
                                : texto(lectura.Alarma));
     lblTemperatura->setText(texto(lectura.Temperatura));
+    // The same picture again changes nothing on the screen.
+    if (lectura.Imagen == imagenMostrada_)
+        return;
+    imagenMostrada_ = lectura.Imagen;
     const QPixmap imagen = imlImagenes.imagen(lectura.Imagen);
     picGraficos->setPixmap(imagen);
     if (!imagen.isNull()) {
@@ -334,9 +340,42 @@ void VentanaEstacion::guardarManual()
 
 void VentanaEstacion::mostrarRecibiendo()
 {
-    lblEnviar->setText(QStringLiteral("RECIBIENDO DATOS"));
-    lblEnviar->adjustSize();
+    const QString recibiendo = QStringLiteral("RECIBIENDO DATOS");
+    // Sizing to the text lays it out: only when the text changes.
+    if (lblEnviar->text() != recibiendo) {
+        lblEnviar->setText(recibiendo);
+        lblEnviar->adjustSize();
+    }
     lblEnviar->show();
+}
+
+bool VentanaEstacion::event(QEvent* evento)
+{
+    // The window's pending repaint: held back until a frame has passed since
+    // the last one. Telegrams may come far faster than a screen can follow.
+    if (evento->type() == QEvent::UpdateRequest && isVisible()) {
+        constexpr int kHolguraMs = 2;
+        const qint64 pasado = ultimoCuadro_.isValid() ? ultimoCuadro_.elapsed() : kCuadroMs;
+        if (pasado < kCuadroMs - kHolguraMs) {
+            if (!cuadro_.isActive())
+                cuadro_.start(int(kCuadroMs - pasado), Qt::PreciseTimer, this);
+            return true;
+        }
+        cuadro_.stop();
+        ultimoCuadro_.restart();
+    }
+    return QMainWindow::event(evento);
+}
+
+void VentanaEstacion::timerEvent(QTimerEvent* evento)
+{
+    if (evento->timerId() != cuadro_.timerId()) {
+        QMainWindow::timerEvent(evento);
+        return;
+    }
+    cuadro_.stop();
+    QEvent repintar(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &repintar);
 }
 
 void VentanaEstacion::ocultarRecibiendo()

@@ -16,6 +16,8 @@
 
 #include "protocol/telegrama.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -102,6 +104,12 @@ protected:
     // Places a control given in twips (width 0: sized to its text).
     static void ubicar(QWidget* control, const Lugar& lugar);
 
+    // Repaints of the window at most once per kCuadroMs: every handler sets its
+    // controls at once, the screen shows them with the next frame.
+    static constexpr int kCuadroMs = 33;
+    bool event(QEvent* evento) override;
+    void timerEvent(QTimerEvent* evento) override;
+
     // Controls; the object name of each is its member name.
     QLabel* lblServidor;
     QLabel* lblMotor;
@@ -168,6 +176,9 @@ private:
     QLineEdit* txtTemperatura_;
     QLineEdit* txtTemp_;
     QLineEdit* txtHora2_;
+    int imagenMostrada_ = -1;
+    QElapsedTimer ultimoCuadro_;
+    QBasicTimer cuadro_;
 };
 
 } // namespace basestation
