@@ -1,15 +1,14 @@
 #include "frminternet.h"
 
 #include "shell/atajos.h"
+#include "shell/listaestado.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QNetworkInterface>
-#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,22 +19,6 @@ namespace {
 
 const QString kCalimbra = QStringLiteral("Calimbra");
 
-// Draws an entry from its first characters: the list shows one line of about
-// forty, and laying out a whole 64 KiB read on every repaint made the window
-// crawl while large reads came in. The entry keeps its whole text.
-class DelegadoLinea : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override
-    {
-        QStyledItemDelegate::initStyleOption(opcion, indice);
-        constexpr int kVisibles = 512;
-        if (opcion->text.size() > kVisibles)
-            opcion->text.truncate(kVisibles);
-    }
-};
 constexpr quint16 kPuerto = 1007;
 
 // Why listening failed, in the operator's words.
@@ -154,11 +137,8 @@ void frmInternet::crearControles()
     txtPuerto->setObjectName(QStringLiteral("txtPuerto"));
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
-    lstDatos = new QListWidget(central);
+    lstDatos = new shell::ListaEstado(central);
     lstDatos->setObjectName(QStringLiteral("lstDatos"));
-    // One line per entry: without this every addition measures every entry again.
-    lstDatos->setUniformItemSizes(true);
-    lstDatos->setItemDelegate(new DelegadoLinea(lstDatos));
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = new QTimer(this);
@@ -292,8 +272,7 @@ void frmInternet::Winsock1_errorOccurred(QAbstractSocket::SocketError error)
 
 void frmInternet::agregar(const QString& linea)
 {
-    lstDatos->addItem(linea);
-    lstDatos->scrollToBottom();
+    lstDatos->agregar(linea);
 }
 
 void frmInternet::tmrTitulo_timeout()

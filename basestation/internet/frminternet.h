@@ -7,9 +7,12 @@
 #include <QAbstractSocket>
 #include <QPointer>
 
-class QListWidget;
 class QTcpServer;
 class QTcpSocket;
+
+namespace shell {
+class ListaEstado;
+}
 
 namespace basestation {
 
@@ -54,7 +57,7 @@ private:
     QLineEdit* txtIPservidor;
     QLabel* Label2;
     QLineEdit* txtPuerto;
-    QListWidget* lstDatos;
+    shell::ListaEstado* lstDatos;
     QTimer* tmrTitulo;
     QTimer* tmrEscucha;
     // Winsock1 is the listener; the one accepted connection is its client.

@@ -5,6 +5,7 @@
 #include "protocol/telegrama.h"
 #include "shell/atajos.h"
 #include "shell/completarlista.h"
+#include "shell/listaestado.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -186,7 +186,7 @@ void frmInternet::crearControles()
     colorear(txtTemperatura, rojo);
     colocar(txtTemperatura, 4920, 3000, 1335, 375);
 
-    lstDatos = crear<QListWidget>(c, "lstDatos");
+    lstDatos = crear<shell::ListaEstado>(c, "lstDatos");
     colocar(lstDatos, 2520, 3840, 2655, 1230);
     lblEnviar = crear<QLabel>(c, "lblEnviar", QString());
     lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -462,8 +462,7 @@ void frmInternet::mostrarEnviar()
 
 void frmInternet::agregar(const QString& linea)
 {
-    lstDatos->addItem(linea);
-    lstDatos->scrollToBottom();
+    lstDatos->agregar(linea);
 }
 
 void frmInternet::tmrTitulo_timeout()

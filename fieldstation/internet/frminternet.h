@@ -8,9 +8,12 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTcpSocket;
+
+namespace shell {
+class ListaEstado;
+}
 class QTimer;
 
 namespace fieldstation {
@@ -83,7 +86,7 @@ private:
     QLabel* lblHora = nullptr;
     QLabel* lblTemact = nullptr;
     QLineEdit* txtTemperatura = nullptr;
-    QListWidget* lstDatos = nullptr;
+    shell::ListaEstado* lstDatos = nullptr;
     QLabel* lblEnviar = nullptr;
     QPushButton* cmdAuto = nullptr;
     QPushButton* cmdEnviar = nullptr;

@@ -1,0 +1,100 @@
+#include "listaestado.h"
+
+#include <QStyledItemDelegate>
+#include <QTimerEvent>
+
+namespace shell {
+
+namespace {
+
+// Draws an entry from its first characters: the list shows one line of about
+// forty, and laying out a whole 64 KiB read on every repaint made the window
+// crawl while large reads came in. The entry keeps its whole text.
+class DelegadoLinea : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcion, indice);
+        constexpr int kVisibles = 512;
+        if (opcion->text.size() > kVisibles)
+            opcion->text.truncate(kVisibles);
+    }
+};
+
+} // namespace
+
+ListaEstado::ListaEstado(QWidget* parent) : QListWidget(parent)
+{
+    // One line per entry: without this every layout measures every entry.
+    setUniformItemSizes(true);
+    setItemDelegate(new DelegadoLinea(this));
+}
+
+void ListaEstado::agregar(const QString& linea)
+{
+    addItem(linea);
+    // The addition scheduled a layout; the scroll follows it (distribuir).
+    alFinal_ = true;
+}
+
+void ListaEstado::doItemsLayout()
+{
+    porDistribuir_ = true;
+    if (!isVisible())
+        return; // showEvent lays out
+    // At most one layout per frame, and never more than a tenth of the time.
+    const qint64 intervalo = qMax<qint64>(kCuadroMs, 10 * costoMs_);
+    const qint64 pasado = ultima_.isValid() ? ultima_.elapsed() : intervalo;
+    if (pasado < intervalo) {
+        if (!pendiente_.isActive())
+            pendiente_.start(int(intervalo - pasado), this);
+        return;
+    }
+    distribuir();
+}
+
+void ListaEstado::distribuir()
+{
+    pendiente_.stop();
+    porDistribuir_ = false;
+    ultima_.restart();
+    QListWidget::doItemsLayout();
+    costoMs_ = ultima_.elapsed();
+    if (alFinal_) {
+        alFinal_ = false;
+        // The layout is done: this only moves the scroll bar.
+        QListWidget::scrollToBottom();
+    }
+}
+
+void ListaEstado::paintEvent(QPaintEvent* evento)
+{
+    // What is drawn is always laid out.
+    if (porDistribuir_)
+        distribuir();
+    QListWidget::paintEvent(evento);
+}
+
+void ListaEstado::showEvent(QShowEvent* evento)
+{
+    if (porDistribuir_)
+        distribuir();
+    QListWidget::showEvent(evento);
+}
+
+void ListaEstado::timerEvent(QTimerEvent* evento)
+{
+    if (evento->timerId() != pendiente_.timerId()) {
+        QListWidget::timerEvent(evento);
+        return;
+    }
+    if (porDistribuir_ && isVisible())
+        distribuir();
+    else
+        pendiente_.stop();
+}
+
+} // namespace shell
