@@ -12,6 +12,10 @@ public:
     static constexpr int cuantas = 6;
     // The picture with that number; a null pixmap for a number outside 1..6.
     QPixmap imagen(int numero) const;
+
+private:
+    // Loaded on first use: a read may ask for one many times a second.
+    mutable QPixmap cargadas_[cuantas];
 };
 
 } // namespace basestation
