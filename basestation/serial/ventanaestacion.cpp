@@ -303,7 +303,7 @@ protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
         protocolo::DecodificarTelegrama(std::string_view(recibido.constData(), recibido.size()));
     MostrarLectura(lectura);
     cmdGuardar->setEnabled(true);
-    GuardarRegistro(*this);
+    guardar();
     return lectura;
 }
 
@@ -335,7 +335,19 @@ void VentanaEstacion::guardarManual()
         shell::mensaje(this, textoFaltanDatos, shell::Icono::Advertencia, tituloFaltanDatos);
         return;
     }
+    guardar();
+}
+
+void VentanaEstacion::guardar()
+{
+    posicionAplazada_ = true;
+    posicionPendiente_ = false;
     GuardarRegistro(*this);
+    posicionAplazada_ = false;
+    if (posicionPendiente_) {
+        posicionPendiente_ = false;
+        MostrarPosicion(datControl);
+    }
 }
 
 void VentanaEstacion::mostrarRecibiendo()
@@ -389,7 +401,13 @@ void VentanaEstacion::cmdGuardar_clicked() { guardarManual(); }
 void VentanaEstacion::MnuArchivo_Guadar_triggered() { guardarManual(); }
 void VentanaEstacion::cmdSalir_clicked() { shell::terminarPrograma(); }
 void VentanaEstacion::tmrHora_timeout() { lblHora->setText(shell::horaActual()); }
-void VentanaEstacion::datControl_Reposition() { MostrarPosicion(datControl); }
+void VentanaEstacion::datControl_Reposition()
+{
+    if (posicionAplazada_)
+        posicionPendiente_ = true;
+    else
+        MostrarPosicion(datControl);
+}
 
 void VentanaEstacion::mnuRegtab_triggered() { shell::mostrar(QStringLiteral("frmTabla")); }
 void VentanaEstacion::mnuVerRegistros_triggered() { shell::mostrar(QStringLiteral("frmRegistros")); }

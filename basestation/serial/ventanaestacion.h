@@ -170,6 +170,10 @@ private:
     void colocarControles(const DisenoEstacion& diseno);
     void crearMenus(const DisenoEstacion& diseno);
     void conectarEventos();
+    // GuardarRegistro, with the binding's caption written once at its end: the
+    // new row and the write each move the binding, and each caption costs two
+    // reads of the file.
+    void guardar();
 
     QLineEdit* txtMot_;
     QLineEdit* txtFecha2_;
@@ -177,6 +181,8 @@ private:
     QLineEdit* txtTemp_;
     QLineEdit* txtHora2_;
     int imagenMostrada_ = -1;
+    bool posicionAplazada_ = false;
+    bool posicionPendiente_ = false;
     QElapsedTimer ultimoCuadro_;
     QBasicTimer cuadro_;
 };
