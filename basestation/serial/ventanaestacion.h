@@ -83,6 +83,10 @@ public:
     QLineEdit* txtTemp() override { return txtTemp_; }
     QLineEdit* txtHora2() override { return txtHora2_; }
 
+    // Repaints of the window at most once per kCuadroMs: every handler sets its
+    // controls at once, the screen shows them with the next frame.
+    static constexpr int kCuadroMs = 33;
+
     static const QString textoFaltanDatos; // the manual save's refusal, CR LF inside
     static const QString tituloFaltanDatos;
 
@@ -104,9 +108,6 @@ protected:
     // Places a control given in twips (width 0: sized to its text).
     static void ubicar(QWidget* control, const Lugar& lugar);
 
-    // Repaints of the window at most once per kCuadroMs: every handler sets its
-    // controls at once, the screen shows them with the next frame.
-    static constexpr int kCuadroMs = 33;
     bool event(QEvent* evento) override;
     void timerEvent(QTimerEvent* evento) override;
 
