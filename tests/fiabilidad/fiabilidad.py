@@ -285,16 +285,27 @@ def bloqueo(c):
     fin = time.monotonic() + 10
     i = 5
     respuestas = []
+    sin_respuesta = 0
     while time.monotonic() < fin:
         # The caption says "Recibiendo Datos" once the telegram was handled: the
-        # window answers while the file is locked.
+        # window answers while the file is locked. It is read before the send, so
+        # that an answer cannot come before the look; the title timer may still
+        # put the caption back before the poll sees it, so one unseen answer is
+        # not yet a frozen window, two in a row are.
+        antes = c.x.titulo(base.ventana)
         enviado = time.monotonic()
         cliente.sendall(telegrama(i))
         i += 1
-        if c.x.titulo(base.ventana) == "Calimbra":
-            e.esperar(lambda: c.x.titulo(base.ventana) == "Recibiendo Datos", 2, paso=0.01,
-                      que="la ventana responde con el archivo bloqueado")
-            respuestas.append(time.monotonic() - enviado)
+        if antes == "Calimbra":
+            try:
+                e.esperar(lambda: c.x.titulo(base.ventana) == "Recibiendo Datos", 2,
+                          paso=0.01, que="la ventana responde con el archivo bloqueado")
+                respuestas.append(time.monotonic() - enviado)
+                sin_respuesta = 0
+            except TimeoutError:
+                sin_respuesta += 1
+                c.comprobar(sin_respuesta < 2,
+                            "la ventana no responde con el archivo bloqueado")
         time.sleep(0.1)
     c.comprobar(lector.cuenta() == 5, "se escribió con el archivo bloqueado")
     aviso = c.x.ventanas(base.pid, "Registros")
