@@ -50,6 +50,10 @@ def esperar(condicion, segundos, paso=0.05, que="condición"):
         time.sleep(paso)
 
 
+class ProcesoTerminado(RuntimeError):
+    """The program being waited for has ended."""
+
+
 def paso(texto):
     print("[%s] %s" % (time.strftime("%H:%M:%S"), texto), flush=True)
 
@@ -149,8 +153,10 @@ class Escritorio:
         salida = self.xdotool("search", "--onlyvisible", "--name", ".")
         return ventana in salida.split()
 
-    def esperar_ventana(self, pid, titulo, segundos=15, excluir=()):
+    def esperar_ventana(self, pid, titulo, segundos=30, excluir=(), abandonar=None):
         def hay():
+            if abandonar and abandonar():
+                raise ProcesoTerminado("el proceso %d terminó sin la ventana '%s'" % (pid, titulo))
             nuevas = [w for w in self.ventanas(pid, titulo) if w not in excluir]
             return nuevas[0] if nuevas else None
         return esperar(hay, segundos, paso=0.1, que="ventana '%s'" % titulo)
@@ -315,10 +321,29 @@ class Base:
     def vive(self):
         return self.proceso.poll() is None
 
+    def sin_pantalla(self):
+        """The program ended at start because it could not reach the X server."""
+        if self.vive():
+            return False
+        with open(self.registro, "rb") as f:
+            return b"could not connect to display" in f.read()[-4000:]
+
     def abrir(self, via):
         """From the start-up window to the station window of via ('serial' or
         'internet'); returns the station window's id."""
-        entrada = self.escritorio.esperar_ventana(self.pid, "Entrada al Sistema")
+        # Under a loaded machine Xvfb now and then refuses a new client; that is
+        # the test's display failing, not the program, so it is started again.
+        for intento in range(3):
+            try:
+                entrada = self.escritorio.esperar_ventana(
+                    self.pid, "Entrada al Sistema",
+                    abandonar=lambda: not self.vive())
+                break
+            except ProcesoTerminado:
+                if intento == 2 or not self.sin_pantalla():
+                    raise
+                paso("el servidor X rechazó basestation; se lanza otra vez")
+                self.lanzar()
         if via == "internet":
             self.escritorio.teclas(entrada, "Down")
         self.escritorio.teclas(entrada, "Return")
