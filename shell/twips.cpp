@@ -25,6 +25,12 @@ void ensancharAlTexto(QWidget* control)
     control->resize(qMax(control->width(), necesita.width()), qMax(control->height(), necesita.height()));
 }
 
+void colocarAlTexto(QWidget* control, int left, int top, int width, int height)
+{
+    colocar(control, left, top, width, height);
+    ensancharAlTexto(control);
+}
+
 void tamanoCliente(QWidget* ventana, int width, int height)
 {
     const QSize cliente(twips(width), twips(height));

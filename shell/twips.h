@@ -14,6 +14,9 @@ void colocarAjustado(QWidget* control, int left, int top);
 // Grow a control placed at its design size where this font needs more room
 // for its text than the layout gave (the substitute fonts run a little wider).
 void ensancharAlTexto(QWidget* control);
+// colocar, then ensancharAlTexto: a caption at its laid-out place and size, grown
+// where the substitute font needs more room.
+void colocarAlTexto(QWidget* control, int left, int top, int width, int height);
 // Client area of a window in twips (for a main window: the area below its menu).
 void tamanoCliente(QWidget* ventana, int width, int height);
 // Where a window opens on the screen, in twips.

@@ -4,6 +4,7 @@
 #include "basestation/records/impresionregistros.h"
 
 #include "shell/avisos.h"
+#include "shell/controles.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
 
@@ -18,17 +19,9 @@ namespace basestation {
 
 namespace {
 
-template <typename T>
-T* control(QWidget* padre, const char* nombre)
-{
-    auto* c = new T(padre);
-    c->setObjectName(QLatin1String(nombre));
-    return c;
-}
-
 QLabel* leyenda(QWidget* padre, const char* nombre, const QString& texto, int left, int top)
 {
-    auto* l = control<QLabel>(padre, nombre);
+    auto* l = shell::crear<QLabel>(padre, nombre);
     l->setText(texto);
     shell::colocarAjustado(l, left, top);
     return l;
@@ -36,7 +29,7 @@ QLabel* leyenda(QWidget* padre, const char* nombre, const QString& texto, int le
 
 QLineEdit* cajaEnlazada(QWidget* padre, const char* nombre, int left, int top, int width)
 {
-    auto* caja = control<QLineEdit>(padre, nombre);
+    auto* caja = shell::crear<QLineEdit>(padre, nombre);
     caja->setEnabled(false);
     // Disabled, but there to be read: the field a shade darker than disabled grey.
     QPalette colores = caja->palette();
@@ -53,7 +46,7 @@ QLineEdit* cajaEnlazada(QWidget* padre, const char* nombre, int left, int top, i
 QPushButton* boton(QWidget* padre, const char* nombre, const QString& texto, int left, int top,
                    int width)
 {
-    auto* b = control<QPushButton>(padre, nombre);
+    auto* b = shell::crear<QPushButton>(padre, nombre);
     b->setText(texto);
     shell::colocar(b, left, top, width, 375);
     return b;
@@ -80,7 +73,7 @@ void frmRegistros::crearControles(const QString& ruta)
     setWindowTitle(QStringLiteral("Registros"));
     shell::tamanoCliente(this, 8580, 7605);
 
-    lblTitulo = control<QLabel>(this, "lblTitulo");
+    lblTitulo = shell::crear<QLabel>(this, "lblTitulo");
     lblTitulo->setText(QStringLiteral("Registros de Activacion"));
     QFont grande(QStringLiteral("MS Sans Serif"));
     grande.setPointSizeF(24);

@@ -1,5 +1,6 @@
 #include "frmcontrol.h"
 
+#include "shell/controles.h"
 #include "shell/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
@@ -62,17 +63,9 @@ void frmControl::crearControles()
     tmrEnviar = new QTimer(this);
     tmrEnviar->setObjectName(QStringLiteral("tmrEnviar"));
     tmrEnviar->setInterval(1500);
-    lblPuerto = new QLabel(central);
-    lblPuerto->setObjectName(QStringLiteral("lblPuerto"));
-    lblPuerto->setTextFormat(Qt::PlainText);
-    lblPuerto->setWordWrap(true);
-    lblPuerto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette p = lblPuerto->palette();
-    p.setColor(QPalette::WindowText, QColor(176, 0, 0));
-    lblPuerto->setPalette(p);
+    lblPuerto = shell::etiquetaAvisoPuerto(central);
     // Right of the picture, below the save button: free space in this window.
     shell::colocar(lblPuerto, 5040, 3720, 3720, 1800);
-    lblPuerto->hide();
 }
 
 void frmControl::conectarEventos()
@@ -97,10 +90,7 @@ void frmControl::Form_Load()
 
 void frmControl::avisarPuerto(const QString& motivo)
 {
-    lblPuerto->setText(motivo
-                       + QStringLiteral(".\nNo se recibirán datos por la vía serial; el resto "
-                                        "de la ventana sigue funcionando."));
-    lblPuerto->show();
+    shell::avisarPuerto(lblPuerto, motivo, QStringLiteral("No se recibirán datos"));
 }
 
 bool frmControl::event(QEvent* evento)

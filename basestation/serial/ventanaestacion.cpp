@@ -7,6 +7,7 @@
 #include "shell/atajos.h"
 #include "shell/avisos.h"
 #include "shell/completarlista.h"
+#include "shell/controles.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
@@ -32,53 +33,12 @@ namespace {
 const QColor azul(0, 0, 255);
 const QColor rojo(255, 0, 0);
 
-template <typename T>
-T* nombrado(T* control, const char* nombre)
-{
-    control->setObjectName(QString::fromLatin1(nombre));
-    return control;
-}
-
-QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
-{
-    auto* l = nombrado(new QLabel(texto, padre), nombre);
-    // Texts that came off the line are shown as they are, never as markup.
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 QLabel* etiquetaConBorde(QWidget* padre, const char* nombre)
 {
-    QLabel* l = etiqueta(padre, nombre, QString());
+    QLabel* l = shell::etiqueta(padre, nombre);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setAutoFillBackground(true);
     return l;
-}
-
-void colorear(QWidget* control, const QColor& color)
-{
-    QPalette p = control->palette();
-    p.setColor(QPalette::WindowText, color);
-    control->setPalette(p);
-}
-
-QFont fuente(const QString& familia, double puntos, bool negrita = false, bool cursiva = false)
-{
-    QFont f(familia);
-    f.setPointSizeF(puntos);
-    f.setBold(negrita);
-    f.setItalic(cursiva);
-    return f;
-}
-
-QComboBox* caja(QWidget* padre, const char* nombre)
-{
-    auto* c = nombrado(new QComboBox(padre), nombre);
-    c->setEditable(true);
-    // What is typed stays as typed and out of the list.
-    c->setCompleter(nullptr);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
 }
 
 QString texto(const std::string& bytes)
@@ -106,53 +66,53 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
 
-    lblServidor = etiqueta(central, "lblServidor", d.servidor);
-    lblServidor->setFont(fuente(QStringLiteral("MS Sans Serif"), 18));
-    colorear(lblServidor, azul);
-    lblMotor = etiqueta(central, "lblMotor", QStringLiteral("Tipo de Motor"));
-    cboLista = caja(central, "cboLista");
+    lblServidor = shell::etiqueta(central, "lblServidor", d.servidor);
+    lblServidor->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 18));
+    shell::colorTexto(lblServidor, azul);
+    lblMotor = shell::etiqueta(central, "lblMotor", QStringLiteral("Tipo de Motor"));
+    cboLista = shell::comboEditable(central, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
     shell::conectarCompletarLista(cboLista);
-    lblAlarma = etiqueta(central, "lblAlarma", QStringLiteral("Alarma"));
-    cboAlarma = caja(central, "cboAlarma");
-    lblEnviar = etiqueta(central, "lblEnviar", d.textoEnviar);
-    lblEnviar->setFont(fuente(d.fuenteEnviar, 12, true, true));
-    colorear(lblEnviar, azul);
+    lblAlarma = shell::etiqueta(central, "lblAlarma", QStringLiteral("Alarma"));
+    cboAlarma = shell::comboEditable(central, "cboAlarma");
+    lblEnviar = shell::etiqueta(central, "lblEnviar", d.textoEnviar);
+    lblEnviar->setFont(shell::fuente(d.fuenteEnviar, 12, true, true));
+    shell::colorTexto(lblEnviar, azul);
     if (d.bordeEnviar)
         lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    picGraficos = nombrado(new QLabel(central), "picGraficos");
+    picGraficos = shell::nombrado(new QLabel(central), "picGraficos");
     picGraficos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picGraficos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha = etiqueta(central, "lblFecha", QStringLiteral("Fecha Actual"));
+    lblFecha = shell::etiqueta(central, "lblFecha", QStringLiteral("Fecha Actual"));
     lblFecha1 = etiquetaConBorde(central, "lblFecha1");
-    lblFecha1->setFont(fuente(QStringLiteral("MS Sans Serif"), 12));
-    colorear(lblFecha1, azul);
-    lblLetrero = etiqueta(central, "lblLetrero", QStringLiteral("Hora Actual"));
+    lblFecha1->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 12));
+    shell::colorTexto(lblFecha1, azul);
+    lblLetrero = shell::etiqueta(central, "lblLetrero", QStringLiteral("Hora Actual"));
     lblHora = etiquetaConBorde(central, "lblHora");
-    colorear(lblHora, rojo);
-    lblTemact = etiqueta(central, "lblTemact", QStringLiteral("Temperatura actual"));
+    shell::colorTexto(lblHora, rojo);
+    lblTemact = shell::etiqueta(central, "lblTemact", QStringLiteral("Temperatura actual"));
     lblTemperatura = etiquetaConBorde(central, "lblTemperatura");
     lblTemperatura->setAlignment(Qt::AlignCenter);
-    lblTemperatura->setFont(fuente(QStringLiteral("MS Sans Serif"), d.puntosTemperatura,
+    lblTemperatura->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), d.puntosTemperatura,
                                    d.temperaturaNegrita));
-    colorear(lblTemperatura, azul);
-    cmdGuardar = nombrado(new QPushButton(QStringLiteral("Guardar Registro"), central),
+    shell::colorTexto(lblTemperatura, azul);
+    cmdGuardar = shell::nombrado(new QPushButton(QStringLiteral("Guardar Registro"), central),
                           "cmdGuardar");
     cmdGuardar->setEnabled(false);
-    cmdSalir = nombrado(new QPushButton(QStringLiteral("&Salir"), central), "cmdSalir");
+    cmdSalir = shell::nombrado(new QPushButton(QStringLiteral("&Salir"), central), "cmdSalir");
 
-    txtRecibe = nombrado(new QLineEdit(d.textoRecibe, central), "txtRecibe");
+    txtRecibe = shell::nombrado(new QLineEdit(d.textoRecibe, central), "txtRecibe");
     // A read may be as long as the receive buffer and more; keep all of it.
     txtRecibe->setMaxLength(1 << 24);
-    txtMot_ = nombrado(new QLineEdit(central), "txtMot");
-    txtFecha2_ = nombrado(new QLineEdit(central), "txtFecha2");
-    txtTemperatura_ = nombrado(new QLineEdit(central), "txtTemperatura");
-    txtTemp_ = nombrado(new QLineEdit(central), "txtTemp");
-    txtHora2_ = nombrado(new QLineEdit(central), "txtHora2");
+    txtMot_ = shell::nombrado(new QLineEdit(central), "txtMot");
+    txtFecha2_ = shell::nombrado(new QLineEdit(central), "txtFecha2");
+    txtTemperatura_ = shell::nombrado(new QLineEdit(central), "txtTemperatura");
+    txtTemp_ = shell::nombrado(new QLineEdit(central), "txtTemp");
+    txtHora2_ = shell::nombrado(new QLineEdit(central), "txtHora2");
     for (QLineEdit* oculto : {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_})
         shell::cajaOculta(oculto);
 
-    datControl = nombrado(new BarraEnlace(QStringLiteral("Data1"), rutaRegistros(), central),
+    datControl = shell::nombrado(new BarraEnlace(QStringLiteral("Data1"), rutaRegistros(), central),
                           "datControl");
     EnlaceRegistros& registros = datControl->Recordset();
     registros.enlazar(Campo::Motor, txtMot_);
@@ -161,7 +121,7 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     registros.enlazar(Campo::Alarma, txtTemp_);
     registros.enlazar(Campo::Hora, txtHora2_);
 
-    tmrHora = nombrado(new QTimer(this), "tmrHora");
+    tmrHora = shell::nombrado(new QTimer(this), "tmrHora");
     tmrHora->setInterval(500);
 }
 
@@ -276,7 +236,7 @@ EnlaceRegistros& VentanaEstacion::enlace() { return datControl->Recordset(); }
 
 void VentanaEstacion::iniciarReloj()
 {
-    lblHora->setFont(fuente(QStringLiteral("Arial"), 12));
+    lblHora->setFont(shell::fuente(QStringLiteral("Arial"), 12));
     lblHora->setText(shell::horaActual());
 }
 

@@ -5,6 +5,7 @@
 #include "protocol/telegrama.h"
 #include "shell/atajos.h"
 #include "shell/completarlista.h"
+#include "shell/controles.h"
 #include "shell/listaestado.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
@@ -19,7 +20,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <type_traits>
 
 namespace fieldstation {
 
@@ -27,67 +27,6 @@ namespace {
 
 const QString kCalimbra = QStringLiteral("Calimbra");
 const QString kSinConexion = QStringLiteral("[Sin Conexión]");
-
-template <typename T>
-T* crear(QWidget* padre, const char* nombre, const QString& texto = QString())
-{
-    T* control = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
-        control = new T(texto, padre);
-    else
-        control = new T(padre);
-    control->setObjectName(QLatin1String(nombre));
-    return control;
-}
-
-QAction* accion(QMenu* menu, const char* nombre, const QString& texto, const QKeySequence& atajo = {})
-{
-    QAction* a = menu->addAction(texto);
-    a->setObjectName(QLatin1String(nombre));
-    a->setShortcut(atajo);
-    return a;
-}
-
-QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto)
-{
-    QMenu* m = barra->addMenu(texto);
-    m->setObjectName(QLatin1String(nombre));
-    return m;
-}
-
-void colorear(QWidget* control, const QColor& color)
-{
-    QPalette p = control->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    control->setPalette(p);
-}
-
-QFont letra(const char* familia, qreal puntos, bool negrita = false, bool cursiva = false)
-{
-    QFont f{QString::fromLatin1(familia)};
-    f.setPointSizeF(puntos);
-    f.setBold(negrita);
-    f.setItalic(cursiva);
-    return f;
-}
-
-// A caption placed at its design size, widened where this font needs more room.
-void colocarTexto(QLabel* etiqueta, int left, int top, int width, int height)
-{
-    shell::colocar(etiqueta, left, top, width, height);
-    shell::ensancharAlTexto(etiqueta);
-}
-
-QComboBox* comboEditable(QWidget* padre, const char* nombre)
-{
-    auto* combo = crear<QComboBox>(padre, nombre);
-    combo->setEditable(true);
-    // Typed text is a value, not a new list entry; the type-ahead is our own.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
 
 // Why an attempt failed, in the operator's words.
 QString motivoConexion(QAbstractSocket::SocketError error, const QString& detalle)
@@ -140,67 +79,67 @@ void frmInternet::crearControles()
     setCentralWidget(c);
     const QColor rojo(255, 0, 0), azul(0, 0, 255);
 
-    lblServidor = crear<QLabel>(c, "lblServidor", QStringLiteral("Cliente Internet"));
-    lblServidor->setFont(letra("MS Sans Serif", 18));
-    colorear(lblServidor, azul);
+    lblServidor = shell::crear<QLabel>(c, "lblServidor", QStringLiteral("Cliente Internet"));
+    lblServidor->setFont(shell::fuente("MS Sans Serif", 18));
+    shell::colorTexto(lblServidor, azul);
     shell::colocarAjustado(lblServidor, 3000, 120);
 
-    Label1 = crear<QLabel>(c, "Label1", QStringLiteral("IP Servidor"));
-    colocarTexto(Label1, 600, 720, 855, 255);
-    txtIPservidor = crear<QLineEdit>(c, "txtIPservidor");
+    Label1 = shell::crear<QLabel>(c, "Label1", QStringLiteral("IP Servidor"));
+    shell::colocarAlTexto(Label1, 600, 720, 855, 255);
+    txtIPservidor = shell::crear<QLineEdit>(c, "txtIPservidor");
     colocar(txtIPservidor, 1680, 720, 2055, 285);
-    Label2 = crear<QLabel>(c, "Label2", QStringLiteral("Puerto"));
-    colocarTexto(Label2, 600, 1080, 975, 255);
-    txtPuerto = crear<QLineEdit>(c, "txtPuerto");
+    Label2 = shell::crear<QLabel>(c, "Label2", QStringLiteral("Puerto"));
+    shell::colocarAlTexto(Label2, 600, 1080, 975, 255);
+    txtPuerto = shell::crear<QLineEdit>(c, "txtPuerto");
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
-    lblMotor = crear<QLabel>(c, "lblMotor", QStringLiteral("Tipo de Motor"));
-    colocarTexto(lblMotor, 840, 1560, 990, 195);
-    cboLista = comboEditable(c, "cboLista");
+    lblMotor = shell::crear<QLabel>(c, "lblMotor", QStringLiteral("Tipo de Motor"));
+    shell::colocarAlTexto(lblMotor, 840, 1560, 990, 195);
+    cboLista = shell::comboEditable(c, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
     colocar(cboLista, 360, 1920, 1935, 315);
-    lblAlarma = crear<QLabel>(c, "lblAlarma", QStringLiteral("Alarma"));
-    colocarTexto(lblAlarma, 360, 2640, 480, 195);
-    cboAlarma = comboEditable(c, "cboAlarma");
+    lblAlarma = shell::crear<QLabel>(c, "lblAlarma", QStringLiteral("Alarma"));
+    shell::colocarAlTexto(lblAlarma, 360, 2640, 480, 195);
+    cboAlarma = shell::comboEditable(c, "cboAlarma");
     colocar(cboAlarma, 360, 3000, 1935, 315);
 
-    lblFecha = crear<QLabel>(c, "lblFecha", QStringLiteral("Fecha Actual"));
-    colocarTexto(lblFecha, 4560, 1560, 975, 255);
-    lblFecha1 = crear<QLabel>(c, "lblFecha1", QString());
+    lblFecha = shell::crear<QLabel>(c, "lblFecha", QStringLiteral("Fecha Actual"));
+    shell::colocarAlTexto(lblFecha, 4560, 1560, 975, 255);
+    lblFecha1 = shell::crear<QLabel>(c, "lblFecha1", QString());
     lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha1->setFont(letra("MS Sans Serif", 12));
-    colorear(lblFecha1, azul);
+    lblFecha1->setFont(shell::fuente("MS Sans Serif", 12));
+    shell::colorTexto(lblFecha1, azul);
     colocar(lblFecha1, 5640, 1440, 2295, 375);
-    lblLetrero = crear<QLabel>(c, "lblLetrero", QStringLiteral("Hora Actual"));
-    colocarTexto(lblLetrero, 4560, 2040, 975, 255);
-    lblHora = crear<QLabel>(c, "lblHora", QString());
+    lblLetrero = shell::crear<QLabel>(c, "lblLetrero", QStringLiteral("Hora Actual"));
+    shell::colocarAlTexto(lblLetrero, 4560, 2040, 975, 255);
+    lblHora = shell::crear<QLabel>(c, "lblHora", QString());
     lblHora->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    colorear(lblHora, rojo);
+    shell::colorTexto(lblHora, rojo);
     colocar(lblHora, 5640, 1920, 2295, 375);
 
-    lblTemact = crear<QLabel>(c, "lblTemact", QStringLiteral("Temperatura actual"));
-    colocarTexto(lblTemact, 4920, 2640, 1380, 195);
-    txtTemperatura = crear<QLineEdit>(c, "txtTemperatura");
+    lblTemact = shell::crear<QLabel>(c, "lblTemact", QStringLiteral("Temperatura actual"));
+    shell::colocarAlTexto(lblTemact, 4920, 2640, 1380, 195);
+    txtTemperatura = shell::crear<QLineEdit>(c, "txtTemperatura");
     txtTemperatura->setAlignment(Qt::AlignCenter);
-    txtTemperatura->setFont(letra("MS Sans Serif", 8, true));
-    colorear(txtTemperatura, rojo);
+    txtTemperatura->setFont(shell::fuente("MS Sans Serif", 8, true));
+    shell::colorTexto(txtTemperatura, rojo);
     colocar(txtTemperatura, 4920, 3000, 1335, 375);
 
-    lstDatos = crear<shell::ListaEstado>(c, "lstDatos");
+    lstDatos = shell::crear<shell::ListaEstado>(c, "lstDatos");
     colocar(lstDatos, 2520, 3840, 2655, 1230);
-    lblEnviar = crear<QLabel>(c, "lblEnviar", QString());
+    lblEnviar = shell::crear<QLabel>(c, "lblEnviar", QString());
     lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblEnviar->setFont(letra("Arial", 12, true, true));
-    colorear(lblEnviar, azul);
+    lblEnviar->setFont(shell::fuente("Arial", 12, true, true));
+    shell::colorTexto(lblEnviar, azul);
     shell::colocarAjustado(lblEnviar, 2640, 5280);
 
-    cmdAuto = crear<QPushButton>(c, "cmdAuto", QStringLiteral("Ac&tivacion Automatica"));
+    cmdAuto = shell::crear<QPushButton>(c, "cmdAuto", QStringLiteral("Ac&tivacion Automatica"));
     colocar(cmdAuto, 5520, 3720, 1815, 495);
-    cmdEnviar = crear<QPushButton>(c, "cmdEnviar", QStringLiteral("A&ctivacion Manual"));
+    cmdEnviar = shell::crear<QPushButton>(c, "cmdEnviar", QStringLiteral("A&ctivacion Manual"));
     colocar(cmdEnviar, 5520, 4440, 1815, 495);
-    cmdConectar = crear<QPushButton>(c, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
+    cmdConectar = shell::crear<QPushButton>(c, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
     colocar(cmdConectar, 5520, 5160, 1815, 615);
-    cmdSalir = crear<QPushButton>(c, "cmdSalir", QStringLiteral("&Salir"));
+    cmdSalir = shell::crear<QPushButton>(c, "cmdSalir", QStringLiteral("&Salir"));
     colocar(cmdSalir, 7200, 6600, 1455, 375);
 
     tmrTitulo = new QTimer(this);
@@ -225,25 +164,25 @@ void frmInternet::crearControles()
 void frmInternet::crearMenus()
 {
     QMenuBar* barra = menuBar();
-    QMenu* archivo = menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
-    MnuArchivo_Guadar = accion(archivo, "MnuArchivo_Guadar", QStringLiteral("&Guardar"),
+    QMenu* archivo = shell::menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
+    MnuArchivo_Guadar = shell::accion(archivo, "MnuArchivo_Guadar", QStringLiteral("&Guardar"),
                                QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuFormato_configurar = accion(archivo, "mnuFormato_configurar", QStringLiteral("Configurar"));
-    MnuFormato_Imprimir = accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
+    mnuFormato_configurar = shell::accion(archivo, "mnuFormato_configurar", QStringLiteral("Configurar"));
+    MnuFormato_Imprimir = shell::accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
                                  QKeySequence(Qt::CTRL | Qt::Key_I));
-    MnuArchivo_Cerrar = accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
+    MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
                                QKeySequence(Qt::CTRL | Qt::Key_Z));
 
-    QMenu* ver = menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
-    mnuSerial = accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
-    mnuInternet = accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
+    QMenu* ver = shell::menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
+    mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
+    mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
 
-    QMenu* ayuda = menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
-    mnuAcercade = accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
+    QMenu* ayuda = shell::menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
+    mnuAcercade = shell::accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
                          QKeySequence(Qt::CTRL | Qt::Key_A));
-    mnuAyudasis = accion(ayuda, "mnuAyudasis", QStringLiteral("Ayuda del Sistema"));
-    mnuProgramadores = accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
-    mnuAyuda_Informacion = accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+    mnuAyudasis = shell::accion(ayuda, "mnuAyudasis", QStringLiteral("Ayuda del Sistema"));
+    mnuProgramadores = shell::accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
+    mnuAyuda_Informacion = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
 }
 
 void frmInternet::conectarEventos()
@@ -280,7 +219,7 @@ void frmInternet::Form_Load()
     txtIPservidor->setText(RemoteHost);
     txtPuerto->setText(QString::number(RemotePort));
 
-    lblHora->setFont(letra("Arial", 12));
+    lblHora->setFont(shell::fuente("Arial", 12));
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 

@@ -3,6 +3,7 @@
 #include "protocol/telegrama.h"
 #include "shell/atajos.h"
 #include "shell/completarlista.h"
+#include "shell/controles.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
@@ -30,65 +31,6 @@ const QString kEnviando = QStringLiteral("ENVIANDO DATOS");
 const QString kRecibiendo = QStringLiteral("RECIBIENDO DATOS");
 const QString kNadaEnviado = QStringLiteral("NO SE ENVIARON DATOS");
 
-template <typename T>
-T* control(QWidget* padre, const char* nombre)
-{
-    auto* c = new T(padre);
-    c->setObjectName(QLatin1String(nombre));
-    return c;
-}
-
-QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
-{
-    auto* l = control<QLabel>(padre, nombre);
-    l->setText(texto);
-    return l;
-}
-
-// A caption placed as laid out, widened where this system's font needs more room.
-void colocarLeyenda(QLabel* leyenda, int left, int top, int width, int height)
-{
-    shell::colocar(leyenda, left, top, width, height);
-    const int necesario = leyenda->sizeHint().width();
-    if (necesario > leyenda->width())
-        leyenda->resize(necesario, leyenda->height());
-}
-
-QComboBox* comboEditable(QWidget* padre, const char* nombre)
-{
-    auto* combo = control<QComboBox>(padre, nombre);
-    combo->setEditable(true);
-    // What the operator types is a value, not a new list entry.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
-
-QFont fuente(const char* familia, qreal puntos, bool negrita = false, bool cursiva = false)
-{
-    QFont f(QString::fromLatin1(familia));
-    f.setPointSizeF(puntos);
-    f.setBold(negrita);
-    f.setItalic(cursiva);
-    return f;
-}
-
-void colorTexto(QWidget* w, const QColor& color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    w->setPalette(p);
-}
-
-QAction* item(QMenu* menu, const char* nombre, const QString& texto, QKeySequence atajo = {})
-{
-    QAction* a = menu->addAction(texto);
-    a->setObjectName(QLatin1String(nombre));
-    a->setShortcut(atajo);
-    return a;
-}
-
 // The windows' texts travel as single bytes.
 std::string bytes(const QString& texto) { return texto.toLatin1().toStdString(); }
 
@@ -113,77 +55,72 @@ void frmControl::crearControles()
     c->setObjectName(QStringLiteral("areaCliente"));
     setCentralWidget(c);
 
-    lblServidor = etiqueta(c, "lblServidor", QStringLiteral("Cliente Serial"));
-    lblServidor->setFont(fuente("MS Sans Serif", 18));
-    colorTexto(lblServidor, kAzul);
+    lblServidor = shell::etiqueta(c, "lblServidor", QStringLiteral("Cliente Serial"));
+    lblServidor->setFont(shell::fuente("MS Sans Serif", 18));
+    shell::colorTexto(lblServidor, kAzul);
     shell::colocarAjustado(lblServidor, 2880, 120);
 
-    lblMotor = etiqueta(c, "lblMotor", QStringLiteral("Tipo de Motor"));
-    colocarLeyenda(lblMotor, 840, 840, 990, 195);
-    cboLista = comboEditable(c, "cboLista");
+    lblMotor = shell::etiqueta(c, "lblMotor", QStringLiteral("Tipo de Motor"));
+    shell::colocarAlTexto(lblMotor, 840, 840, 990, 195);
+    cboLista = shell::comboEditable(c, "cboLista");
     cboLista->setToolTip(QStringLiteral("Motores disponibles"));
     colocar(cboLista, 360, 1200, 1935, 315);
-    lblAlarma = etiqueta(c, "lblAlarma", QStringLiteral("Alarma"));
-    colocarLeyenda(lblAlarma, 360, 1920, 480, 195);
-    cboAlarma = comboEditable(c, "cboAlarma");
+    lblAlarma = shell::etiqueta(c, "lblAlarma", QStringLiteral("Alarma"));
+    shell::colocarAlTexto(lblAlarma, 360, 1920, 480, 195);
+    cboAlarma = shell::comboEditable(c, "cboAlarma");
     colocar(cboAlarma, 360, 2280, 1935, 315);
 
-    lblEnviar = etiqueta(c, "lblEnviar", QString());
-    lblEnviar->setFont(fuente("MS Sans Serif", 12, true, true));
-    colorTexto(lblEnviar, kAzul);
+    lblEnviar = shell::etiqueta(c, "lblEnviar", QString());
+    lblEnviar->setFont(shell::fuente("MS Sans Serif", 12, true, true));
+    shell::colorTexto(lblEnviar, kAzul);
     shell::colocarAjustado(lblEnviar, 360, 2760);
 
-    lblFecha = etiqueta(c, "lblFecha", QStringLiteral("Fecha Actual"));
-    colocarLeyenda(lblFecha, 4560, 840, 975, 255);
-    lblFecha1 = etiqueta(c, "lblFecha1", QString());
+    lblFecha = shell::etiqueta(c, "lblFecha", QStringLiteral("Fecha Actual"));
+    shell::colocarAlTexto(lblFecha, 4560, 840, 975, 255);
+    lblFecha1 = shell::etiqueta(c, "lblFecha1", QString());
     lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha1->setFont(fuente("MS Sans Serif", 12));
-    colorTexto(lblFecha1, kAzul);
+    lblFecha1->setFont(shell::fuente("MS Sans Serif", 12));
+    shell::colorTexto(lblFecha1, kAzul);
     colocar(lblFecha1, 5640, 720, 2295, 375);
-    lblLetrero = etiqueta(c, "lblLetrero", QStringLiteral("Hora Actual"));
-    colocarLeyenda(lblLetrero, 4560, 1320, 975, 255);
-    lblHora = etiqueta(c, "lblHora", QString());
+    lblLetrero = shell::etiqueta(c, "lblLetrero", QStringLiteral("Hora Actual"));
+    shell::colocarAlTexto(lblLetrero, 4560, 1320, 975, 255);
+    lblHora = shell::etiqueta(c, "lblHora", QString());
     lblHora->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    colorTexto(lblHora, kRojo);
+    shell::colorTexto(lblHora, kRojo);
     colocar(lblHora, 5640, 1200, 2295, 375);
 
-    lblTemact = etiqueta(c, "lblTemact", QStringLiteral("Temperatura actual"));
-    colocarLeyenda(lblTemact, 4920, 1920, 1380, 195);
-    txtTemperatura = control<QLineEdit>(c, "txtTemperatura");
+    lblTemact = shell::etiqueta(c, "lblTemact", QStringLiteral("Temperatura actual"));
+    shell::colocarAlTexto(lblTemact, 4920, 1920, 1380, 195);
+    txtTemperatura = shell::crear<QLineEdit>(c, "txtTemperatura");
     txtTemperatura->setAlignment(Qt::AlignCenter);
     QFont negrita = txtTemperatura->font();
     negrita.setBold(true);
     txtTemperatura->setFont(negrita);
-    colorTexto(txtTemperatura, kRojo);
+    shell::colorTexto(txtTemperatura, kRojo);
     colocar(txtTemperatura, 5040, 2280, 1215, 405);
 
-    cmdAutomatico = control<QPushButton>(c, "cmdAutomatico");
+    cmdAutomatico = shell::crear<QPushButton>(c, "cmdAutomatico");
     cmdAutomatico->setText(QStringLiteral("A&ctivar Automatico"));
     colocar(cmdAutomatico, 5520, 3720, 1815, 375);
-    cmdTransmite = control<QPushButton>(c, "cmdTransmite");
+    cmdTransmite = shell::crear<QPushButton>(c, "cmdTransmite");
     cmdTransmite->setText(QStringLiteral("Acti&var Manual"));
     // Alt+V also opens the "&Ver" menu; an ambiguous key would do neither, and a
     // telegram sent by a mistyped menu key is worse than an opened menu.
     cmdTransmite->setShortcut(QKeySequence());
     colocar(cmdTransmite, 5520, 4200, 1815, 375);
-    cmdSalir = control<QPushButton>(c, "cmdSalir");
+    cmdSalir = shell::crear<QPushButton>(c, "cmdSalir");
     cmdSalir->setText(QStringLiteral("&Salir"));
     colocar(cmdSalir, 5520, 4680, 1815, 375);
 
     // The free lower left part of the window tells when COM1 is not usable.
-    lblPuerto = etiqueta(c, "lblPuerto", QString());
-    lblPuerto->setTextFormat(Qt::PlainText);
-    lblPuerto->setWordWrap(true);
-    lblPuerto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    colorTexto(lblPuerto, kAviso);
+    lblPuerto = shell::etiquetaAvisoPuerto(c);
     colocar(lblPuerto, 360, 3360, 4920, 1920);
-    lblPuerto->hide();
 
-    tmrEnviar = control<QTimer>(this, "tmrEnviar");
+    tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
-    tmrHora = control<QTimer>(this, "tmrHora");
+    tmrHora = shell::crear<QTimer>(this, "tmrHora");
     tmrHora->setInterval(500);
-    Comm1 = control<shell::LineaSerie>(this, "Comm1");
+    Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
 
     shell::tamanoCliente(this, 8925, 5565);
     shell::centrar(this);
@@ -192,25 +129,22 @@ void frmControl::crearControles()
 void frmControl::crearMenus()
 {
     QMenuBar* barra = menuBar();
-    QMenu* archivo = barra->addMenu(QStringLiteral("&Archivo"));
-    archivo->setObjectName(QStringLiteral("MnuArchivo"));
-    MnuFormato_Imprimir = item(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
+    QMenu* archivo = shell::menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
+    MnuFormato_Imprimir = shell::accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
                                QKeySequence(Qt::CTRL | Qt::Key_I));
-    MnuArchivo_Cerrar = item(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
+    MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
                              QKeySequence(Qt::CTRL | Qt::Key_Z));
 
-    QMenu* ver = barra->addMenu(QStringLiteral("&Ver"));
-    ver->setObjectName(QStringLiteral("mnuVer"));
-    mnuSerial = item(ver, "mnuSerial", QStringLiteral("Via Serial"));
-    mnuInternet = item(ver, "mnuInternet", QStringLiteral("Via Internet"));
+    QMenu* ver = shell::menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
+    mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
+    mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
 
-    QMenu* ayuda = barra->addMenu(QStringLiteral("&Ayuda"));
-    ayuda->setObjectName(QStringLiteral("mnuAyuda"));
-    mnuAcercade = item(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
+    QMenu* ayuda = shell::menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
+    mnuAcercade = shell::accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
                        QKeySequence(Qt::CTRL | Qt::Key_A));
-    mnuAyus = item(ayuda, "mnuAyus", QStringLiteral("Ayuda del Sistema"));
-    mnuAyuda_Informacion = item(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
-    mnuProgramadores = item(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
+    mnuAyus = shell::accion(ayuda, "mnuAyus", QStringLiteral("Ayuda del Sistema"));
+    mnuAyuda_Informacion = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+    mnuProgramadores = shell::accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
 }
 
 void frmControl::conectarEventos()
@@ -239,7 +173,7 @@ void frmControl::Form_Load()
     if (!Comm1->abrir(dispositivo))
         avisarPuerto(Comm1->error());
 
-    lblHora->setFont(fuente("Arial", 12));
+    lblHora->setFont(shell::fuente("Arial", 12));
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 
@@ -256,15 +190,12 @@ void frmControl::Form_Load()
 
 void frmControl::avisarPuerto(const QString& motivo)
 {
-    lblPuerto->setText(motivo
-                       + QStringLiteral(".\nNo se enviarán datos por la vía serial; el resto "
-                                        "de la ventana sigue funcionando."));
-    lblPuerto->show();
+    shell::avisarPuerto(lblPuerto, motivo, QStringLiteral("No se enviarán datos"));
 }
 
 void frmControl::mostrarEnviar(const QString& texto, const QColor& color)
 {
-    colorTexto(lblEnviar, color);
+    shell::colorTexto(lblEnviar, color);
     lblEnviar->setText(texto);
     lblEnviar->adjustSize();
     lblEnviar->show();

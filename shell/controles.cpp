@@ -1,0 +1,75 @@
+#include "controles.h"
+
+#include <QAction>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+
+namespace shell {
+
+QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
+{
+    auto* l = crear<QLabel>(padre, nombre, texto);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QComboBox* comboEditable(QWidget* padre, const char* nombre)
+{
+    auto* combo = crear<QComboBox>(padre, nombre);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    return combo;
+}
+
+QFont fuente(const QString& familia, qreal puntos, bool negrita, bool cursiva)
+{
+    QFont f(familia);
+    f.setPointSizeF(puntos);
+    f.setBold(negrita);
+    f.setItalic(cursiva);
+    return f;
+}
+
+void colorTexto(QWidget* control, const QColor& color)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    control->setPalette(p);
+}
+
+QLabel* etiquetaAvisoPuerto(QWidget* padre)
+{
+    QLabel* aviso = etiqueta(padre, "lblPuerto");
+    aviso->setWordWrap(true);
+    aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    colorTexto(aviso, QColor(176, 0, 0));
+    aviso->hide();
+    return aviso;
+}
+
+void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuencia)
+{
+    aviso->setText(motivo + QStringLiteral(".\n") + consecuencia
+                   + QStringLiteral(" por la vía serial; el resto de la ventana sigue funcionando."));
+    aviso->show();
+}
+
+QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto)
+{
+    return nombrado(barra->addMenu(texto), nombre);
+}
+
+QAction* accion(QMenu* menu, const char* nombre, const QString& texto, const QKeySequence& atajo)
+{
+    QAction* a = nombrado(menu->addAction(texto), nombre);
+    a->setShortcut(atajo);
+    return a;
+}
+
+} // namespace shell

@@ -1,0 +1,57 @@
+#pragma once
+// Building the controls of a window: each control is created with the name by
+// which the window's code and the tests know it.
+
+#include <QFont>
+#include <QKeySequence>
+#include <QString>
+#include <QWidget>
+
+#include <type_traits>
+
+class QAction;
+class QColor;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+
+namespace shell {
+
+template <typename T>
+T* nombrado(T* control, const char* nombre)
+{
+    control->setObjectName(QLatin1String(nombre));
+    return control;
+}
+
+// A named control; those that carry a caption get texto.
+template <typename T>
+T* crear(QWidget* padre, const char* nombre, const QString& texto = QString())
+{
+    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
+        return nombrado(new T(texto, padre), nombre);
+    else
+        return nombrado(new T(padre), nombre);
+}
+
+// A label that shows its text as it is, never as markup: some texts come off the line.
+QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto = QString());
+// An editable combo box whose typed text is a value: not added to the list and
+// not completed by Qt (the motor box has its own type-ahead).
+QComboBox* comboEditable(QWidget* padre, const char* nombre);
+QFont fuente(const QString& familia, qreal puntos, bool negrita = false, bool cursiva = false);
+// Colour of a control's text, for labels and text boxes alike.
+void colorTexto(QWidget* control, const QColor& color);
+
+// The notice of a station window whose serial line cannot be used: dark red,
+// wrapped, hidden until avisarPuerto shows it.
+QLabel* etiquetaAvisoPuerto(QWidget* padre);
+// Why the line is not usable, then what that means, e.g. "No se enviarán datos".
+void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuencia);
+
+QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto);
+QAction* accion(QMenu* menu, const char* nombre, const QString& texto,
+                const QKeySequence& atajo = QKeySequence());
+
+} // namespace shell
