@@ -47,12 +47,10 @@ std::string_view cortar(std::string_view texto, std::size_t desde, std::size_t h
 
 } // namespace
 
-const Bandas BandasEmisor = {{{"20", "25", "Motor1", 1},
-                              {"26", "30", "Motor2", 4},
-                              {"31", "35", "Motor3", 3}}};
-const Bandas BandasReceptor = {{{"21", "25", "Motor1", 1},
-                                {"26", "30", "Motor2", 4},
-                                {"31", "35", "Motor3", 3}}};
+const Bandas BandasEmisor
+    = {{{"20", "25", "Motor1", 1}, {"26", "30", "Motor2", 4}, {"31", "35", "Motor3", 3}}};
+const Bandas BandasReceptor
+    = {{{"21", "25", "Motor1", 1}, {"26", "30", "Motor2", 4}, {"31", "35", "Motor3", 3}}};
 
 int CompararTexto(std::string_view a, std::string_view b)
 {

@@ -12,7 +12,7 @@ namespace {
 
 class AtajosDelMenu final : public QObject {
 public:
-    explicit AtajosDelMenu(QWidget* ventana) : QObject(ventana), ventana_(ventana) {}
+    explicit AtajosDelMenu(QWidget* ventana) : QObject(ventana), ventana_(ventana) { }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override

@@ -9,11 +9,9 @@ namespace {
 
 class AvisosReales final : public Avisos {
 public:
-    void mensaje(QWidget* padre, const QString& texto, Icono icono,
-                 const QString& titulo) override
+    void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo) override
     {
-        QMessageBox caja(icono == Icono::Advertencia ? QMessageBox::Warning
-                                                     : QMessageBox::NoIcon,
+        QMessageBox caja(icono == Icono::Advertencia ? QMessageBox::Warning : QMessageBox::NoIcon,
                          titulo.isEmpty() ? QApplication::applicationName() : titulo, texto,
                          QMessageBox::Ok, padre);
         caja.exec();
@@ -44,10 +42,7 @@ Avisos*& actual()
 
 } // namespace
 
-void instalarAvisos(Avisos* avisos)
-{
-    actual() = avisos ? avisos : reales();
-}
+void instalarAvisos(Avisos* avisos) { actual() = avisos ? avisos : reales(); }
 
 void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
 {
@@ -59,9 +54,6 @@ void avisar(QWidget* padre, const QString& texto, const QString& titulo)
     actual()->avisar(padre, texto, titulo);
 }
 
-void beep()
-{
-    actual()->beep();
-}
+void beep() { actual()->beep(); }
 
 } // namespace shell

@@ -14,8 +14,8 @@ class Avisos {
 public:
     virtual ~Avisos() = default;
     // An OK-only box; an empty title means the program's name.
-    virtual void mensaje(QWidget* padre, const QString& texto, Icono icono,
-                         const QString& titulo) = 0;
+    virtual void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
+        = 0;
     // A warning that does not wait for the operator: the program goes on
     // receiving while it is shown.
     virtual void avisar(QWidget* padre, const QString& texto, const QString& titulo) = 0;

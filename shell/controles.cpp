@@ -55,8 +55,9 @@ QLabel* etiquetaAvisoPuerto(QWidget* padre)
 
 void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuencia)
 {
-    aviso->setText(motivo + QStringLiteral(".\n") + consecuencia
-                   + QStringLiteral(" por la vía serial; el resto de la ventana sigue funcionando."));
+    aviso->setText(
+        motivo + QStringLiteral(".\n") + consecuencia
+        + QStringLiteral(" por la vía serial; el resto de la ventana sigue funcionando."));
     aviso->show();
 }
 

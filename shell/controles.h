@@ -18,16 +18,14 @@ class QMenuBar;
 
 namespace shell {
 
-template <typename T>
-T* nombrado(T* control, const char* nombre)
+template <typename T> T* nombrado(T* control, const char* nombre)
 {
     control->setObjectName(QLatin1String(nombre));
     return control;
 }
 
 // A named control; those that carry a caption get texto.
-template <typename T>
-T* crear(QWidget* padre, const char* nombre, const QString& texto = QString())
+template <typename T> T* crear(QWidget* padre, const char* nombre, const QString& texto = QString())
 {
     if constexpr (std::is_constructible_v<T, QString, QWidget*>)
         return nombrado(new T(texto, padre), nombre);

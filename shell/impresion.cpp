@@ -123,7 +123,8 @@ QImage imagenDe(QWidget* area)
     imagen.setDevicePixelRatio(finura);
     imagen.fill(Qt::white);
     QPainter pintor(&imagen);
-    area->render(&pintor, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    area->render(&pintor, QPoint(), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return imagen;
 }
 
@@ -175,7 +176,7 @@ void fallar(QWidget* ventana, const QString& mensaje)
 
 } // namespace
 
-dlgBase::dlgBase() : impresora_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+dlgBase::dlgBase() : impresora_(std::make_unique<QPrinter>(QPrinter::HighResolution)) { }
 dlgBase::~dlgBase() = default;
 
 bool dlgBase::ShowPrinter(QWidget* ventana)

@@ -49,9 +49,7 @@ qint64 pendientesEnSistema(QSerialPort* puerto)
 } // namespace
 
 LineaSerie::LineaSerie(QObject* parent)
-    : QObject(parent)
-    , puerto_(new QSerialPort(this))
-    , silencio_(new QTimer(this))
+    : QObject(parent), puerto_(new QSerialPort(this)), silencio_(new QTimer(this))
 {
     silencio_->setSingleShot(true);
     silencio_->setInterval(silencioMs);

@@ -39,40 +39,19 @@ QString formatoFecha()
 
 } // namespace
 
-QDateTime ahora()
-{
-    return relojInstalado() ? relojInstalado()() : QDateTime::currentDateTime();
-}
+QDateTime ahora() { return relojInstalado() ? relojInstalado()() : QDateTime::currentDateTime(); }
 
-void instalarReloj(std::function<QDateTime()> reloj)
-{
-    relojInstalado() = std::move(reloj);
-}
+void instalarReloj(std::function<QDateTime()> reloj) { relojInstalado() = std::move(reloj); }
 
-QString textoHora(const QTime& hora)
-{
-    return QLocale::system().toString(hora, formatoHora());
-}
+QString textoHora(const QTime& hora) { return QLocale::system().toString(hora, formatoHora()); }
 
-QString textoFecha(const QDate& fecha)
-{
-    return QLocale::system().toString(fecha, formatoFecha());
-}
+QString textoFecha(const QDate& fecha) { return QLocale::system().toString(fecha, formatoFecha()); }
 
-QString horaActual()
-{
-    return textoHora(ahora().time());
-}
+QString horaActual() { return textoHora(ahora().time()); }
 
-QString fechaActual()
-{
-    return textoFecha(ahora().date());
-}
+QString fechaActual() { return textoFecha(ahora().date()); }
 
-QDate leerFecha(const QString& texto)
-{
-    return QLocale::system().toDate(texto, formatoFecha());
-}
+QDate leerFecha(const QString& texto) { return QLocale::system().toDate(texto, formatoFecha()); }
 
 QString textoNumero(long long n)
 {

@@ -22,7 +22,8 @@ void colocarAjustado(QWidget* control, int left, int top)
 void ensancharAlTexto(QWidget* control)
 {
     const QSize necesita = control->sizeHint();
-    control->resize(qMax(control->width(), necesita.width()), qMax(control->height(), necesita.height()));
+    control->resize(qMax(control->width(), necesita.width()),
+                    qMax(control->height(), necesita.height()));
 }
 
 void colocarAlTexto(QWidget* control, int left, int top, int width, int height)
@@ -44,10 +45,7 @@ void tamanoCliente(QWidget* ventana, int width, int height)
     ventana->setFixedSize(cliente);
 }
 
-void situar(QWidget* ventana, int left, int top)
-{
-    ventana->move(twips(left), twips(top));
-}
+void situar(QWidget* ventana, int left, int top) { ventana->move(twips(left), twips(top)); }
 
 void centrar(QWidget* ventana)
 {

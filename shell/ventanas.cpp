@@ -80,9 +80,6 @@ void terminarPrograma()
         QCoreApplication::exit(0);
 }
 
-void instalarTerminar(std::function<void()> terminar)
-{
-    terminador() = std::move(terminar);
-}
+void instalarTerminar(std::function<void()> terminar) { terminador() = std::move(terminar); }
 
 } // namespace shell

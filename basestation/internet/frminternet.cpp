@@ -63,7 +63,8 @@ QString direccionLocal()
             || (banderas & QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& entrada : interfaz.addressEntries())
-            if (entrada.ip().protocol() == QAbstractSocket::IPv4Protocol && !entrada.ip().isLoopback())
+            if (entrada.ip().protocol() == QAbstractSocket::IPv4Protocol
+                && !entrada.ip().isLoopback())
                 return entrada.ip().toString();
     }
     return QHostAddress(QHostAddress::LocalHost).toString();
@@ -266,14 +267,12 @@ void frmInternet::Winsock1_Close()
 void frmInternet::Winsock1_errorOccurred(QAbstractSocket::SocketError error)
 {
     // A reset or a network failure ends the connection as the peer's close does.
-    if (error != QAbstractSocket::TemporaryError && error != QAbstractSocket::UnfinishedSocketOperationError)
+    if (error != QAbstractSocket::TemporaryError
+        && error != QAbstractSocket::UnfinishedSocketOperationError)
         Winsock1_Close();
 }
 
-void frmInternet::agregar(const QString& linea)
-{
-    lstDatos->agregar(linea);
-}
+void frmInternet::agregar(const QString& linea) { lstDatos->agregar(linea); }
 
 void frmInternet::tmrTitulo_timeout()
 {

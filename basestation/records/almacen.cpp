@@ -132,10 +132,7 @@ void AlmacenRegistros::cerrar()
     }
 }
 
-bool AlmacenRegistros::listo()
-{
-    return insertar_ || preparar();
-}
+bool AlmacenRegistros::listo() { return insertar_ || preparar(); }
 
 bool AlmacenRegistros::preparar()
 {
@@ -161,8 +158,8 @@ bool AlmacenRegistros::preparar()
     QSqlQuery crear(db_);
     QSqlQuery version(db_);
     version.setForwardOnly(true);
-    if (!crear.exec(QLatin1String(kCrearTablaRegistros)) ||
-        !version.prepare(QStringLiteral("PRAGMA data_version"))) {
+    if (!crear.exec(QLatin1String(kCrearTablaRegistros))
+        || !version.prepare(QStringLiteral("PRAGMA data_version"))) {
         anotarFallo(crear.lastError().isValid() ? crear.lastError() : version.lastError());
         crear = QSqlQuery();
         version = QSqlQuery();
@@ -172,8 +169,8 @@ bool AlmacenRegistros::preparar()
     const QVariant manija = db_.driver()->handle();
     if (qstrcmp(manija.typeName(), "sqlite3*") == 0)
         sqlite_ = *static_cast<sqlite3* const*>(manija.constData());
-    if (!sqlite_ ||
-        sqlite3_prepare_v2(sqlite_, kInsertarRegistro, -1, &insertar_, nullptr) != SQLITE_OK) {
+    if (!sqlite_
+        || sqlite3_prepare_v2(sqlite_, kInsertarRegistro, -1, &insertar_, nullptr) != SQLITE_OK) {
         anotarFallo(motivoDe(sqlite_ ? sqlite3_extended_errcode(sqlite_) : -1,
                              sqlite_ ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QString(),
                              ruta_));
@@ -266,14 +263,17 @@ void AlmacenRegistros::terminarEpisodio()
     const QString archivo = nombreArchivo(ruta_);
     QString texto;
     if (escritosEnFallo_ == 0)
-        texto = QStringLiteral("El archivo de registros\n%1\nvuelve a estar disponible.").arg(archivo);
+        texto = QStringLiteral("El archivo de registros\n%1\nvuelve a estar disponible.")
+                    .arg(archivo);
     else if (escritosEnFallo_ == 1)
         texto = QStringLiteral("Se escribió en el archivo de registros\n%1\nel registro que "
-                               "estaba pendiente.").arg(archivo);
+                               "estaba pendiente.")
+                    .arg(archivo);
     else
         texto = QStringLiteral("Se escribieron en el archivo de registros\n%1\nlos %2 registros "
                                "que estaban pendientes, en el orden en que llegaron.")
-                    .arg(archivo).arg(escritosEnFallo_);
+                    .arg(archivo)
+                    .arg(escritosEnFallo_);
     escritosEnFallo_ = 0;
     shell::avisar(nullptr, texto, kTitulo);
     liberarSiLibre();

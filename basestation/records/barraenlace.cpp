@@ -25,8 +25,7 @@ QToolButton* flecha(const QString& nombre, const QString& texto, QWidget* padre)
 
 BarraEnlace::BarraEnlace(const QString& caption, QWidget* parent)
     : BarraEnlace(caption, rutaRegistros(), parent)
-{
-}
+{ }
 
 BarraEnlace::BarraEnlace(const QString& caption, const QString& ruta, QWidget* parent)
     : QWidget(parent), enlace_(new EnlaceRegistros(ruta, this))

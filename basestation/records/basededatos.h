@@ -10,11 +10,11 @@ class QSqlError;
 namespace basestation {
 
 // The one table, made when missing; rows are appended with kInsertarRegistro.
-inline constexpr const char* kCrearTablaRegistros =
-    "CREATE TABLE IF NOT EXISTS Registros "
-    "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)";
-inline constexpr const char* kInsertarRegistro =
-    "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
+inline constexpr const char* kCrearTablaRegistros
+    = "CREATE TABLE IF NOT EXISTS Registros "
+      "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)";
+inline constexpr const char* kInsertarRegistro
+    = "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
 
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;

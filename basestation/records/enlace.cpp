@@ -20,21 +20,25 @@ namespace {
 
 constexpr int kCampos = 5;
 
-
 QString& campoDe(Registro& r, int campo)
 {
     switch (static_cast<Campo>(campo)) {
-    case Campo::Motor: return r.Motor;
-    case Campo::Fecha: return r.Fecha;
-    case Campo::Temperatura: return r.Temperatura;
-    case Campo::Alarma: return r.Alarma;
-    case Campo::Hora: break;
+    case Campo::Motor:
+        return r.Motor;
+    case Campo::Fecha:
+        return r.Fecha;
+    case Campo::Temperatura:
+        return r.Temperatura;
+    case Campo::Alarma:
+        return r.Alarma;
+    case Campo::Hora:
+        break;
     }
     return r.Hora;
 }
 
-const QString kSelect =
-    QStringLiteral("SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ");
+const QString kSelect
+    = QStringLiteral("SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ");
 
 } // namespace
 
@@ -137,8 +141,7 @@ EnlaceRegistros::Datos::Lectura EnlaceRegistros::Datos::leer(std::optional<QSqlQ
     return leer(*q, id, idLeido, leido);
 }
 
-EnlaceRegistros::Datos::Lectura EnlaceRegistros::Datos::leer(QSqlQuery& q,
-                                                             std::optional<qint64> id,
+EnlaceRegistros::Datos::Lectura EnlaceRegistros::Datos::leer(QSqlQuery& q, std::optional<qint64> id,
                                                              qint64* idLeido, Registro* leido)
 {
     if (id)
@@ -157,8 +160,8 @@ EnlaceRegistros::Datos::Lectura EnlaceRegistros::Datos::leer(QSqlQuery& q,
     return resultado;
 }
 
-void EnlaceRegistros::Datos::ponerFila(qint64 id, const Registro& r,
-                                       std::optional<qint64> nuevaPos, quint64 gen)
+void EnlaceRegistros::Datos::ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos,
+                                       quint64 gen)
 {
     cursor = {Lugar::Fila, id, false};
     fila = r;
@@ -296,9 +299,14 @@ void EnlaceRegistros::Datos::irAlExtremo(bool primero)
     qint64 id = -1;
     Registro r;
     switch (leer(primero ? primera : ultima, std::nullopt, &id, &r)) {
-    case Lectura::Fila: ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen); break;
-    case Lectura::Ninguna: ponerLugar(primero ? Lugar::Antes : Lugar::Despues); break;
-    case Lectura::Error: return;
+    case Lectura::Fila:
+        ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen);
+        break;
+    case Lectura::Ninguna:
+        ponerLugar(primero ? Lugar::Antes : Lugar::Despues);
+        break;
+    case Lectura::Error:
+        return;
     }
     avisarSiCambio(antes);
 }
@@ -331,8 +339,11 @@ void EnlaceRegistros::Datos::paso(bool adelante)
     case Lectura::Fila:
         ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen);
         break;
-    case Lectura::Ninguna: ponerLugar(fuera); break;
-    case Lectura::Error: return;
+    case Lectura::Ninguna:
+        ponerLugar(fuera);
+        break;
+    case Lectura::Error:
+        return;
     }
     avisarSiCambio(antes);
 }
@@ -362,10 +373,7 @@ void EnlaceRegistros::Delete()
 
 qint64 EnlaceRegistros::RecordCount() const { return d_->almacen->cuenta(); }
 
-qint64 EnlaceRegistros::AbsolutePosition() const
-{
-    return hayActual() ? d_->posicion() : -1;
-}
+qint64 EnlaceRegistros::AbsolutePosition() const { return hayActual() ? d_->posicion() : -1; }
 
 bool EnlaceRegistros::hayActual() const
 {

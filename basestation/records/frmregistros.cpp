@@ -54,7 +54,7 @@ QPushButton* boton(QWidget* padre, const char* nombre, const QString& texto, int
 
 } // namespace
 
-frmRegistros::frmRegistros(QWidget* parent) : frmRegistros(rutaRegistros(), parent) {}
+frmRegistros::frmRegistros(QWidget* parent) : frmRegistros(rutaRegistros(), parent) { }
 
 frmRegistros::frmRegistros(const QString& ruta, QWidget* parent) : QWidget(parent)
 {
@@ -91,7 +91,8 @@ void frmRegistros::crearControles(const QString& ruta)
     // The alarm state in the colour of an active window's title bar.
     QPalette colores = txtTemp->palette();
     for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        colores.setColor(grupo, QPalette::Text, colores.color(QPalette::Active, QPalette::Highlight));
+        colores.setColor(grupo, QPalette::Text,
+                         colores.color(QPalette::Active, QPalette::Highlight));
     txtTemp->setPalette(colores);
     txtTemperatura = cajaEnlazada(this, "txtTemperatura", 3480, 1920, 1215);
     txtFecha2 = cajaEnlazada(this, "txtFecha2", 5160, 1920, 1215);
@@ -268,7 +269,7 @@ void frmRegistros::cmdEliminar_clicked()
     MostrarContador();
 }
 
-void frmRegistros::Posicion() {}
+void frmRegistros::Posicion() { }
 
 void frmRegistros::datControl_Reposition() { Posicion(); }
 

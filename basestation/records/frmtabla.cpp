@@ -12,7 +12,7 @@
 
 namespace basestation {
 
-frmTabla::frmTabla(QWidget* parent) : frmTabla(rutaRegistros(), parent) {}
+frmTabla::frmTabla(QWidget* parent) : frmTabla(rutaRegistros(), parent) { }
 
 frmTabla::frmTabla(const QString& ruta, QWidget* parent) : QWidget(parent)
 {

@@ -36,8 +36,7 @@ sqlite3* manejadorNativo(const QSqlDatabase& db)
 
 ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent)
     : QAbstractTableModel(parent), ruta_(ruta)
-{
-}
+{ }
 
 ModeloTabla::~ModeloTabla()
 {

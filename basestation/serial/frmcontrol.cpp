@@ -45,8 +45,7 @@ DisenoEstacion frmControl::diseno()
     return d;
 }
 
-frmControl::frmControl(QWidget* parent)
-    : VentanaEstacion(diseno(), parent)
+frmControl::frmControl(QWidget* parent) : VentanaEstacion(diseno(), parent)
 {
     setObjectName(QStringLiteral("frmControl"));
     crearControles();

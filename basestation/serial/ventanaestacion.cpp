@@ -24,8 +24,8 @@
 
 namespace basestation {
 
-const QString VentanaEstacion::textoFaltanDatos =
-    QStringLiteral("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor");
+const QString VentanaEstacion::textoFaltanDatos
+    = QStringLiteral("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor");
 const QString VentanaEstacion::tituloFaltanDatos = QStringLiteral("Falta de Datos");
 
 namespace {
@@ -93,11 +93,11 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     lblTemact = shell::etiqueta(central, "lblTemact", QStringLiteral("Temperatura actual"));
     lblTemperatura = etiquetaConBorde(central, "lblTemperatura");
     lblTemperatura->setAlignment(Qt::AlignCenter);
-    lblTemperatura->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), d.puntosTemperatura,
-                                   d.temperaturaNegrita));
+    lblTemperatura->setFont(
+        shell::fuente(QStringLiteral("MS Sans Serif"), d.puntosTemperatura, d.temperaturaNegrita));
     shell::colorTexto(lblTemperatura, azul);
     cmdGuardar = shell::nombrado(new QPushButton(QStringLiteral("Guardar Registro"), central),
-                          "cmdGuardar");
+                                 "cmdGuardar");
     cmdGuardar->setEnabled(false);
     cmdSalir = shell::nombrado(new QPushButton(QStringLiteral("&Salir"), central), "cmdSalir");
 
@@ -113,7 +113,7 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
         shell::cajaOculta(oculto);
 
     datControl = shell::nombrado(new BarraEnlace(QStringLiteral("Data1"), rutaRegistros(), central),
-                          "datControl");
+                                 "datControl");
     EnlaceRegistros& registros = datControl->Recordset();
     registros.enlazar(Campo::Motor, txtMot_);
     registros.enlazar(Campo::Fecha, txtFecha2_);
@@ -136,10 +136,10 @@ void VentanaEstacion::ubicar(QWidget* control, const Lugar& lugar)
 void VentanaEstacion::colocarControles(const DisenoEstacion& d)
 {
     const std::pair<QWidget*, const Lugar&> lugares[] = {
-        {lblServidor, d.lblServidor}, {lblMotor, d.lblMotor},       {cboLista, d.cboLista},
-        {lblAlarma, d.lblAlarma},     {cboAlarma, d.cboAlarma},     {lblEnviar, d.lblEnviar},
-        {picGraficos, d.picGraficos}, {lblFecha, d.lblFecha},       {lblFecha1, d.lblFecha1},
-        {lblLetrero, d.lblLetrero},   {lblHora, d.lblHora},         {lblTemact, d.lblTemact},
+        {lblServidor, d.lblServidor},       {lblMotor, d.lblMotor},     {cboLista, d.cboLista},
+        {lblAlarma, d.lblAlarma},           {cboAlarma, d.cboAlarma},   {lblEnviar, d.lblEnviar},
+        {picGraficos, d.picGraficos},       {lblFecha, d.lblFecha},     {lblFecha1, d.lblFecha1},
+        {lblLetrero, d.lblLetrero},         {lblHora, d.lblHora},       {lblTemact, d.lblTemact},
         {lblTemperatura, d.lblTemperatura}, {cmdGuardar, d.cmdGuardar}, {cmdSalir, d.cmdSalir},
         {datControl, d.datControl},
     };
@@ -150,7 +150,8 @@ void VentanaEstacion::colocarControles(const DisenoEstacion& d)
         shell::ensancharAlTexto(rotulo);
     // The hidden text boxes lie side by side below the visible area.
     int izquierda = d.ocultos.izquierda;
-    for (QLineEdit* oculto : {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_}) {
+    for (QLineEdit* oculto :
+         {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_}) {
         shell::colocar(oculto, izquierda, d.ocultos.arriba, d.ocultos.ancho, d.ocultos.alto);
         izquierda += d.ocultos.ancho;
     }
@@ -173,8 +174,9 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     MnuArchivo->setObjectName(QStringLiteral("MnuArchivo"));
     MnuArchivo_Guadar = accion(MnuArchivo, QStringLiteral("MnuArchivo_Guadar"),
                                QStringLiteral("&Guardar"), QKeySequence(QStringLiteral("Ctrl+G")));
-    MnuFormato_Imprimir = accion(MnuArchivo, QStringLiteral("MnuFormato_Imprimir"),
-                                 QStringLiteral("&Imprimir"), QKeySequence(QStringLiteral("Ctrl+I")));
+    MnuFormato_Imprimir
+        = accion(MnuArchivo, QStringLiteral("MnuFormato_Imprimir"), QStringLiteral("&Imprimir"),
+                 QKeySequence(QStringLiteral("Ctrl+I")));
     MnuArchivo_Cerrar = accion(MnuArchivo, QStringLiteral("MnuArchivo_Cerrar"),
                                QStringLiteral("&Cerrar"), QKeySequence(QStringLiteral("Ctrl+Z")));
 
@@ -183,18 +185,18 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuSerial = accion(mnuVer, QStringLiteral("mnuSerial"), QStringLiteral("Via Serial"));
     mnuInternet = accion(mnuVer, QStringLiteral("mnuInternet"), QStringLiteral("Via Internet"));
     mnuRegtab = accion(mnuVer, QStringLiteral("mnuRegtab"), QStringLiteral("Registros en Tabla"));
-    mnuVerRegistros = accion(mnuVer, QStringLiteral("mnuVerRegistros"),
-                             QStringLiteral("Registros Uno a Uno"));
+    mnuVerRegistros
+        = accion(mnuVer, QStringLiteral("mnuVerRegistros"), QStringLiteral("Registros Uno a Uno"));
 
     mnuAyuda = menuBar()->addMenu(QStringLiteral("&Ayuda"));
     mnuAyuda->setObjectName(QStringLiteral("mnuAyuda"));
     mnuAcercade = accion(nullptr, QStringLiteral("mnuAcercade"), QStringLiteral("Acerca de..."),
                          QKeySequence(QStringLiteral("Ctrl+A")));
     mnuAyudaSistema = accion(nullptr, d.nombreAyudaSistema, QStringLiteral("Ayuda del Sistema"));
-    mnuAyuda_Informacion = accion(nullptr, QStringLiteral("mnuAyuda_Informacion"),
-                                  QStringLiteral("Información"));
-    mnuProgramadores = accion(nullptr, QStringLiteral("mnuProgramadores"),
-                              QStringLiteral("Programadores"));
+    mnuAyuda_Informacion
+        = accion(nullptr, QStringLiteral("mnuAyuda_Informacion"), QStringLiteral("Información"));
+    mnuProgramadores
+        = accion(nullptr, QStringLiteral("mnuProgramadores"), QStringLiteral("Programadores"));
     for (const QString& nombre : d.ordenAyuda)
         for (QAction* a : {mnuAcercade, mnuAyudaSistema, mnuAyuda_Informacion, mnuProgramadores})
             if (a->objectName() == nombre)
@@ -244,8 +246,8 @@ void VentanaEstacion::fijarFecha() { lblFecha1->setText(shell::fechaActual()); }
 
 void VentanaEstacion::llenarListas()
 {
-    shell::agregarEntradas(cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"),
-                                      QStringLiteral("Motor3")});
+    shell::agregarEntradas(
+        cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
     shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
 }
 
@@ -259,8 +261,8 @@ protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
 {
     txtRecibe->setText(QString::fromLatin1(leido));
     const QByteArray recibido = txtRecibe->text().toLatin1();
-    const protocolo::Lectura lectura =
-        protocolo::DecodificarTelegrama(std::string_view(recibido.constData(), recibido.size()));
+    const protocolo::Lectura lectura
+        = protocolo::DecodificarTelegrama(std::string_view(recibido.constData(), recibido.size()));
     MostrarLectura(lectura);
     cmdGuardar->setEnabled(true);
     guardar();
@@ -370,13 +372,19 @@ void VentanaEstacion::datControl_Reposition()
 }
 
 void VentanaEstacion::mnuRegtab_triggered() { shell::mostrar(QStringLiteral("frmTabla")); }
-void VentanaEstacion::mnuVerRegistros_triggered() { shell::mostrar(QStringLiteral("frmRegistros")); }
+void VentanaEstacion::mnuVerRegistros_triggered()
+{
+    shell::mostrar(QStringLiteral("frmRegistros"));
+}
 void VentanaEstacion::mnuAcercade_triggered() { shell::mostrar(QStringLiteral("frmAcercade")); }
 void VentanaEstacion::mnuAyudaSistema_triggered() { shell::mostrar(QStringLiteral("frmAyudasis")); }
 void VentanaEstacion::mnuAyuda_Informacion_triggered()
 {
     shell::mostrar(QStringLiteral("frmInformacion"));
 }
-void VentanaEstacion::mnuProgramadores_triggered() { shell::mostrar(QStringLiteral("frmIntegrantes")); }
+void VentanaEstacion::mnuProgramadores_triggered()
+{
+    shell::mostrar(QStringLiteral("frmIntegrantes"));
+}
 
 } // namespace basestation

@@ -44,17 +44,17 @@ struct Lugar {
 
 // Places and the few looks in which the two windows differ.
 struct DisenoEstacion {
-    QString servidor;           // caption of lblServidor
-    Lugar ventana;              // screen place and client area size
+    QString servidor; // caption of lblServidor
+    Lugar ventana;    // screen place and client area size
     Lugar lblServidor, lblMotor, cboLista, lblAlarma, cboAlarma, lblEnviar, picGraficos;
     Lugar lblFecha, lblFecha1, lblLetrero, lblHora, lblTemact, lblTemperatura;
     Lugar cmdGuardar, cmdSalir;
-    Lugar datControl;           // the binding's bar, out of sight
-    Lugar ocultos;              // first of the hidden text boxes, out of sight
-    QString textoRecibe;        // design text of txtRecibe
-    QString fuenteEnviar;       // family of lblEnviar (12 pt bold italic)
+    Lugar datControl;     // the binding's bar, out of sight
+    Lugar ocultos;        // first of the hidden text boxes, out of sight
+    QString textoRecibe;  // design text of txtRecibe
+    QString fuenteEnviar; // family of lblEnviar (12 pt bold italic)
     bool bordeEnviar = false;
-    QString textoEnviar;        // design caption of lblEnviar
+    QString textoEnviar; // design caption of lblEnviar
     double puntosTemperatura = 13.5;
     bool temperaturaNegrita = false;
     // Object names of the help menu's items in menu order, among mnuAcercade,
@@ -156,9 +156,9 @@ private slots:
     void tmrHora_timeout();
     void datControl_Reposition();
     // Menu items whose action differs between the windows: none here.
-    virtual void MnuArchivo_Cerrar_triggered() {}
-    virtual void mnuSerial_triggered() {}
-    virtual void mnuInternet_triggered() {}
+    virtual void MnuArchivo_Cerrar_triggered() { }
+    virtual void mnuSerial_triggered() { }
+    virtual void mnuInternet_triggered() { }
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
     void mnuAcercade_triggered();

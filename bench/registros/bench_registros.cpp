@@ -5,11 +5,11 @@
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
-#include "shell/aplicacion.h"
 #include "basestation/records/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
 #include "protocol/telegrama.h"
+#include "shell/aplicacion.h"
 
 #include <QApplication>
 #include <QDate>
@@ -50,8 +50,8 @@ public:
         for (QLineEdit* oculto : {&mot_, &fecha2_, &temperatura_, &temp_, &hora2_})
             shell::cajaOculta(oculto);
     }
-    QString lista = QStringLiteral("Motor2"), fecha1 = QStringLiteral("21/12/2003"),
-            temperatura, alarma = QStringLiteral("Activada"), hora = QStringLiteral("10:11:12");
+    QString lista = QStringLiteral("Motor2"), fecha1 = QStringLiteral("21/12/2003"), temperatura,
+            alarma = QStringLiteral("Activada"), hora = QStringLiteral("10:11:12");
 
     QString textoLista() const override { return lista; }
     QString textoFecha1() const override { return fecha1; }
@@ -75,8 +75,8 @@ double tiempoDeProcesador()
 {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_utime.tv_sec + uso.ru_stime.tv_sec +
-           (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+    return uso.ru_utime.tv_sec + uso.ru_stime.tv_sec
+           + (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
 }
 
 struct Medida {
@@ -168,8 +168,7 @@ public:
         : db_(abrir(ruta, "PRAGMA synchronous=FULL")), empezar_(preparar(db_, "BEGIN")),
           insertar_(preparar(db_, basestation::kInsertarRegistro)),
           confirmar_(preparar(db_, "COMMIT"))
-    {
-    }
+    { }
     ~BucleSimple()
     {
         sqlite3_finalize(empezar_);
@@ -199,7 +198,7 @@ private:
 
 class ConGuardarRegistro {
 public:
-    explicit ConGuardarRegistro(const QString& ruta) : ventana_(ruta) {}
+    explicit ConGuardarRegistro(const QString& ruta) : ventana_(ruta) { }
     void escribir(const Filas& filas, int desde, int n)
     {
         for (int i = desde; i < desde + n; ++i) {
@@ -235,8 +234,8 @@ void medirBloque(Lado& lado, const Filas& filas, int desde, int n, Medida& m)
 
 void informar(const char* que, const Medida& m, double filas)
 {
-    std::printf("%-18s %8.0f filas/s  %7.1f us de procesador por fila\n", que,
-                filas / m.segundos, m.procesador / filas * 1e6);
+    std::printf("%-18s %8.0f filas/s  %7.1f us de procesador por fila\n", que, filas / m.segundos,
+                m.procesador / filas * 1e6);
 }
 
 // Both sides write into files of the same folder, in alternating blocks, so
@@ -296,8 +295,10 @@ int crear(const QString& ruta, int filas)
     const QDate inicio(2003, 12, 21);
     ejecutar(db, "BEGIN");
     for (int i = 0; i < filas; ++i) {
-        const QByteArray fecha = inicio.addDays(i / 1000).toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
-        const QByteArray hora = QTime(0, 0).addSecs(i * 7 % 86400).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        const QByteArray fecha
+            = inicio.addDays(i / 1000).toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
+        const QByteArray hora
+            = QTime(0, 0).addSecs(i * 7 % 86400).toString(QStringLiteral("HH:mm:ss")).toLatin1();
         const QByteArray temperatura = QByteArray::number(i % 60);
         sqlite3_bind_text(insertar, 1, motores[i % 3], -1, SQLITE_STATIC);
         sqlite3_bind_text(insertar, 2, fecha.constData(), -1, SQLITE_TRANSIENT);
@@ -314,8 +315,7 @@ int crear(const QString& ruta, int filas)
     return 0;
 }
 
-template <typename F>
-void medir(const char* que, F&& f)
+template <typename F> void medir(const char* que, F&& f)
 {
     QElapsedTimer reloj;
     reloj.start();
@@ -329,7 +329,10 @@ int navegar(const QString& ruta)
     EnlaceRegistros e(ruta);
     medir("RecordCount (primera vez)", [&] { return e.RecordCount(); });
     medir("RecordCount", [&] { return e.RecordCount(); });
-    medir("MoveLast + AbsolutePosition", [&] { e.MoveLast(); return e.AbsolutePosition(); });
+    medir("MoveLast + AbsolutePosition", [&] {
+        e.MoveLast();
+        return e.AbsolutePosition();
+    });
     medir("1000 x MovePrevious + AbsolutePosition", [&] {
         for (int i = 0; i < 1000; ++i) {
             e.MovePrevious();
@@ -337,8 +340,14 @@ int navegar(const QString& ruta)
         }
         return e.AbsolutePosition();
     });
-    medir("MoveNext + AbsolutePosition", [&] { e.MoveNext(); return e.AbsolutePosition(); });
-    medir("MoveFirst + AbsolutePosition", [&] { e.MoveFirst(); return e.AbsolutePosition(); });
+    medir("MoveNext + AbsolutePosition", [&] {
+        e.MoveNext();
+        return e.AbsolutePosition();
+    });
+    medir("MoveFirst + AbsolutePosition", [&] {
+        e.MoveFirst();
+        return e.AbsolutePosition();
+    });
     // Another program deletes a row: positions must be counted again, around the gap.
     {
         sqlite3* db = abrir(ruta, "PRAGMA synchronous=FULL");

@@ -153,7 +153,8 @@ int medir(const QString& ruta, int veces)
     const double rssTotal = residenteMb();
     if (cuenta != filasGrilla)
         return 1;
-    std::printf("RESULTADO contar=%.3f filas=%d abrir=%.3f abrir1=%.3f bajar=%.3f activar=%.3f activar1=%.3f "
+    std::printf("RESULTADO contar=%.3f filas=%d abrir=%.3f abrir1=%.3f bajar=%.3f activar=%.3f "
+                "activar1=%.3f "
                 "ultimo=%.3f rssTabla=%.1f rssTotal=%.1f etiqueta=\"%s\"\n",
                 contar, filasGrilla, mediana(aperturas), aperturas.front(), bajar,
                 mediana(activaciones), activaciones.front(), mediana(ultimos), rssTabla, rssTotal,
@@ -195,11 +196,12 @@ bool preparar(const QString& generador, const QString& ruta, int filas)
     qint64 hay = -1;
     if (filasDe(ruta, &hay) && hay == filas)
         return true;
-    std::printf("creando %s (%d filas) con %s\n", qPrintable(QDir::toNativeSeparators(ruta)),
-                filas, qPrintable(QDir::toNativeSeparators(generador)));
+    std::printf("creando %s (%d filas) con %s\n", qPrintable(QDir::toNativeSeparators(ruta)), filas,
+                qPrintable(QDir::toNativeSeparators(generador)));
     std::fflush(stdout);
-    const int rc = QProcess::execute(generador, {QStringLiteral("--crear"), ruta,
-                                                 QStringLiteral("--filas"), QString::number(filas)});
+    const int rc
+        = QProcess::execute(generador, {QStringLiteral("--crear"), ruta, QStringLiteral("--filas"),
+                                        QString::number(filas)});
     return rc == 0 && filasDe(ruta, &hay) && hay == filas;
 }
 
@@ -215,8 +217,9 @@ bool correr(const QString& ruta, int veces, Fila* fila)
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     hijo.setProcessEnvironment(entorno);
-    hijo.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--medir"), ruta, QStringLiteral("--veces"), QString::number(veces)});
+    hijo.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--medir"), ruta, QStringLiteral("--veces"), QString::number(veces)});
     if (!hijo.waitForFinished(600000))
         return false;
     for (const QByteArray& linea : hijo.readAllStandardOutput().split('\n')) {
@@ -251,7 +254,8 @@ int main(int argc, char* argv[])
     if (args.contains(QLatin1String("--medir")))
         return medir(opcion("--medir", QString()), veces);
 
-    const QString carpeta = opcion("--carpeta", QDir::temp().filePath(QStringLiteral("bench-visores")));
+    const QString carpeta
+        = opcion("--carpeta", QDir::temp().filePath(QStringLiteral("bench-visores")));
     const QString generador = opcion("--generador", QStringLiteral(GENERADOR_REGISTROS));
     QDir().mkpath(carpeta);
     const QString chica = QDir(carpeta).filePath(QStringLiteral("mil.mdb"));
@@ -266,7 +270,8 @@ int main(int argc, char* argv[])
     if (!filasDe(huecos, &hay) || hay != 1000000 - 100) {
         QFile::remove(huecos);
         if (!QFile::copy(grande, huecos)
-            || !ejecutar(huecos, QStringLiteral("DELETE FROM Registros WHERE rowid % 10000 = 5000"))) {
+            || !ejecutar(huecos,
+                         QStringLiteral("DELETE FROM Registros WHERE rowid % 10000 = 5000"))) {
             std::fprintf(stderr, "no se pudo preparar %s\n", qPrintable(huecos));
             return 1;
         }
@@ -283,21 +288,25 @@ int main(int argc, char* argv[])
         }
     }
 
-    std::printf("\nmediana de %d veces (la primera entre paréntesis), en ms; memoria residente en MB\n",
-                veces);
-    std::printf("%-26s %8s %18s %10s %20s %8s %10s %12s  %s\n", "filas", "contar", "abrir frmTabla", "al final",
-                "activar frmRegistros", ">I", "RSS tabla", "RSS + visor", "etiqueta tras >I");
+    std::printf(
+        "\nmediana de %d veces (la primera entre paréntesis), en ms; memoria residente en MB\n",
+        veces);
+    std::printf("%-26s %8s %18s %10s %20s %8s %10s %12s  %s\n", "filas", "contar", "abrir frmTabla",
+                "al final", "activar frmRegistros", ">I", "RSS tabla", "RSS + visor",
+                "etiqueta tras >I");
     for (const Fila& f : filas) {
         std::printf("%-26s %8.1f %8.1f (%7.1f) %10.1f %9.1f (%8.1f) %8.2f %10.1f %12.1f  \"%s\"\n",
-                    qPrintable(f.nombre), f.num("contar"), f.num("abrir"), f.num("abrir1"), f.num("bajar"),
-                    f.num("activar"), f.num("activar1"), f.num("ultimo"), f.num("rssTabla"),
-                    f.num("rssTotal"), qPrintable(f.v.value(QStringLiteral("etiqueta"))));
+                    qPrintable(f.nombre), f.num("contar"), f.num("abrir"), f.num("abrir1"),
+                    f.num("bajar"), f.num("activar"), f.num("activar1"), f.num("ultimo"),
+                    f.num("rssTabla"), f.num("rssTotal"),
+                    qPrintable(f.v.value(QStringLiteral("etiqueta"))));
     }
     const Fila& a = filas[0];
     const Fila& b = filas[1];
     const double razonAbrir = b.num("abrir") / a.num("abrir");
     const double razonUltimo = b.num("ultimo") / a.num("ultimo");
-    std::printf("\nrazón 1.000.000 / 1.000: abrir frmTabla %.2f, >I %.2f\n", razonAbrir, razonUltimo);
+    std::printf("\nrazón 1.000.000 / 1.000: abrir frmTabla %.2f, >I %.2f\n", razonAbrir,
+                razonUltimo);
     const bool tiempos = b.num("abrir") <= 300 && b.num("ultimo") <= 300 && a.num("abrir") <= 300
                          && a.num("ultimo") <= 300;
     const bool razones = razonAbrir <= 2 && razonUltimo <= 2;

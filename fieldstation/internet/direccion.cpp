@@ -28,8 +28,9 @@ bool direccionUtilizable(const QString& direccion)
     // as 192.168.0.1, which is never what was meant.
     static const QRegularExpression numeros(QStringLiteral("^[0-9.]+$"));
     static const QRegularExpression cuatro(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
-    static const QRegularExpression nombre(QStringLiteral(
-        "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression nombre(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,"
+                       "61}[A-Za-z0-9])?)*\\.?$"));
     const bool esNumerica = numeros.match(direccion).hasMatch();
     if (esNumerica && !cuatro.match(direccion).hasMatch())
         return false;
@@ -38,8 +39,8 @@ bool direccionUtilizable(const QString& direccion)
         if (!ip.setAddress(direccion) || direccion.contains(QLatin1Char(' ')))
             return false;
         // Nothing listens on "any", a broadcast or a group address.
-        return !ip.isNull() && !ip.isEqual(QHostAddress::AnyIPv4) && !ip.isEqual(QHostAddress::AnyIPv6)
-            && !ip.isBroadcast() && !ip.isMulticast();
+        return !ip.isNull() && !ip.isEqual(QHostAddress::AnyIPv4)
+               && !ip.isEqual(QHostAddress::AnyIPv6) && !ip.isBroadcast() && !ip.isMulticast();
     }
     return direccion.size() <= 253 && nombre.match(direccion).hasMatch();
 }

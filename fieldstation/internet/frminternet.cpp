@@ -20,7 +20,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-
 namespace fieldstation {
 
 namespace {
@@ -137,7 +136,8 @@ void frmInternet::crearControles()
     colocar(cmdAuto, 5520, 3720, 1815, 495);
     cmdEnviar = shell::crear<QPushButton>(c, "cmdEnviar", QStringLiteral("A&ctivacion Manual"));
     colocar(cmdEnviar, 5520, 4440, 1815, 495);
-    cmdConectar = shell::crear<QPushButton>(c, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
+    cmdConectar
+        = shell::crear<QPushButton>(c, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
     colocar(cmdConectar, 5520, 5160, 1815, 615);
     cmdSalir = shell::crear<QPushButton>(c, "cmdSalir", QStringLiteral("&Salir"));
     colocar(cmdSalir, 7200, 6600, 1455, 375);
@@ -166,12 +166,13 @@ void frmInternet::crearMenus()
     QMenuBar* barra = menuBar();
     QMenu* archivo = shell::menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
     MnuArchivo_Guadar = shell::accion(archivo, "MnuArchivo_Guadar", QStringLiteral("&Guardar"),
-                               QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuFormato_configurar = shell::accion(archivo, "mnuFormato_configurar", QStringLiteral("Configurar"));
+                                      QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuFormato_configurar
+        = shell::accion(archivo, "mnuFormato_configurar", QStringLiteral("Configurar"));
     MnuFormato_Imprimir = shell::accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_I));
+                                        QKeySequence(Qt::CTRL | Qt::Key_I));
     MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
-                               QKeySequence(Qt::CTRL | Qt::Key_Z));
+                                      QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     QMenu* ver = shell::menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
     mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
@@ -179,10 +180,11 @@ void frmInternet::crearMenus()
 
     QMenu* ayuda = shell::menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
     mnuAcercade = shell::accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
-                         QKeySequence(Qt::CTRL | Qt::Key_A));
+                                QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuAyudasis = shell::accion(ayuda, "mnuAyudasis", QStringLiteral("Ayuda del Sistema"));
     mnuProgramadores = shell::accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
-    mnuAyuda_Informacion = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+    mnuAyuda_Informacion
+        = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
 }
 
 void frmInternet::conectarEventos()
@@ -223,7 +225,8 @@ void frmInternet::Form_Load()
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 
-    shell::agregarEntradas(cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
+    shell::agregarEntradas(
+        cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
     shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
 
     lblEnviar->hide();
@@ -293,10 +296,7 @@ void frmInternet::Winsock2_connected()
     agregar(QStringLiteral("[Conectado!!]"));
 }
 
-void frmInternet::Winsock2_disconnected()
-{
-    perdidaConexion();
-}
+void frmInternet::Winsock2_disconnected() { perdidaConexion(); }
 
 void frmInternet::Winsock2_errorOccurred(QAbstractSocket::SocketError error)
 {
@@ -342,10 +342,10 @@ void frmInternet::cmdEnviar_clicked()
         agregar(kSinConexion);
         return;
     }
-    const std::optional<protocolo::Telegrama> t = protocolo::ComponerManual(
-        cboAlarma->currentText().toLatin1().toStdString(),
-        cboLista->currentText().toLatin1().toStdString(),
-        txtTemperatura->text().toLatin1().toStdString());
+    const std::optional<protocolo::Telegrama> t
+        = protocolo::ComponerManual(cboAlarma->currentText().toLatin1().toStdString(),
+                                    cboLista->currentText().toLatin1().toStdString(),
+                                    txtTemperatura->text().toLatin1().toStdString());
     if (t)
         UltimoTelegrama_ = QString::fromLatin1(t->data(), qsizetype(t->size()));
     enviado(UltimoTelegrama_);
@@ -354,18 +354,19 @@ void frmInternet::cmdEnviar_clicked()
 void frmInternet::cmdAuto_clicked()
 {
     const QByteArray temperatura = txtTemperatura->text().toLatin1();
-    const auto banda = protocolo::ClasificarTemperatura(temperatura.toStdString(),
-                                                        protocolo::BandasEmisor);
+    const auto banda
+        = protocolo::ClasificarTemperatura(temperatura.toStdString(), protocolo::BandasEmisor);
     if (banda) {
-        cboLista->setEditText(QString::fromLatin1(banda->Motor.data(), qsizetype(banda->Motor.size())));
+        cboLista->setEditText(
+            QString::fromLatin1(banda->Motor.data(), qsizetype(banda->Motor.size())));
         cboAlarma->setEditText(QStringLiteral("Activada"));
     }
     if (State() != sckConnected) {
         agregar(kSinConexion);
         return;
     }
-    const protocolo::Telegrama t =
-        protocolo::ComponerAutomatico(txtTemperatura->text().toLatin1().toStdString());
+    const protocolo::Telegrama t
+        = protocolo::ComponerAutomatico(txtTemperatura->text().toLatin1().toStdString());
     enviado(QString::fromLatin1(t.data(), qsizetype(t.size())));
 }
 
@@ -399,10 +400,7 @@ void frmInternet::mostrarEnviar()
     lblEnviar->show();
 }
 
-void frmInternet::agregar(const QString& linea)
-{
-    lstDatos->agregar(linea);
-}
+void frmInternet::agregar(const QString& linea) { lstDatos->agregar(linea); }
 
 void frmInternet::tmrTitulo_timeout()
 {
@@ -413,15 +411,9 @@ void frmInternet::tmrTitulo_timeout()
         lblEnviar->hide();
 }
 
-void frmInternet::tmrHora_timeout()
-{
-    lblHora->setText(shell::horaActual());
-}
+void frmInternet::tmrHora_timeout() { lblHora->setText(shell::horaActual()); }
 
-void frmInternet::cmdSalir_clicked()
-{
-    shell::terminarPrograma();
-}
+void frmInternet::cmdSalir_clicked() { shell::terminarPrograma(); }
 
 void frmInternet::mnuSerial_triggered()
 {

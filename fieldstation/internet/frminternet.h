@@ -27,8 +27,14 @@ class frmInternet : public QMainWindow {
     Q_OBJECT
 public:
     // Socket states the window tells apart; every other value counts as neither.
-    enum Estado : qint16 { sckClosed = 0, sckResolvingHost = 4, sckConnecting = 6,
-                           sckConnected = 7, sckClosing = 8, sckError = 9 };
+    enum Estado : qint16 {
+        sckClosed = 0,
+        sckResolvingHost = 4,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9
+    };
 
     // A refused attempt is tried again this often, this many times, before it
     // is listed as failed: the base listens again a moment after a client leaves.
@@ -111,10 +117,10 @@ private:
     QString UltimoTelegrama_;
     QString RemoteHost;
     quint16 RemotePort = 0;
-    bool cerrado_ = true;     // Close() ran and no attempt started since
-    bool conectado_ = false;  // the current attempt reached the connected state
-    bool perdida_ = false;    // that connection has ended without Close()
-    int reintentos_ = 0;      // refused tries of the current attempt
+    bool cerrado_ = true;    // Close() ran and no attempt started since
+    bool conectado_ = false; // the current attempt reached the connected state
+    bool perdida_ = false;   // that connection has ended without Close()
+    int reintentos_ = 0;     // refused tries of the current attempt
 };
 
 } // namespace fieldstation

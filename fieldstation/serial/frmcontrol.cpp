@@ -131,9 +131,9 @@ void frmControl::crearMenus()
     QMenuBar* barra = menuBar();
     QMenu* archivo = shell::menuDe(barra, "MnuArchivo", QStringLiteral("&Archivo"));
     MnuFormato_Imprimir = shell::accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
-                               QKeySequence(Qt::CTRL | Qt::Key_I));
+                                        QKeySequence(Qt::CTRL | Qt::Key_I));
     MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Z));
+                                      QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     QMenu* ver = shell::menuDe(barra, "mnuVer", QStringLiteral("&Ver"));
     mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
@@ -141,9 +141,10 @@ void frmControl::crearMenus()
 
     QMenu* ayuda = shell::menuDe(barra, "mnuAyuda", QStringLiteral("&Ayuda"));
     mnuAcercade = shell::accion(ayuda, "mnuAcercade", QStringLiteral("Acerca de..."),
-                       QKeySequence(Qt::CTRL | Qt::Key_A));
+                                QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuAyus = shell::accion(ayuda, "mnuAyus", QStringLiteral("Ayuda del Sistema"));
-    mnuAyuda_Informacion = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
+    mnuAyuda_Informacion
+        = shell::accion(ayuda, "mnuAyuda_Informacion", QStringLiteral("Información"));
     mnuProgramadores = shell::accion(ayuda, "mnuProgramadores", QStringLiteral("Programadores"));
 }
 
@@ -156,7 +157,8 @@ void frmControl::conectarEventos()
     connect(Comm1, &shell::LineaSerie::perdida, this, &frmControl::Comm1_perdida);
     connect(tmrEnviar, &QTimer::timeout, this, &frmControl::tmrEnviar_timeout);
     connect(tmrHora, &QTimer::timeout, this, &frmControl::tmrHora_timeout);
-    connect(MnuFormato_Imprimir, &QAction::triggered, this, &frmControl::MnuFormato_Imprimir_triggered);
+    connect(MnuFormato_Imprimir, &QAction::triggered, this,
+            &frmControl::MnuFormato_Imprimir_triggered);
     connect(mnuInternet, &QAction::triggered, this, &frmControl::mnuInternet_triggered);
     connect(mnuAcercade, &QAction::triggered, this, &frmControl::mnuAcercade_triggered);
     connect(mnuAyus, &QAction::triggered, this, &frmControl::mnuAyus_triggered);
@@ -177,8 +179,8 @@ void frmControl::Form_Load()
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 
-    shell::agregarEntradas(cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"),
-                                      QStringLiteral("Motor3")});
+    shell::agregarEntradas(
+        cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
     shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
     cboLista->setEditText(QStringLiteral("Motor1"));
     cboAlarma->setEditText(QStringLiteral("Activada"));
@@ -215,16 +217,17 @@ void frmControl::Output(const QByteArray& telegrama)
 void frmControl::cmdTransmite_clicked()
 {
     mostrarEnviar(kEnviando, kAzul);
-    const std::optional<protocolo::Telegrama> telegrama = protocolo::ComponerManual(
-        bytes(cboAlarma->currentText()), bytes(cboLista->currentText()), bytes(txtTemperatura->text()));
+    const std::optional<protocolo::Telegrama> telegrama
+        = protocolo::ComponerManual(bytes(cboAlarma->currentText()), bytes(cboLista->currentText()),
+                                    bytes(txtTemperatura->text()));
     // A pair outside the code table writes an empty text: nothing goes out.
     Output(telegrama ? QByteArray::fromStdString(*telegrama) : QByteArray());
 }
 
 void frmControl::cmdAutomatico_clicked()
 {
-    const std::optional<protocolo::Clasificacion> banda =
-        protocolo::ClasificarTemperatura(bytes(txtTemperatura->text()), protocolo::BandasEmisor);
+    const std::optional<protocolo::Clasificacion> banda
+        = protocolo::ClasificarTemperatura(bytes(txtTemperatura->text()), protocolo::BandasEmisor);
     if (banda) {
         cboLista->setEditText(QString::fromStdString(banda->Motor));
         cboAlarma->setEditText(QStringLiteral("Activada"));
@@ -236,8 +239,8 @@ void frmControl::cmdAutomatico_clicked()
 void frmControl::Comm1_OnComm()
 {
     const QByteArray texto = Comm1->leerTodo();
-    const std::optional<protocolo::Orden> orden =
-        protocolo::DecodificarOrden(std::string_view(texto.constData(), size_t(texto.size())));
+    const std::optional<protocolo::Orden> orden
+        = protocolo::DecodificarOrden(std::string_view(texto.constData(), size_t(texto.size())));
     if (!orden)
         return;
     cboLista->setEditText(QString::fromStdString(orden->Motor));
@@ -271,7 +274,10 @@ void frmControl::mnuInternet_triggered()
 
 void frmControl::mnuAcercade_triggered() { shell::mostrar(QStringLiteral("frmAcercade")); }
 void frmControl::mnuAyus_triggered() { shell::mostrar(QStringLiteral("frmAyudasis")); }
-void frmControl::mnuAyuda_Informacion_triggered() { shell::mostrar(QStringLiteral("frmInformacion")); }
+void frmControl::mnuAyuda_Informacion_triggered()
+{
+    shell::mostrar(QStringLiteral("frmInformacion"));
+}
 void frmControl::mnuProgramadores_triggered() { shell::mostrar(QStringLiteral("frmIntegrantes")); }
 
 } // namespace fieldstation

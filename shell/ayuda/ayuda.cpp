@@ -12,11 +12,7 @@
 namespace shell {
 
 namespace {
-template <class Ventana>
-Ventana* nueva()
-{
-    return new Ventana;
-}
+template <class Ventana> Ventana* nueva() { return new Ventana; }
 } // namespace
 
 void registrarAyuda(const ConfigAyuda& config)
@@ -26,7 +22,8 @@ void registrarAyuda(const ConfigAyuda& config)
     v.registrar(QStringLiteral("frmAviaInt"), nueva<frmAviaInt>);
     v.registrar(QStringLiteral("frmAvisserial"), nueva<frmAvisserial>);
     v.registrar(QStringLiteral("frmGreg"), nueva<frmGreg>);
-    v.registrar(QStringLiteral("frmVreg"), [ancho = config.anchoVreg] { return new frmVreg(ancho); });
+    v.registrar(QStringLiteral("frmVreg"),
+                [ancho = config.anchoVreg] { return new frmVreg(ancho); });
     v.registrar(QStringLiteral("frmSS"), nueva<frmSS>);
     v.registrar(QStringLiteral("frmEliminar"), nueva<frmEliminar>);
     v.registrar(QStringLiteral("frmIntegrantes"), nueva<frmIntegrantes>);

@@ -8,8 +8,8 @@
 
 namespace shell::ayuda {
 
-void prepararVentana(QWidget* ventana, const QString& nombre, const QString& titulo,
-                     int ancho, int alto, int left, int top)
+void prepararVentana(QWidget* ventana, const QString& nombre, const QString& titulo, int ancho,
+                     int alto, int left, int top)
 {
     ventana->setObjectName(nombre);
     ventana->setWindowTitle(titulo);
@@ -44,10 +44,7 @@ QFont letra(qreal puntos)
     return f;
 }
 
-QString unirLineas(const QStringList& lineas)
-{
-    return lineas.join(QStringLiteral("\r\n"));
-}
+QString unirLineas(const QStringList& lineas) { return lineas.join(QStringLiteral("\r\n")); }
 
 void ocultarYMostrar(QWidget* ventana, const QString& otra)
 {

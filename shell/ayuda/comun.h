@@ -16,8 +16,8 @@ struct Lugar {
 };
 
 // Name, caption, client area and opening place of a window.
-void prepararVentana(QWidget* ventana, const QString& nombre, const QString& titulo,
-                     int ancho, int alto, int left, int top);
+void prepararVentana(QWidget* ventana, const QString& nombre, const QString& titulo, int ancho,
+                     int alto, int left, int top);
 QPushButton* crearBoton(QWidget* ventana, const QString& nombre, const QString& texto,
                         const Lugar& lugar);
 // A fixed-size label that shows its lines from the top left.

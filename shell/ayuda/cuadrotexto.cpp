@@ -33,18 +33,15 @@ QString CuadroTexto::text() const
     return texto;
 }
 
-void CuadroTexto::setText(const QString& texto)
-{
-    setPlainText(texto);
-}
+void CuadroTexto::setText(const QString& texto) { setPlainText(texto); }
 
 int CuadroTexto::espacioLibre() const
 {
     if (maxLength_ <= 0)
         return -1;
     const int ocupado = longitudConSaltos(toPlainText())
-        - longitudConSaltos(textCursor().selectedText().replace(QChar::ParagraphSeparator,
-                                                                 QLatin1Char('\n')));
+                        - longitudConSaltos(textCursor().selectedText().replace(
+                            QChar::ParagraphSeparator, QLatin1Char('\n')));
     return qMax(0, maxLength_ - ocupado);
 }
 

@@ -47,14 +47,33 @@ void pintarTierras(QPainter& pintor)
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(verde);
     // North and Central America.
-    pintor.drawPolygon(enGlobo({{-0.62, -0.72}, {-0.3, -0.86}, {0.02, -0.84}, {0.16, -0.68},
-                                {0.04, -0.52}, {0.14, -0.38}, {-0.02, -0.24}, {-0.1, -0.1},
-                                {0.02, 0.04}, {-0.04, 0.1}, {-0.2, -0.02}, {-0.36, -0.16},
-                                {-0.52, -0.3}, {-0.72, -0.42}, {-0.8, -0.58}}));
+    pintor.drawPolygon(enGlobo({{-0.62, -0.72},
+                                {-0.3, -0.86},
+                                {0.02, -0.84},
+                                {0.16, -0.68},
+                                {0.04, -0.52},
+                                {0.14, -0.38},
+                                {-0.02, -0.24},
+                                {-0.1, -0.1},
+                                {0.02, 0.04},
+                                {-0.04, 0.1},
+                                {-0.2, -0.02},
+                                {-0.36, -0.16},
+                                {-0.52, -0.3},
+                                {-0.72, -0.42},
+                                {-0.8, -0.58}}));
     // South America.
-    pintor.drawPolygon(enGlobo({{0.0, 0.1}, {0.2, 0.06}, {0.42, 0.18}, {0.54, 0.3}, {0.44, 0.5},
-                                {0.28, 0.64}, {0.14, 0.9}, {0.04, 0.86}, {0.06, 0.62},
-                                {-0.06, 0.42}, {-0.1, 0.24}}));
+    pintor.drawPolygon(enGlobo({{0.0, 0.1},
+                                {0.2, 0.06},
+                                {0.42, 0.18},
+                                {0.54, 0.3},
+                                {0.44, 0.5},
+                                {0.28, 0.64},
+                                {0.14, 0.9},
+                                {0.04, 0.86},
+                                {0.06, 0.62},
+                                {-0.06, 0.42},
+                                {-0.1, 0.24}}));
     // Greenland and the edge of Africa.
     pintor.drawPolygon(enGlobo({{0.24, -0.92}, {0.46, -0.86}, {0.42, -0.7}, {0.28, -0.72}}));
     pintor.drawPolygon(enGlobo({{0.8, -0.12}, {0.96, -0.22}, {1.0, 0.32}, {0.86, 0.22}}));
@@ -67,9 +86,11 @@ void pintarNubes(QPainter& pintor)
 {
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(QColor(255, 255, 255, 150));
-    const struct { qreal x, y, w, h; } nubes[] = {
+    const struct {
+        qreal x, y, w, h;
+    } nubes[] = {
         {-0.9, -0.1, 0.7, 0.14}, {-0.4, 0.3, 0.5, 0.12}, {0.3, -0.5, 0.6, 0.12},
-        {0.5, 0.62, 0.5, 0.12}, {-0.6, 0.6, 0.4, 0.1},  {-0.2, -0.98, 0.5, 0.1},
+        {0.5, 0.62, 0.5, 0.12},  {-0.6, 0.6, 0.4, 0.1},  {-0.2, -0.98, 0.5, 0.1},
     };
     for (const auto& n : nubes)
         pintor.drawEllipse(QRectF(kCentro + QPointF(n.x, n.y) * kRadio, QSizeF(n.w, n.h) * kRadio));
@@ -109,8 +130,8 @@ QPixmap dibujarTierra()
 
 // The 16 colours of the standard palette that the icon uses.
 const QColor kNegro(0, 0, 0), kGris(128, 128, 128), kPlata(192, 192, 192), kBlanco(255, 255, 255),
-    kAzulMarino(0, 0, 128), kAguamarina(0, 255, 255), kVerdeAzulado(0, 128, 128),
-    kRojo(255, 0, 0), kAmarillo(255, 255, 0), kOliva(128, 128, 0);
+    kAzulMarino(0, 0, 128), kAguamarina(0, 255, 255), kVerdeAzulado(0, 128, 128), kRojo(255, 0, 0),
+    kAmarillo(255, 255, 0), kOliva(128, 128, 0);
 
 void caja(QPainter& pintor, const QRect& r, const QColor& relleno)
 {
@@ -169,10 +190,7 @@ QPixmap iconoPequeno()
 
 } // namespace
 
-QPixmap imagenTierra()
-{
-    return dibujarTierra();
-}
+QPixmap imagenTierra() { return dibujarTierra(); }
 
 QIcon iconoInformacion()
 {

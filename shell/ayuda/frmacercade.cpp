@@ -7,7 +7,8 @@
 
 namespace shell {
 
-frmAcercade::frmAcercade(const QPixmap& fondo, QWidget* parent) : VentanaInformativa(parent), fondo_(fondo)
+frmAcercade::frmAcercade(const QPixmap& fondo, QWidget* parent)
+    : VentanaInformativa(parent), fondo_(fondo)
 {
     crearControles();
     Form_Load();
@@ -21,8 +22,9 @@ void frmAcercade::crearControles()
                                     QStringLiteral("Calimbra versión 1.0"));
     lbl32 = ayuda::crearEtiqueta(this, QStringLiteral("lbl32"), {2160, 360, 3615, 255},
                                  QStringLiteral("Para desarrollo de 32 bits en Windows"));
-    lblCopyright = ayuda::crearEtiqueta(this, QStringLiteral("lblCopyright"), {2040, 840, 3615, 255},
-                                        QStringLiteral("© 2024 Calimbra. Derechos reservados."));
+    lblCopyright
+        = ayuda::crearEtiqueta(this, QStringLiteral("lblCopyright"), {2040, 840, 3615, 255},
+                               QStringLiteral("© 2024 Calimbra. Derechos reservados."));
     lblAutoriza = ayuda::crearEtiqueta(this, QStringLiteral("lblAutoriza"), {2040, 1800, 3615, 255},
                                        QStringLiteral("Este producto está autorizado para:"));
     lblUsuario = ayuda::crearEtiqueta(this, QStringLiteral("lblUsuario"), {2040, 2040, 5415, 855});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPixmap>
 #include "ventanainformativa.h"
+#include <QPixmap>
 
 class QLabel;
 

@@ -46,8 +46,8 @@ frmAyudasis::frmAyudasis(QWidget* parent) : QWidget(parent)
 
 void frmAyudasis::crearControles()
 {
-    ayuda::prepararVentana(this, QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??"),
-                           7200, 3900, 3090, 2880);
+    ayuda::prepararVentana(this, QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??"), 7200,
+                           3900, 3090, 2880);
 
     lblSeleccione = new QLabel(QStringLiteral("Sleccione tema de Ayuda:"), this);
     lblSeleccione->setObjectName(QStringLiteral("lblSeleccione"));

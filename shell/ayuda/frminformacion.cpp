@@ -42,12 +42,14 @@ void frmInformacion::Form_Load()
 {
     txtInformacion->setText(ayuda::unirLineas({
         QStringLiteral("El sistema sirve para "),
-        QStringLiteral("tener el control de las temperaturas, asi como de la alarma de seguridad, "),
+        QStringLiteral(
+            "tener el control de las temperaturas, asi como de la alarma de seguridad, "),
         QStringLiteral("también se puede modificar la configuracion del sistema"),
         QStringLiteral("y mantener el acceso restringido a  esta."),
         QStringLiteral("Cuando se tiene temperaturas demasiado bajas o altas,"),
         QStringLiteral("se puede seleccionar"),
-        QStringLiteral("el tipo de motor que se necesita par mantener una temperatura acorde a las necesidades del usuario"),
+        QStringLiteral("el tipo de motor que se necesita par mantener una temperatura acorde a las "
+                       "necesidades del usuario"),
     }));
 }
 

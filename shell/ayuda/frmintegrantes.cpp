@@ -16,8 +16,8 @@ void frmIntegrantes::crearControles()
 {
     ayuda::prepararVentana(this, QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes"),
                            3615, 4560, 4140, 3270);
-    lblIntegrantes = ayuda::crearEtiqueta(this, QStringLiteral("lblIntegrantes"),
-                                          {360, 240, 2895, 2295});
+    lblIntegrantes
+        = ayuda::crearEtiqueta(this, QStringLiteral("lblIntegrantes"), {360, 240, 2895, 2295});
     crearAceptar({1200, 3240, 1215, 495});
 }
 

@@ -6,7 +6,8 @@ namespace shell {
 
 void VentanaInformativa::crearAceptar(const ayuda::Lugar& lugar)
 {
-    cmdAceptar = ayuda::crearBoton(this, QStringLiteral("cmdAceptar"), QStringLiteral("&Aceptar"), lugar);
+    cmdAceptar
+        = ayuda::crearBoton(this, QStringLiteral("cmdAceptar"), QStringLiteral("&Aceptar"), lugar);
     connect(cmdAceptar, &QPushButton::clicked, this, &VentanaInformativa::cmdAceptar_clicked);
 }
 

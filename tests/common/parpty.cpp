@@ -18,7 +18,7 @@ ParPty::ParPty()
     if (::openpty(&maestro, &esclavoFd_, nombre, nullptr, nullptr) != 0)
         return;
     // Raw on both sides: no echo, no line editing, no CR/LF translation, NUL kept.
-    termios t {};
+    termios t{};
     if (::tcgetattr(esclavoFd_, &t) == 0) {
         ::cfmakeraw(&t);
         ::tcsetattr(esclavoFd_, TCSANOW, &t);
@@ -98,25 +98,49 @@ QByteArray ParPty::leerDurante(int esperaMs)
 AjustesLinea ParPty::ajustes() const
 {
     AjustesLinea a;
-    termios t {};
+    termios t{};
     if (esclavoFd_ < 0 || ::tcgetattr(esclavoFd_, &t) != 0)
         return a;
     switch (::cfgetispeed(&t)) {
-    case B1200: a.baudios = 1200; break;
-    case B2400: a.baudios = 2400; break;
-    case B4800: a.baudios = 4800; break;
-    case B9600: a.baudios = 9600; break;
-    case B19200: a.baudios = 19200; break;
-    case B38400: a.baudios = 38400; break;
-    case B115200: a.baudios = 115200; break;
-    default: a.baudios = -1; break;
+    case B1200:
+        a.baudios = 1200;
+        break;
+    case B2400:
+        a.baudios = 2400;
+        break;
+    case B4800:
+        a.baudios = 4800;
+        break;
+    case B9600:
+        a.baudios = 9600;
+        break;
+    case B19200:
+        a.baudios = 19200;
+        break;
+    case B38400:
+        a.baudios = 38400;
+        break;
+    case B115200:
+        a.baudios = 115200;
+        break;
+    default:
+        a.baudios = -1;
+        break;
     }
     a.paridad = !(t.c_cflag & PARENB) ? 'n' : (t.c_cflag & PARODD) ? 'o' : 'e';
     switch (t.c_cflag & CSIZE) {
-    case CS5: a.bitsDatos = 5; break;
-    case CS6: a.bitsDatos = 6; break;
-    case CS7: a.bitsDatos = 7; break;
-    default: a.bitsDatos = 8; break;
+    case CS5:
+        a.bitsDatos = 5;
+        break;
+    case CS6:
+        a.bitsDatos = 6;
+        break;
+    case CS7:
+        a.bitsDatos = 7;
+        break;
+    default:
+        a.bitsDatos = 8;
+        break;
     }
     a.bitsParada = (t.c_cflag & CSTOPB) ? 2 : 1;
     a.controlHardware = (t.c_cflag & CRTSCTS) != 0;

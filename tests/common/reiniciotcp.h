@@ -12,7 +12,9 @@ namespace pruebas {
 inline bool cerrarConReinicio(QAbstractSocket* socket)
 {
     const linger sinEspera{1, 0};
-    if (setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &sinEspera, sizeof sinEspera) != 0)
+    if (setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &sinEspera,
+                   sizeof sinEspera)
+        != 0)
         return false;
     socket->close();
     return true;

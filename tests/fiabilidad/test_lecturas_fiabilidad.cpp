@@ -37,7 +37,8 @@ QByteArray bloqueAlAzar(QRandomGenerator& azar, int maximo)
 }
 
 // The blobs of a run: random ones with the special ones spread among them.
-QList<QByteArray> bloques(QRandomGenerator& azar, int n, int maximo, const QList<QByteArray>& especiales)
+QList<QByteArray> bloques(QRandomGenerator& azar, int n, int maximo,
+                          const QList<QByteArray>& especiales)
 {
     QList<QByteArray> todos;
     for (int i = 0; i < n; ++i)
@@ -93,9 +94,10 @@ void TestLecturasFiabilidad::cleanup()
 
 qint64 TestLecturasFiabilidad::filas()
 {
-    QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("lector"))
-                          ? QSqlDatabase::database(QStringLiteral("lector"))
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lector"));
+    QSqlDatabase db
+        = QSqlDatabase::contains(QStringLiteral("lector"))
+              ? QSqlDatabase::database(QStringLiteral("lector"))
+              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lector"));
     if (!db.isOpen()) {
         db.setDatabaseName(ruta);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -103,8 +105,9 @@ qint64 TestLecturasFiabilidad::filas()
             return -1;
     }
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next() ? q.value(0).toLongLong()
-                                                                               : -1;
+    return q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
+               ? q.value(0).toLongLong()
+               : -1;
 }
 
 void TestLecturasFiabilidad::bloquesPorTcp()
@@ -128,8 +131,8 @@ void TestLecturasFiabilidad::bloquesPorTcp()
     QByteArray mega(1 << 20, Qt::Uninitialized);
     for (char& c : mega)
         c = char(azar.bounded(256));
-    const QList<QByteArray> todos = bloques(azar, 2000, 65536,
-                                            {QByteArray(1, '\0'), QByteArray(65536, '\xff'), mega});
+    const QList<QByteArray> todos
+        = bloques(azar, 2000, 65536, {QByteArray(1, '\0'), QByteArray(65536, '\xff'), mega});
     const QString prefijo = QStringLiteral("Recibiendo:");
     int lineas = lista->count();
     for (int i = 0; i < todos.size(); ++i) {
@@ -151,7 +154,9 @@ void TestLecturasFiabilidad::bloquesPorTcp()
         }
         // Every byte whole and in order, and one row per read.
         QVERIFY2(visto == bloque, qPrintable(QStringLiteral("bloque %1: %2 bytes, listados %3")
-                                                 .arg(i).arg(bloque.size()).arg(visto.size())));
+                                                 .arg(i)
+                                                 .arg(bloque.size())
+                                                 .arg(visto.size())));
         QCOMPARE(filas(), qint64(lineas - 2));
     }
     QVERIFY(avisos.avisos.isEmpty());
@@ -174,10 +179,10 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
     // Each read waits for 40 ms of quiet: 150 blobs of 1 byte to 4 KiB, with the
     // sizes around the 1024-byte buffer and one of 64 KiB.
     QRandomGenerator azar(20031222);
-    const QList<QByteArray> todos = bloques(
-        azar, 150, 4096,
-        {QByteArray(1, '\0'), QByteArray(1023, '\xff'), QByteArray(1024, '\x80'),
-         QByteArray(1025, '\0'), bloqueAlAzar(azar, 65536).leftJustified(65536, 'x')});
+    const QList<QByteArray> todos
+        = bloques(azar, 150, 4096,
+                  {QByteArray(1, '\0'), QByteArray(1023, '\xff'), QByteArray(1024, '\x80'),
+                   QByteArray(1025, '\0'), bloqueAlAzar(azar, 65536).leftJustified(65536, 'x')});
     QByteArray enviado;
     for (const QByteArray& bloque : todos) {
         QVERIFY(par.escribir(bloque));

@@ -12,9 +12,12 @@ std::string sv(const QByteArray& b) { return std::string(b.constData(), size_t(b
 const char* nombreTipo(TipoTelegrama t)
 {
     switch (t) {
-    case TipoTelegrama::Manual: return "Manual";
-    case TipoTelegrama::Automatico: return "Automatico";
-    default: return "Desconocido";
+    case TipoTelegrama::Manual:
+        return "Manual";
+    case TipoTelegrama::Automatico:
+        return "Automatico";
+    default:
+        return "Desconocido";
     }
 }
 
@@ -63,23 +66,24 @@ void TestTelegrama::comparacion()
 void TestTelegrama::bandas_data()
 {
     QTest::addColumn<QByteArray>("temperatura");
-    QTest::addColumn<QString>("emisor");   // motor, or empty for none
+    QTest::addColumn<QString>("emisor"); // motor, or empty for none
     QTest::addColumn<QString>("receptor");
 
     const QString m1 = "Motor1", m2 = "Motor2", m3 = "Motor3", nada;
-    struct Fila { const char* t; QString e, r; };
+    struct Fila {
+        const char* t;
+        QString e, r;
+    };
     const Fila filas[] = {
-        {"20", m1, nada}, {"20.5", m1, nada}, {"200", m1, nada},
-        {"21", m1, m1}, {"22", m1, m1}, {"25", m1, m1},
-        {"210", m1, m1}, {"24.9", m1, m1}, {"2100", m1, m1}, {"21 ", m1, m1},
-        {"26", m2, m2}, {"27", m2, m2}, {"30", m2, m2},
-        {"3", m2, m2}, {"29x", m2, m2}, {"2a", m2, m2},
-        {"31", m3, m3}, {"35", m3, m3},
-        {"250", nada, nada}, {"25.5", nada, nada}, {"300", nada, nada},
-        {"30.0", nada, nada}, {"35.0", nada, nada},
-        {"19", nada, nada}, {"36", nada, nada}, {"40", nada, nada}, {"100", nada, nada},
-        {"5", nada, nada}, {"2", nada, nada}, {"1", nada, nada}, {"0", nada, nada},
-        {"", nada, nada}, {" 25", nada, nada}, {"-5", nada, nada}, {"+25", nada, nada},
+        {"20", m1, nada},    {"20.5", m1, nada},   {"200", m1, nada},    {"21", m1, m1},
+        {"22", m1, m1},      {"25", m1, m1},       {"210", m1, m1},      {"24.9", m1, m1},
+        {"2100", m1, m1},    {"21 ", m1, m1},      {"26", m2, m2},       {"27", m2, m2},
+        {"30", m2, m2},      {"3", m2, m2},        {"29x", m2, m2},      {"2a", m2, m2},
+        {"31", m3, m3},      {"35", m3, m3},       {"250", nada, nada},  {"25.5", nada, nada},
+        {"300", nada, nada}, {"30.0", nada, nada}, {"35.0", nada, nada}, {"19", nada, nada},
+        {"36", nada, nada},  {"40", nada, nada},   {"100", nada, nada},  {"5", nada, nada},
+        {"2", nada, nada},   {"1", nada, nada},    {"0", nada, nada},    {"", nada, nada},
+        {" 25", nada, nada}, {"-5", nada, nada},   {"+25", nada, nada},
     };
     for (const auto& f : filas)
         QTest::newRow(f.t[0] ? f.t : "(vacio)") << QByteArray(f.t) << f.e << f.r;
@@ -113,39 +117,65 @@ void TestTelegrama::decodificar_data()
 
     const QString act = "Activada", ina = "Inactivo";
     // The six codes of the code table.
-    QTest::newRow("Mo1aM25") << QByteArray("Mo1aM25") << "Manual" << "Motor1" << act << QByteArray("25") << 1;
-    QTest::newRow("Mo1iM25") << QByteArray("Mo1iM25") << "Manual" << "Motor1" << ina << QByteArray("25") << 6;
-    QTest::newRow("Mo2aM28") << QByteArray("Mo2aM28") << "Manual" << "Motor2" << act << QByteArray("28") << 4;
-    QTest::newRow("Mo2iM27") << QByteArray("Mo2iM27") << "Manual" << "Motor2" << ina << QByteArray("27") << 5;
-    QTest::newRow("Mo3aM33") << QByteArray("Mo3aM33") << "Manual" << "Motor3" << act << QByteArray("33") << 3;
-    QTest::newRow("Mo3iM30") << QByteArray("Mo3iM30") << "Manual" << "Motor3" << ina << QByteArray("30") << 2;
+    QTest::newRow("Mo1aM25") << QByteArray("Mo1aM25") << "Manual"
+                             << "Motor1" << act << QByteArray("25") << 1;
+    QTest::newRow("Mo1iM25") << QByteArray("Mo1iM25") << "Manual"
+                             << "Motor1" << ina << QByteArray("25") << 6;
+    QTest::newRow("Mo2aM28") << QByteArray("Mo2aM28") << "Manual"
+                             << "Motor2" << act << QByteArray("28") << 4;
+    QTest::newRow("Mo2iM27") << QByteArray("Mo2iM27") << "Manual"
+                             << "Motor2" << ina << QByteArray("27") << 5;
+    QTest::newRow("Mo3aM33") << QByteArray("Mo3aM33") << "Manual"
+                             << "Motor3" << act << QByteArray("33") << 3;
+    QTest::newRow("Mo3iM30") << QByteArray("Mo3iM30") << "Manual"
+                             << "Motor3" << ina << QByteArray("30") << 2;
     // The manual temperature is positions 6 and 7 only.
-    QTest::newRow("Mo1aM") << QByteArray("Mo1aM") << "Manual" << "Motor1" << act << QByteArray() << 1;
-    QTest::newRow("Mo1aM5") << QByteArray("Mo1aM5") << "Manual" << "Motor1" << act << QByteArray("5") << 1;
-    QTest::newRow("Mo1aM100") << QByteArray("Mo1aM100") << "Manual" << "Motor1" << act << QByteArray("10") << 1;
-    QTest::newRow("Mo3iM-5") << QByteArray("Mo3iM-5") << "Manual" << "Motor3" << ina << QByteArray("-5") << 2;
-    QTest::newRow("Mo1aM NUL y alto") << QByteArray("Mo1aM\0\xFF", 7) << "Manual" << "Motor1" << act << QByteArray("\0\xFF", 2) << 1;
+    QTest::newRow("Mo1aM") << QByteArray("Mo1aM") << "Manual"
+                           << "Motor1" << act << QByteArray() << 1;
+    QTest::newRow("Mo1aM5") << QByteArray("Mo1aM5") << "Manual"
+                            << "Motor1" << act << QByteArray("5") << 1;
+    QTest::newRow("Mo1aM100") << QByteArray("Mo1aM100") << "Manual"
+                              << "Motor1" << act << QByteArray("10") << 1;
+    QTest::newRow("Mo3iM-5") << QByteArray("Mo3iM-5") << "Manual"
+                             << "Motor3" << ina << QByteArray("-5") << 2;
+    QTest::newRow("Mo1aM NUL y alto") << QByteArray("Mo1aM\0\xFF", 7) << "Manual"
+                                      << "Motor1" << act << QByteArray("\0\xFF", 2) << 1;
     // Codes are matched whole and exactly.
     for (const char* t : {"mo1aM25", "MO1AM25", "Mot1act", "Mo4aM25", "a25", "", "Mo1a", "hello"})
-        QTest::newRow(t[0] ? t : "(vacio)") << QByteArray(t) << "Desconocido" << QString() << QString() << QByteArray() << 0;
+        QTest::newRow(t[0] ? t : "(vacio)")
+            << QByteArray(t) << "Desconocido" << QString() << QString() << QByteArray() << 0;
     // Automatic: positions 2 to 4 against the receiver's bands.
-    QTest::newRow("A27") << QByteArray("A27") << "Automatico" << "Motor2" << act << QByteArray("27") << 4;
-    QTest::newRow("A21") << QByteArray("A21") << "Automatico" << "Motor1" << act << QByteArray("21") << 1;
-    QTest::newRow("A35") << QByteArray("A35") << "Automatico" << "Motor3" << act << QByteArray("35") << 3;
-    QTest::newRow("A3") << QByteArray("A3") << "Automatico" << "Motor2" << act << QByteArray("3") << 4;
-    QTest::newRow("A21.5") << QByteArray("A21.5") << "Automatico" << "Motor1" << act << QByteArray("21.") << 1;
-    QTest::newRow("A2100") << QByteArray("A2100") << "Automatico" << "Motor1" << act << QByteArray("210") << 1;
+    QTest::newRow("A27") << QByteArray("A27") << "Automatico"
+                         << "Motor2" << act << QByteArray("27") << 4;
+    QTest::newRow("A21") << QByteArray("A21") << "Automatico"
+                         << "Motor1" << act << QByteArray("21") << 1;
+    QTest::newRow("A35") << QByteArray("A35") << "Automatico"
+                         << "Motor3" << act << QByteArray("35") << 3;
+    QTest::newRow("A3") << QByteArray("A3") << "Automatico"
+                        << "Motor2" << act << QByteArray("3") << 4;
+    QTest::newRow("A21.5") << QByteArray("A21.5") << "Automatico"
+                           << "Motor1" << act << QByteArray("21.") << 1;
+    QTest::newRow("A2100") << QByteArray("A2100") << "Automatico"
+                           << "Motor1" << act << QByteArray("210") << 1;
     for (const char* t : {"A20", "A19", "A36", "A100", "A5", "A2", "A", "A25.5"})
-        QTest::newRow(t) << QByteArray(t) << "Desconocido" << QString() << QString() << QByteArray() << 0;
+        QTest::newRow(t) << QByteArray(t) << "Desconocido" << QString() << QString() << QByteArray()
+                         << 0;
     // A leading "A" is never looked up as a code.
-    QTest::newRow("AMo1aM25") << QByteArray("AMo1aM25") << "Desconocido" << QString() << QString() << QByteArray() << 0;
+    QTest::newRow("AMo1aM25") << QByteArray("AMo1aM25") << "Desconocido" << QString() << QString()
+                              << QByteArray() << 0;
     // Framing: fragments and telegrams read together.
-    QTest::newRow("fragmento Mo1") << QByteArray("Mo1") << "Desconocido" << QString() << QString() << QByteArray() << 0;
-    QTest::newRow("fragmento aM25") << QByteArray("aM25") << "Desconocido" << QString() << QString() << QByteArray() << 0;
-    QTest::newRow("fragmento 7") << QByteArray("7") << "Desconocido" << QString() << QString() << QByteArray() << 0;
-    QTest::newRow("dos manuales") << QByteArray("Mo1aM25Mo2iM30") << "Manual" << "Motor1" << act << QByteArray("25") << 1;
-    QTest::newRow("A21A30") << QByteArray("A21A30") << "Automatico" << "Motor1" << act << QByteArray("21A") << 1;
-    QTest::newRow("A25A30") << QByteArray("A25A30") << "Desconocido" << QString() << QString() << QByteArray() << 0;
+    QTest::newRow("fragmento Mo1")
+        << QByteArray("Mo1") << "Desconocido" << QString() << QString() << QByteArray() << 0;
+    QTest::newRow("fragmento aM25")
+        << QByteArray("aM25") << "Desconocido" << QString() << QString() << QByteArray() << 0;
+    QTest::newRow("fragmento 7") << QByteArray("7") << "Desconocido" << QString() << QString()
+                                 << QByteArray() << 0;
+    QTest::newRow("dos manuales") << QByteArray("Mo1aM25Mo2iM30") << "Manual"
+                                  << "Motor1" << act << QByteArray("25") << 1;
+    QTest::newRow("A21A30") << QByteArray("A21A30") << "Automatico"
+                            << "Motor1" << act << QByteArray("21A") << 1;
+    QTest::newRow("A25A30") << QByteArray("A25A30") << "Desconocido" << QString() << QString()
+                            << QByteArray() << 0;
 }
 
 void TestTelegrama::decodificar()
@@ -179,13 +209,20 @@ void TestTelegrama::componerManual_data()
     for (auto& c : codigos)
         QTest::newRow(c[2]) << QByteArray(c[0]) << QByteArray(c[1]) << QByteArray("28") << true
                             << QByteArray(c[2]) + "28";
-    QTest::newRow("sin temperatura") << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray() << true << QByteArray("Mo3iM");
-    QTest::newRow("temperatura sin tocar") << QByteArray("Activada") << QByteArray("Motor2") << QByteArray(" 2\xE9\0", 4) << true << QByteArray("Mo2aM 2\xE9\0", 9);
-    QTest::newRow("minusculas") << QByteArray("activada") << QByteArray("Motor2") << QByteArray("28") << false << QByteArray();
-    QTest::newRow("alarma vacia") << QByteArray() << QByteArray("Motor1") << QByteArray("28") << false << QByteArray();
-    QTest::newRow("motor con blanco") << QByteArray("Activada") << QByteArray("Motor 2") << QByteArray("28") << false << QByteArray();
+    QTest::newRow("sin temperatura") << QByteArray("Inactivo") << QByteArray("Motor3")
+                                     << QByteArray() << true << QByteArray("Mo3iM");
+    QTest::newRow("temperatura sin tocar")
+        << QByteArray("Activada") << QByteArray("Motor2") << QByteArray(" 2\xE9\0", 4) << true
+        << QByteArray("Mo2aM 2\xE9\0", 9);
+    QTest::newRow("minusculas") << QByteArray("activada") << QByteArray("Motor2")
+                                << QByteArray("28") << false << QByteArray();
+    QTest::newRow("alarma vacia") << QByteArray() << QByteArray("Motor1") << QByteArray("28")
+                                  << false << QByteArray();
+    QTest::newRow("motor con blanco") << QByteArray("Activada") << QByteArray("Motor 2")
+                                      << QByteArray("28") << false << QByteArray();
     // The key is the two texts joined: the split point does not matter.
-    QTest::newRow("clave partida") << QByteArray("ActivadaMo") << QByteArray("tor1") << QByteArray("2") << true << QByteArray("Mo1aM2");
+    QTest::newRow("clave partida") << QByteArray("ActivadaMo") << QByteArray("tor1")
+                                   << QByteArray("2") << true << QByteArray("Mo1aM2");
 }
 
 void TestTelegrama::componerManual()
@@ -214,12 +251,18 @@ void TestTelegrama::orden_data()
     QTest::addColumn<QByteArray>("texto");
     QTest::addColumn<QString>("motor");
     QTest::addColumn<QString>("alarma");
-    QTest::newRow("Mot1act") << QByteArray("Mot1act") << "Motor1" << "Activada";
-    QTest::newRow("Mot1inac") << QByteArray("Mot1inac") << "Motor1" << "Inactivo";
-    QTest::newRow("Mot2act") << QByteArray("Mot2act") << "Motor2" << "Activada";
-    QTest::newRow("Mot2inac") << QByteArray("Mot2inac") << "Motor2" << "Inactivo";
-    QTest::newRow("Mot3act") << QByteArray("Mot3act") << "Motor3" << "Activada";
-    QTest::newRow("Mot3inac") << QByteArray("Mot3inac") << "Motor3" << "Inactivo";
+    QTest::newRow("Mot1act") << QByteArray("Mot1act") << "Motor1"
+                             << "Activada";
+    QTest::newRow("Mot1inac") << QByteArray("Mot1inac") << "Motor1"
+                              << "Inactivo";
+    QTest::newRow("Mot2act") << QByteArray("Mot2act") << "Motor2"
+                             << "Activada";
+    QTest::newRow("Mot2inac") << QByteArray("Mot2inac") << "Motor2"
+                              << "Inactivo";
+    QTest::newRow("Mot3act") << QByteArray("Mot3act") << "Motor3"
+                             << "Activada";
+    QTest::newRow("Mot3inac") << QByteArray("Mot3inac") << "Motor3"
+                              << "Inactivo";
     QTest::newRow("con fin de linea") << QByteArray("Mot2inac\r\n") << QString() << QString();
     QTest::newRow("minusculas") << QByteArray("mot2inac") << QString() << QString();
     QTest::newRow("parcial") << QByteArray("Mot2") << QString() << QString();

@@ -87,18 +87,20 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("y mantener el acceso restringido a  esta."),
       QStringLiteral("Cuando se tiene temperaturas demasiado bajas o altas,"),
       QStringLiteral("se puede seleccionar"),
-      QStringLiteral("el tipo de motor que se necesita par mantener una temperatura acorde a las necesidades del usuario")}},
+      QStringLiteral("el tipo de motor que se necesita par mantener una temperatura acorde a las "
+                     "necesidades del usuario")}},
 };
 
-const QStringList kTopicos = {"frmAviaInt", "frmAvisserial", "frmGreg",
-                              "frmVreg",    "frmSS",         "frmEliminar"};
+const QStringList kTopicos
+    = {"frmAviaInt", "frmAvisserial", "frmGreg", "frmVreg", "frmSS", "frmEliminar"};
 
 shell::ConfigAyuda configBase() { return {true, true, 6810}; }
 shell::ConfigAyuda configCampo() { return {false, false, 6825}; }
 
 QRect enPixeles(const QRect& t)
 {
-    return {shell::twips(t.x()), shell::twips(t.y()), shell::twips(t.width()), shell::twips(t.height())};
+    return {shell::twips(t.x()), shell::twips(t.y()), shell::twips(t.width()),
+            shell::twips(t.height())};
 }
 
 // Every line on a line of its own and all of them inside the label.
@@ -113,10 +115,7 @@ bool cabeEnEtiqueta(const QLabel* etiqueta)
 }
 
 // Nothing to scroll: the whole text is in sight (the box is disabled and cannot scroll).
-bool cabeEnCuadro(CuadroTexto* cuadro)
-{
-    return cuadro->verticalScrollBar()->maximum() == 0;
-}
+bool cabeEnCuadro(CuadroTexto* cuadro) { return cuadro->verticalScrollBar()->maximum() == 0; }
 
 } // namespace
 
@@ -152,10 +151,7 @@ private:
     int terminado = 0;
 };
 
-void TestAyuda::initTestCase()
-{
-    shell::prepararAplicacion(*qApp, "test_ayuda");
-}
+void TestAyuda::initTestCase() { shell::prepararAplicacion(*qApp, "test_ayuda"); }
 
 void TestAyuda::registrar(const shell::ConfigAyuda& config)
 {
@@ -223,18 +219,42 @@ void TestAyuda::elegirTema_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("ventana");
     QTest::addColumn<QString>("aviso");
-    QTest::newRow("internet") << "Comunicarse Via Internet" << "frmAviaInt" << "";
-    QTest::newRow("serie") << "Comunicarse Via Serial" << "frmAvisserial" << "";
-    QTest::newRow("guardar") << "Guardar Registros" << "frmGreg" << "";
-    QTest::newRow("ver") << "Ver Registros" << "frmVreg" << "";
-    QTest::newRow("salir") << "Salir del Sistema" << "frmSS" << "";
-    QTest::newRow("eliminar") << "Eliminar Registros" << "frmEliminar" << "";
-    QTest::newRow("sin cambiar") << "[Seleccione un Tema]" << "" << "";
-    QTest::newRow("vacio") << "" << "" << "El tema de ayuda no existe";
-    QTest::newRow("minusculas") << "ver registros" << "" << "";
-    QTest::newRow("blanco final") << "Ver Registros " << "" << "";
-    QTest::newRow("cero") << "0" << "" << " No existe Tema de Ayuda";
-    QTest::newRow("cero y blanco") << "0 " << "" << "";
+    QTest::newRow("internet") << "Comunicarse Via Internet"
+                              << "frmAviaInt"
+                              << "";
+    QTest::newRow("serie") << "Comunicarse Via Serial"
+                           << "frmAvisserial"
+                           << "";
+    QTest::newRow("guardar") << "Guardar Registros"
+                             << "frmGreg"
+                             << "";
+    QTest::newRow("ver") << "Ver Registros"
+                         << "frmVreg"
+                         << "";
+    QTest::newRow("salir") << "Salir del Sistema"
+                           << "frmSS"
+                           << "";
+    QTest::newRow("eliminar") << "Eliminar Registros"
+                              << "frmEliminar"
+                              << "";
+    QTest::newRow("sin cambiar") << "[Seleccione un Tema]"
+                                 << ""
+                                 << "";
+    QTest::newRow("vacio") << ""
+                           << ""
+                           << "El tema de ayuda no existe";
+    QTest::newRow("minusculas") << "ver registros"
+                                << ""
+                                << "";
+    QTest::newRow("blanco final") << "Ver Registros "
+                                  << ""
+                                  << "";
+    QTest::newRow("cero") << "0"
+                          << ""
+                          << " No existe Tema de Ayuda";
+    QTest::newRow("cero y blanco") << "0 "
+                                   << ""
+                                   << "";
 }
 
 void TestAyuda::elegirTema()
@@ -300,22 +320,30 @@ void TestAyuda::topicos_data()
     QTest::addColumn<QRect>("ventana"); // opening place and client area, twips
     QTest::addColumn<QRect>("texto");
     QTest::addColumn<QRect>("aceptar");
-    QTest::newRow("frmAviaInt") << "Comunicarse Via Internet" << "frmAviaInt"
-                                << "Ayuda para Comunicarse via Internet" << QRect(2670, 2715, 5280, 5160)
-                                << QRect(480, 720, 4335, 2895) << QRect(1800, 3960, 1215, 495);
-    QTest::newRow("frmAvisserial") << "Comunicarse Via Serial" << "frmAvisserial"
-                                   << "Ayuda para Comunicarse via Serial" << QRect(4530, 4050, 5250, 5160)
-                                   << QRect(480, 600, 4335, 2895) << QRect(1800, 3840, 1215, 495);
-    QTest::newRow("frmGreg") << "Guardar Registros" << "frmGreg" << "Ayuda para Guardar Registros"
-                             << QRect(3300, 2745, 7200, 5085) << QRect(1080, 600, 5175, 2895)
-                             << QRect(3120, 3720, 1215, 495);
-    QTest::newRow("frmVreg") << "Ver Registros" << "frmVreg" << "Ayuda para Ver Registros"
-                             << QRect(4020, 3150, 6810, 4995) << QRect(1080, 600, 5175, 2895)
-                             << QRect(3120, 3720, 1215, 495);
-    QTest::newRow("frmSS") << "Salir del Sistema" << "frmSS" << "Ayuda para Salir del Sistema"
-                           << QRect(3375, 3105, 6270, 5205) << QRect(600, 480, 5175, 2895)
-                           << QRect(2640, 3600, 1215, 495);
-    QTest::newRow("frmEliminar") << "Eliminar Registros" << "frmEliminar"
+    QTest::newRow("frmAviaInt") << "Comunicarse Via Internet"
+                                << "frmAviaInt"
+                                << "Ayuda para Comunicarse via Internet"
+                                << QRect(2670, 2715, 5280, 5160) << QRect(480, 720, 4335, 2895)
+                                << QRect(1800, 3960, 1215, 495);
+    QTest::newRow("frmAvisserial")
+        << "Comunicarse Via Serial"
+        << "frmAvisserial"
+        << "Ayuda para Comunicarse via Serial" << QRect(4530, 4050, 5250, 5160)
+        << QRect(480, 600, 4335, 2895) << QRect(1800, 3840, 1215, 495);
+    QTest::newRow("frmGreg") << "Guardar Registros"
+                             << "frmGreg"
+                             << "Ayuda para Guardar Registros" << QRect(3300, 2745, 7200, 5085)
+                             << QRect(1080, 600, 5175, 2895) << QRect(3120, 3720, 1215, 495);
+    QTest::newRow("frmVreg") << "Ver Registros"
+                             << "frmVreg"
+                             << "Ayuda para Ver Registros" << QRect(4020, 3150, 6810, 4995)
+                             << QRect(1080, 600, 5175, 2895) << QRect(3120, 3720, 1215, 495);
+    QTest::newRow("frmSS") << "Salir del Sistema"
+                           << "frmSS"
+                           << "Ayuda para Salir del Sistema" << QRect(3375, 3105, 6270, 5205)
+                           << QRect(600, 480, 5175, 2895) << QRect(2640, 3600, 1215, 495);
+    QTest::newRow("frmEliminar") << "Eliminar Registros"
+                                 << "frmEliminar"
                                  << "Ayuda para Eliminar Registros" << QRect(3375, 3120, 6240, 4245)
                                  << QRect(480, 240, 5175, 2895) << QRect(2520, 3360, 1215, 495);
 }
@@ -397,7 +425,8 @@ void TestAyuda::informacion()
     QVERIFY(!txt->isEnabled());
     QCOMPARE(txt->geometry(), enPixeles({240, 600, 8655, 2535}));
     QVERIFY(cabeEnCuadro(txt));
-    QCOMPARE(w->findChild<QPushButton*>("cmdAceptar")->geometry(), enPixeles({3960, 3480, 1215, 495}));
+    QCOMPARE(w->findChild<QPushButton*>("cmdAceptar")->geometry(),
+             enPixeles({3960, 3480, 1215, 495}));
 }
 
 void TestAyuda::volverAControl_data()
@@ -483,13 +512,20 @@ void TestAyuda::textosPropios_data()
     QTest::addColumn<QString>("etiqueta");
     QTest::addColumn<QRect>("lugar");
     QTest::addColumn<int>("lineas");
-    QTest::newRow("integrantes") << "frmIntegrantes" << "lblIntegrantes" << QRect(360, 240, 2895, 2295) << 7;
-    QTest::newRow("título") << "frmAcercade" << "lblMicro" << QRect(2160, 120, 3615, 255) << 1;
-    QTest::newRow("32 bits") << "frmAcercade" << "lbl32" << QRect(2160, 360, 3615, 255) << 1;
-    QTest::newRow("derechos") << "frmAcercade" << "lblCopyright" << QRect(2040, 840, 3615, 255) << 1;
-    QTest::newRow("autoriza") << "frmAcercade" << "lblAutoriza" << QRect(2040, 1800, 3615, 255) << 1;
-    QTest::newRow("usuario") << "frmAcercade" << "lblUsuario" << QRect(2040, 2040, 5415, 855) << 4;
-    QTest::newRow("leyes") << "frmAcercade" << "lblLeyes" << QRect(120, 3120, 4575, 975) << 5;
+    QTest::newRow("integrantes") << "frmIntegrantes"
+                                 << "lblIntegrantes" << QRect(360, 240, 2895, 2295) << 7;
+    QTest::newRow("título") << "frmAcercade"
+                            << "lblMicro" << QRect(2160, 120, 3615, 255) << 1;
+    QTest::newRow("32 bits") << "frmAcercade"
+                             << "lbl32" << QRect(2160, 360, 3615, 255) << 1;
+    QTest::newRow("derechos") << "frmAcercade"
+                              << "lblCopyright" << QRect(2040, 840, 3615, 255) << 1;
+    QTest::newRow("autoriza") << "frmAcercade"
+                              << "lblAutoriza" << QRect(2040, 1800, 3615, 255) << 1;
+    QTest::newRow("usuario") << "frmAcercade"
+                             << "lblUsuario" << QRect(2040, 2040, 5415, 855) << 4;
+    QTest::newRow("leyes") << "frmAcercade"
+                           << "lblLeyes" << QRect(120, 3120, 4575, 975) << 5;
 }
 
 void TestAyuda::textosPropios()
@@ -553,9 +589,9 @@ void TestAyuda::dibujos()
         QVERIFY(tierra.pixelColor(esquina).lightness() < 100);
 
     const QIcon icono = shell::iconoInformacion();
-    const QSet<QRgb> paleta = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                               0x008080, 0xc0c0c0, 0x808080, 0xff0000, 0x00ff00, 0xffff00,
-                               0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+    const QSet<QRgb> paleta
+        = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xc0c0c0,
+           0x808080, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
     for (int lado : {32, 16}) {
         const QImage imagen = icono.pixmap(lado, lado).toImage();
         QCOMPARE(imagen.size(), QSize(lado, lado));

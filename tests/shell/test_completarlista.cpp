@@ -39,12 +39,22 @@ void TestCompletarLista::teclear_data()
     QTest::addColumn<QString>("teclas");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("seleccion");
-    QTest::newRow("M") << "M" << "Motor1" << "Motor1";
+    QTest::newRow("M") << "M"
+                       << "Motor1"
+                       << "Motor1";
     // o replaces the selected completion and matches nothing.
-    QTest::newRow("M luego o") << "Mo" << "o" << "";
-    QTest::newRow("un blanco") << " " << " " << "";
-    QTest::newRow("dos blancos") << "  " << "Motor1" << "Motor1";
-    QTest::newRow("minuscula") << "m" << "m" << "";
+    QTest::newRow("M luego o") << "Mo"
+                               << "o"
+                               << "";
+    QTest::newRow("un blanco") << " "
+                               << " "
+                               << "";
+    QTest::newRow("dos blancos") << "  "
+                                 << "Motor1"
+                                 << "Motor1";
+    QTest::newRow("minuscula") << "m"
+                               << "m"
+                               << "";
 }
 
 void TestCompletarLista::teclear()
@@ -64,14 +74,22 @@ void TestCompletarLista::fijarTexto_data()
     QTest::addColumn<QString>("fijado");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("todoSeleccionado");
-    QTest::newRow("prefijo") << "Mo" << "Motor1" << true;
-    QTest::newRow("entrada entera") << "Motor3" << "Motor3" << true;
-    QTest::newRow("con blancos") << "  Motor2 " << "Motor2" << true;
-    QTest::newRow("un blanco") << " " << " " << false;
-    QTest::newRow("dos blancos") << "  " << "Motor1" << true;
-    QTest::newRow("Motor4") << "Motor4" << "Motor4" << false;
-    QTest::newRow("motor1") << "motor1" << "motor1" << false;
-    QTest::newRow("mas largo") << "Motor11" << "Motor11" << false;
+    QTest::newRow("prefijo") << "Mo"
+                             << "Motor1" << true;
+    QTest::newRow("entrada entera") << "Motor3"
+                                    << "Motor3" << true;
+    QTest::newRow("con blancos") << "  Motor2 "
+                                 << "Motor2" << true;
+    QTest::newRow("un blanco") << " "
+                               << " " << false;
+    QTest::newRow("dos blancos") << "  "
+                                 << "Motor1" << true;
+    QTest::newRow("Motor4") << "Motor4"
+                            << "Motor4" << false;
+    QTest::newRow("motor1") << "motor1"
+                            << "motor1" << false;
+    QTest::newRow("mas largo") << "Motor11"
+                               << "Motor11" << false;
 }
 
 void TestCompletarLista::fijarTexto()

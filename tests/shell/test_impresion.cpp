@@ -107,9 +107,11 @@ void TestImpresion::copias_data()
     QTest::addColumn<int>("copias");
     QTest::addColumn<QStringList>("lineas");
     QTest::addColumn<int>("paginas"); // -1: no file at all
-    QTest::newRow("2 copias") << 1 << 1 << 2 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"} << 2;
+    QTest::newRow("2 copias") << 1 << 1 << 2 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"}
+                              << 2;
     QTest::newRow("1 copia") << 1 << 3 << 1 << QStringList{"Inicio: 1", "Fin: 3", "Copias: 1"} << 1;
-    QTest::newRow("0 copias") << 2 << 2 << 0 << QStringList{"Inicio: 2", "Fin: 2", "Copias: 0"} << -1;
+    QTest::newRow("0 copias") << 2 << 2 << 0 << QStringList{"Inicio: 2", "Fin: 2", "Copias: 0"}
+                              << -1;
     // The choices are read as signed 16-bit numbers.
     QTest::newRow("16 bits") << 1 << 40000 << 65535
                              << QStringList{"Inicio: 1", "Fin:-25536", "Copias:-1"} << -1;
@@ -171,7 +173,8 @@ void TestImpresion::paginaMuestraElArea()
 
     const QString prefijo = dir->filePath(QStringLiteral("pagina"));
     QProcess proceso;
-    proceso.start(pdftoppm, {"-r", "48", "-png", "-singlefile", "-f", "2", "-l", "2", pdf(), prefijo});
+    proceso.start(pdftoppm,
+                  {"-r", "48", "-png", "-singlefile", "-f", "2", "-l", "2", pdf(), prefijo});
     QVERIFY(proceso.waitForFinished(30000));
     QCOMPARE(proceso.exitCode(), 0);
     const QImage pagina(prefijo + QStringLiteral(".png"));
@@ -190,7 +193,10 @@ void TestImpresion::paginaMuestraElArea()
     const QPoint esperado(qRound(margen.left() * 48) + 100, qRound(margen.top() * 48) + 50);
     QVERIFY2((rojo.topLeft() - esperado).manhattanLength() <= 3,
              qPrintable(QStringLiteral("red block at %1,%2, expected %3,%4")
-                            .arg(rojo.left()).arg(rojo.top()).arg(esperado.x()).arg(esperado.y())));
+                            .arg(rojo.left())
+                            .arg(rojo.top())
+                            .arg(esperado.x())
+                            .arg(esperado.y())));
     QVERIFY(qAbs(rojo.width() - 60) <= 2);
     QVERIFY(qAbs(rojo.height() - 30) <= 2);
 }

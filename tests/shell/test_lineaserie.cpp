@@ -71,19 +71,19 @@ void TestLineaSerie::bytesSinCambio()
 void TestLineaSerie::tramas_data()
 {
     QTest::addColumn<QList<QByteArray>>("rafagas");
-    QTest::addColumn<int>("pasoMs");      // between the bytes of a burst
-    QTest::addColumn<int>("pausaMs");     // between bursts
+    QTest::addColumn<int>("pasoMs");  // between the bytes of a burst
+    QTest::addColumn<int>("pausaMs"); // between bursts
     QTest::addColumn<QList<QByteArray>>("lecturas");
     const int largo = shell::LineaSerie::silencioMs * 5;
     QTest::newRow("una rafaga") << QList<QByteArray>{"Mo2iM27"} << 0 << 0
                                 << QList<QByteArray>{"Mo2iM27"};
     // A 9600-baud line hands over about one character a millisecond.
-    QTest::newRow("un caracter por ms") << QList<QByteArray>{"Mo1aM25"} << 1 << 0
-                                        << QList<QByteArray>{"Mo1aM25"};
-    QTest::newRow("dos rafagas con pausa") << QList<QByteArray>{"Mo1", "aM25"} << 1 << largo
-                                           << QList<QByteArray>{"Mo1", "aM25"};
-    QTest::newRow("dos telegramas con pausa") << QList<QByteArray>{"A27", "A33"} << 0 << largo
-                                              << QList<QByteArray>{"A27", "A33"};
+    QTest::newRow("un caracter por ms")
+        << QList<QByteArray>{"Mo1aM25"} << 1 << 0 << QList<QByteArray>{"Mo1aM25"};
+    QTest::newRow("dos rafagas con pausa")
+        << QList<QByteArray>{"Mo1", "aM25"} << 1 << largo << QList<QByteArray>{"Mo1", "aM25"};
+    QTest::newRow("dos telegramas con pausa")
+        << QList<QByteArray>{"A27", "A33"} << 0 << largo << QList<QByteArray>{"A27", "A33"};
 }
 
 void TestLineaSerie::tramas()

@@ -34,7 +34,7 @@ bool TestListaEstado::ultimaALaVista()
     const QRect vista = lista_->viewport()->rect();
     const QRect ultima = lista_->visualItemRect(lista_->item(lista_->count() - 1));
     return vista.contains(ultima.center())
-        && lista_->verticalScrollBar()->value() == lista_->verticalScrollBar()->maximum();
+           && lista_->verticalScrollBar()->value() == lista_->verticalScrollBar()->maximum();
 }
 
 void TestListaEstado::lineasAlMomento()

@@ -73,8 +73,8 @@ void dibujarVentilador(QPainter& p, int motor)
 
     // Mounting screws in the corners of the frame.
     p.setBrush(QColor(190, 190, 196));
-    for (const QPointF& tornillo : {QPointF(22, 40), QPointF(142, 40), QPointF(22, 160),
-                                    QPointF(142, 160)})
+    for (const QPointF& tornillo :
+         {QPointF(22, 40), QPointF(142, 40), QPointF(22, 160), QPointF(142, 160)})
         p.drawEllipse(tornillo, 4, 4);
 
     // "Motor" and its digit in the lower-left corner.
@@ -107,8 +107,8 @@ void dibujarAlarma(QPainter& p, bool activa)
     p.setBrush(Qt::NoBrush);
     for (int r : {18, 32}) {
         const QRectF arco(centro.x() - r, centro.y() - r, 2 * r, 2 * r);
-        p.drawArc(arco, 135 * 16, 90 * 16);  // left
-        p.drawArc(arco, -45 * 16, 90 * 16);  // right
+        p.drawArc(arco, 135 * 16, 90 * 16); // left
+        p.drawArc(arco, -45 * 16, 90 * 16); // right
     }
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
@@ -159,8 +159,8 @@ int main(int argc, char* argv[])
     const struct {
         int numero, motor;
         bool activa;
-    } imagenes[] = {{1, 1, true}, {2, 3, false}, {3, 3, true},
-                    {4, 2, true}, {5, 2, false}, {6, 1, false}};
+    } imagenes[]
+        = {{1, 1, true}, {2, 3, false}, {3, 3, true}, {4, 2, true}, {5, 2, false}, {6, 1, false}};
     for (const auto& i : imagenes) {
         const QString ruta = QStringLiteral("%1/imagen%2.png").arg(carpeta).arg(i.numero);
         if (!dibujar(i.motor, i.activa).save(ruta)) {

@@ -3,8 +3,8 @@
 #include "basestation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
-#include "tests/common/reiniciotcp.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/reiniciotcp.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 
 using basestation::frmInternet;
 
@@ -71,8 +70,7 @@ private:
     void enviar(QTcpSocket* c, const QByteArray& bytes);
     QList<Fila> filas() const;
 
-    template <typename T>
-    T* hijo(const char* nombre) const
+    template <typename T> T* hijo(const char* nombre) const
     {
         T* c = w->findChild<T*>(QLatin1String(nombre));
         if (!c)
@@ -168,8 +166,9 @@ QList<Fila> TestFrmInternetBase::filas() const
             QSqlQuery q(db);
             q.exec("SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid");
             while (q.next())
-                resultado.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                  q.value(3).toString(), q.value(4).toString()});
+                resultado.append({q.value(0).toString(), q.value(1).toString(),
+                                  q.value(2).toString(), q.value(3).toString(),
+                                  q.value(4).toString()});
         }
     }
     QSqlDatabase::removeDatabase("lectura");
@@ -205,7 +204,9 @@ void TestFrmInternetBase::carga()
         if ((i.flags() & QNetworkInterface::IsUp) && (i.flags() & QNetworkInterface::IsRunning)
             && !(i.flags() & QNetworkInterface::IsLoopBack))
             for (const QNetworkAddressEntry& e : i.addressEntries())
-                hayOtra = hayOtra || (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback());
+                hayOtra = hayOtra
+                          || (e.ip().protocol() == QAbstractSocket::IPv4Protocol
+                              && !e.ip().isLoopback());
     QCOMPARE(direccion.isLoopback(), !hayOtra);
 
     QCOMPARE(caja("cboLista"), QString());
@@ -226,7 +227,8 @@ void TestFrmInternetBase::carga()
     QVERIFY(!hijo<QTimer>("tmrEscucha")->isActive());
     QVERIFY(filas().isEmpty());
 
-    const char* ayuda[] = {"mnuAcercade", "mnuAyudasis", "mnuProgramadores", "mnuAyuda_Informacion"};
+    const char* ayuda[]
+        = {"mnuAcercade", "mnuAyudasis", "mnuProgramadores", "mnuAyuda_Informacion"};
     const QList<QAction*> items = hijo<QMenu>("mnuAyuda")->actions();
     QCOMPARE(items.size(), 4);
     for (int i = 0; i < 4; ++i)
@@ -288,7 +290,8 @@ void TestFrmInternetBase::dosClientesALaVez()
     b.connectToHost(QHostAddress::LocalHost, puerto);
     QVERIFY(a.waitForConnected(5000) && b.waitForConnected(5000));
     QTRY_VERIFY_WITH_TIMEOUT(a.state() == QAbstractSocket::UnconnectedState
-                                 || b.state() == QAbstractSocket::UnconnectedState, 5000);
+                                 || b.state() == QAbstractSocket::UnconnectedState,
+                             5000);
     QTest::qWait(20);
     QCOMPARE(lista(), (QStringList{"[Esperando Conexión]", "[Aceptado cliente 127.0.0.1 ]"}));
     QTcpSocket& servido = a.state() == QAbstractSocket::ConnectedState ? a : b;
@@ -346,12 +349,24 @@ void TestFrmInternetBase::telegramas_data()
     QTest::addColumn<QString>("motor");
     QTest::addColumn<QString>("alarma");
     QTest::addColumn<QString>("temperatura");
-    QTest::newRow("manual") << QByteArray("Mo1aM25") << "Motor1" << "Activada" << "25";
-    QTest::newRow("manual inactivo") << QByteArray("Mo3iM30") << "Motor3" << "Inactivo" << "30";
-    QTest::newRow("manual sin temperatura") << QByteArray("Mo2iM") << "Motor2" << "Inactivo" << "";
-    QTest::newRow("automatico") << QByteArray("A27") << "Motor2" << "Activada" << "27";
-    QTest::newRow("automatico largo") << QByteArray("A2100") << "Motor1" << "Activada" << "210";
-    QTest::newRow("latin-1") << QByteArray("Mo1aM2\xe9") << "Motor1" << "Activada" << "2\u00e9";
+    QTest::newRow("manual") << QByteArray("Mo1aM25") << "Motor1"
+                            << "Activada"
+                            << "25";
+    QTest::newRow("manual inactivo") << QByteArray("Mo3iM30") << "Motor3"
+                                     << "Inactivo"
+                                     << "30";
+    QTest::newRow("manual sin temperatura") << QByteArray("Mo2iM") << "Motor2"
+                                            << "Inactivo"
+                                            << "";
+    QTest::newRow("automatico") << QByteArray("A27") << "Motor2"
+                                << "Activada"
+                                << "27";
+    QTest::newRow("automatico largo") << QByteArray("A2100") << "Motor1"
+                                      << "Activada"
+                                      << "210";
+    QTest::newRow("latin-1") << QByteArray("Mo1aM2\xe9") << "Motor1"
+                             << "Activada"
+                             << "2\u00e9";
 }
 
 void TestFrmInternetBase::telegramas()
@@ -443,9 +458,10 @@ void TestFrmInternetBase::datosAntesDelCierre()
     QVERIFY(c);
     c->write("A33");
     c->disconnectFromHost();
-    QTRY_VERIFY_WITH_TIMEOUT(lista().contains("[Esperando Conexión]", Qt::CaseSensitive)
-                                 && lista().size() >= 5, 5000);
-    QCOMPARE(lista().mid(2), (QStringList{"Recibiendo:A33", "[Cliente Desconectado]", "[Esperando Conexión]"}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lista().contains("[Esperando Conexión]", Qt::CaseSensitive) && lista().size() >= 5, 5000);
+    QCOMPARE(lista().mid(2),
+             (QStringList{"Recibiendo:A33", "[Cliente Desconectado]", "[Esperando Conexión]"}));
     QCOMPARE(filas().size(), 1);
 }
 
@@ -496,7 +512,8 @@ void TestFrmInternetBase::guardarManual()
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(avisos.avisos.size(), 1);
-    QCOMPARE(avisos.avisos[0].texto, QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(avisos.avisos[0].texto,
+             QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
     QCOMPARE(avisos.avisos[0].titulo, QString("Falta de Datos"));
     QCOMPARE(avisos.avisos[0].icono, shell::Icono::Advertencia);
     QVERIFY(filas().isEmpty());
@@ -518,9 +535,10 @@ void TestFrmInternetBase::escuchaOcupadaAlCargar()
     auto* ocupante = new QTcpServer(this);
     QVERIFY(ocupante->listen(QHostAddress::Any, puerto));
     cargar();
-    const QString fallo = QStringLiteral("[No se puede escuchar en el puerto %1: el puerto ya está en uso "
-                                         "por otro programa. Se reintenta cada 5 s]")
-                              .arg(puerto);
+    const QString fallo
+        = QStringLiteral("[No se puede escuchar en el puerto %1: el puerto ya está en uso "
+                         "por otro programa. Se reintenta cada 5 s]")
+              .arg(puerto);
     QCOMPARE(lista(), QStringList{fallo});
     QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString::number(puerto));
     auto* reintento = hijo<QTimer>("tmrEscucha");
@@ -550,7 +568,8 @@ void TestFrmInternetBase::escuchaOcupadaAlVolverAEscuchar()
     c->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
     QCOMPARE(lista()[2], QString("[Cliente Desconectado]"));
-    QVERIFY(lista()[3].startsWith(QStringLiteral("[No se puede escuchar en el puerto %1: ").arg(puerto)));
+    QVERIFY(lista()[3].startsWith(
+        QStringLiteral("[No se puede escuchar en el puerto %1: ").arg(puerto)));
     QVERIFY(hijo<QTimer>("tmrEscucha")->isActive());
     delete ocupante;
     invocar("tmrEscucha_timeout");

@@ -124,10 +124,7 @@ bool ejecutarEnArchivo(const QString& ruta, const QString& sql)
     return q.exec(sql);
 }
 
-void soltarPendientes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void soltarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 } // namespace pruebas
 
@@ -135,14 +132,14 @@ namespace basestation {
 
 bool operator==(const Registro& a, const Registro& b)
 {
-    return a.Motor == b.Motor && a.Fecha == b.Fecha && a.Temperatura == b.Temperatura &&
-           a.Alarma == b.Alarma && a.Hora == b.Hora;
+    return a.Motor == b.Motor && a.Fecha == b.Fecha && a.Temperatura == b.Temperatura
+           && a.Alarma == b.Alarma && a.Hora == b.Hora;
 }
 
 char* toString(const Registro& r)
 {
-    return QTest::toString(QStringLiteral("{%1|%2|%3|%4|%5}")
-                               .arg(r.Motor, r.Fecha, r.Temperatura, r.Alarma, r.Hora));
+    return QTest::toString(
+        QStringLiteral("{%1|%2|%3|%4|%5}").arg(r.Motor, r.Fecha, r.Temperatura, r.Alarma, r.Hora));
 }
 
 } // namespace basestation

@@ -38,7 +38,7 @@ public:
 
 class CerrojoConexion final : public Cerrojo {
 public:
-    explicit CerrojoConexion(const QString& ruta) : ruta_(ruta) {}
+    explicit CerrojoConexion(const QString& ruta) : ruta_(ruta) { }
     ~CerrojoConexion() override { abrir(); }
     bool cerrar() override
     {
@@ -65,7 +65,7 @@ private:
 
 class CerrojoProceso final : public Cerrojo {
 public:
-    explicit CerrojoProceso(const QString& ruta) : ruta_(ruta) {}
+    explicit CerrojoProceso(const QString& ruta) : ruta_(ruta) { }
     ~CerrojoProceso() override
     {
         abrir();
@@ -229,7 +229,8 @@ void TestAlmacen::creaCarpetaArchivoYTabla()
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {ruta, QStringLiteral("SELECT * FROM Registros")});
     QVERIFY(sqlite.waitForFinished(10000));
-    QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("Motor2|21/12/2003|27|Activada|10:00:00\n"));
+    QCOMPARE(sqlite.readAllStandardOutput(),
+             QByteArray("Motor2|21/12/2003|27|Activada|10:00:00\n"));
 }
 
 void TestAlmacen::archivoExistenteSeUsaTalCual_data()
@@ -340,10 +341,14 @@ void TestAlmacen::fallosDelArchivo_data()
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("motivo");
     QTest::addColumn<int>("previas");
-    QTest::newRow("carpeta imposible") << "carpeta" << "no se pudo crear la carpeta" << 0;
-    QTest::newRow("la ruta es una carpeta") << "ruta carpeta" << "carpeta, no un archivo" << 0;
-    QTest::newRow("no es una base de datos") << "basura" << "no es una base de datos" << 0;
-    QTest::newRow("solo lectura") << "solo lectura" << "solo lectura" << 1;
+    QTest::newRow("carpeta imposible") << "carpeta"
+                                       << "no se pudo crear la carpeta" << 0;
+    QTest::newRow("la ruta es una carpeta") << "ruta carpeta"
+                                            << "carpeta, no un archivo" << 0;
+    QTest::newRow("no es una base de datos") << "basura"
+                                             << "no es una base de datos" << 0;
+    QTest::newRow("solo lectura") << "solo lectura"
+                                  << "solo lectura" << 1;
 }
 
 void TestAlmacen::fallosDelArchivo()

@@ -95,16 +95,14 @@ void TestEnlace::moverYBorrar_data()
         << 3 << "NNNNP" << l("M2@1 M3@2 - - M3@2") << "sssns" << 3;
     QTest::newRow("anterior pasa el principio y vuelve")
         << 3 << "PPN" << l("- - M1@0") << "sns" << 3;
-    QTest::newRow("ultima, anterior, primera") << 3 << "LPFF" << l("M3@2 M2@1 M1@0 M1@0")
-                                               << "sssn" << 3;
+    QTest::newRow("ultima, anterior, primera")
+        << 3 << "LPFF" << l("M3@2 M2@1 M1@0 M1@0") << "sssn" << 3;
     QTest::newRow("tabla vacia") << 0 << "FLNPD" << l("- - - - -") << "nnnnn" << 0;
     QTest::newRow("borrar la primera") << 3 << "DPN" << l("- - M2@0") << "sns" << 2;
     QTest::newRow("borrar la ultima y volver") << 3 << "LDP" << l("M3@2 - M2@1") << "sss" << 2;
     QTest::newRow("borrar la ultima y seguir") << 3 << "LDN" << l("M3@2 - -") << "ssn" << 2;
-    QTest::newRow("borrar la del medio y seguir") << 3 << "NDN" << l("M2@1 - M3@1") << "sss"
-                                                  << 2;
-    QTest::newRow("borrar la del medio y volver") << 3 << "NDP" << l("M2@1 - M1@0") << "sss"
-                                                  << 2;
+    QTest::newRow("borrar la del medio y seguir") << 3 << "NDN" << l("M2@1 - M3@1") << "sss" << 2;
+    QTest::newRow("borrar la del medio y volver") << 3 << "NDP" << l("M2@1 - M1@0") << "sss" << 2;
     QTest::newRow("borrar la unica") << 1 << "DPN" << l("- - -") << "snn" << 0;
     QTest::newRow("borrar sin fila actual") << 3 << "DD" << l("- -") << "sn" << 2;
     QTest::newRow("borrar todas desde el final")
@@ -128,17 +126,28 @@ void TestEnlace::moverYBorrar()
 
     for (int i = 0; i < pasos.size(); ++i) {
         switch (pasos.at(i).toLatin1()) {
-        case 'F': e.MoveFirst(); break;
-        case 'L': e.MoveLast(); break;
-        case 'N': e.MoveNext(); break;
-        case 'P': e.MovePrevious(); break;
-        case 'D': e.Delete(); break;
-        default: QFAIL("paso desconocido");
+        case 'F':
+            e.MoveFirst();
+            break;
+        case 'L':
+            e.MoveLast();
+            break;
+        case 'N':
+            e.MoveNext();
+            break;
+        case 'P':
+            e.MovePrevious();
+            break;
+        case 'D':
+            e.Delete();
+            break;
+        default:
+            QFAIL("paso desconocido");
         }
-        const QString visto = e.hayActual()
-                                  ? QStringLiteral("%1@%2").arg(e.actual().Motor).arg(
-                                        e.AbsolutePosition())
-                                  : QStringLiteral("-");
+        const QString visto
+            = e.hayActual()
+                  ? QStringLiteral("%1@%2").arg(e.actual().Motor).arg(e.AbsolutePosition())
+                  : QStringLiteral("-");
         const QString paso = QStringLiteral("paso %1 (%2)").arg(i + 1).arg(pasos.at(i));
         QVERIFY2(visto == vistos.at(i), qPrintable(paso + QStringLiteral(": ") + visto));
         if (!e.hayActual()) {
@@ -268,8 +277,8 @@ void TestEnlace::posicionesConHuecosYCambiosExternos()
     VentanaPrueba v(ruta());
     EnlaceRegistros& e = v.enlace();
     const auto cambiarPorFuera = [&] {
-        QVERIFY(pruebas::ejecutarEnArchivo(
-            ruta(), "INSERT INTO Registros (Motor) VALUES ('fuera')"));
+        QVERIFY(
+            pruebas::ejecutarEnArchivo(ruta(), "INSERT INTO Registros (Motor) VALUES ('fuera')"));
         filas.append({QStringLiteral("fuera"), {}, {}, {}, {}});
     };
 

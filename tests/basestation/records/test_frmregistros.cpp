@@ -97,9 +97,9 @@ void TestFrmRegistros::carga()
     QCOMPARE(v->windowTitle(), QStringLiteral("Registros"));
     QCOMPARE(v->size(), QSize(572, 507));
     QCOMPARE(v->pos(), QPoint(179, 187));
-    const QMap<QString, bool> habilitados{{"cmdPrimero", false}, {"cmdAnterior", false},
+    const QMap<QString, bool> habilitados{{"cmdPrimero", false},   {"cmdAnterior", false},
                                           {"cmdSiguiente", false}, {"cmdUltimo", true},
-                                          {"cmdEliminar", false}, {"cmdConfigura", true},
+                                          {"cmdEliminar", false},  {"cmdConfigura", true},
                                           {"cmdImprime", true}};
     for (auto it = habilitados.cbegin(); it != habilitados.cend(); ++it)
         QVERIFY2(boton(qPrintable(it.key()))->isEnabled() == it.value(), qPrintable(it.key()));
@@ -120,7 +120,8 @@ void TestFrmRegistros::controlesSinSolaparse()
     auto v = abrir();
     v->show();
     QCoreApplication::processEvents();
-    const QList<QWidget*> controles = v->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget*> controles
+        = v->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* c : controles) {
         if (c->isHidden())
             continue;
@@ -156,36 +157,39 @@ void TestFrmRegistros::pasos_data()
         << 12 << "AUPNN"
         << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 11 De  12|M11", " 12 De  12|M12",
                        " 12 De  12|M12"}
-        << "....b" << "deeee" << QList<int>();
+        << "....b"
+        << "deeee" << QList<int>();
     QTest::newRow("en la primera, anterior suena y no mueve")
-        << 12 << "AUFP" << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1",
-                                        " 1 De  12|M1"}
-        << "...b" << "deee" << QList<int>();
+        << 12 << "AUFP"
+        << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 1 De  12|M1"} << "...b"
+        << "deee" << QList<int>();
     QTest::newRow("dos filas: borrar la ultima deja una y deshabilita Eliminar")
-        << 2 << "AUDDUD"
-        << QStringList{" 1 De  2|M1", " 2 De  2|M2", " 1 De  1|M1", " 1 De  1|M1",
-                       " 1 De  1|M1", " 0 De  0|-"}
-        << "......" << "deddee" << QList<int>{2, 1};
+        << 2 << "AUDDUD" << QStringList{" 1 De  2|M1", " 2 De  2|M2", " 1 De  1|M1",
+                                        " 1 De  1|M1", " 1 De  1|M1", " 0 De  0|-"}
+        << "......"
+        << "deddee" << QList<int>{2, 1};
     QTest::newRow("borrar la primera deja la posicion 0; siguiente va a la nueva primera")
         << 12 << "AUFDN"
         << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 0 De  11|-",
                        " 1 De  11|M2"}
-        << "....." << "deeee" << QList<int>{1};
+        << "....."
+        << "deeee" << QList<int>{1};
     QTest::newRow("sin fila actual, anterior y Eliminar suenan y no borran nada")
-        << 3 << "AUFDPDN"
-        << QStringList{" 1 De  3|M1", " 3 De  3|M3", " 1 De  3|M1", " 0 De  2|-", " 0 De  2|-",
-                       " 0 De  2|-", " 1 De  2|M2"}
-        << "....bb." << "deeeeee" << QList<int>{1};
+        << 3 << "AUFDPDN" << QStringList{" 1 De  3|M1", " 3 De  3|M3", " 1 De  3|M1", " 0 De  2|-",
+                                         " 0 De  2|-",  " 0 De  2|-",  " 1 De  2|M2"}
+        << "....bb."
+        << "deeeeee" << QList<int>{1};
     QTest::newRow("borrar la quinta de doce muestra la cuarta de once")
         << 12 << "AUFNNNND"
         << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 2 De  12|M2",
-                       " 3 De  12|M3", " 4 De  12|M4", " 5 De  12|M5", " 4 De  11|M4"}
-        << "........" << "deeeeeee" << QList<int>{5};
+                       " 3 De  12|M3", " 4 De  12|M4",   " 5 De  12|M5", " 4 De  11|M4"}
+        << "........"
+        << "deeeeeee" << QList<int>{5};
     QTest::newRow("borrar la unica que queda")
-        << 1 << "AUDNPF"
-        << QStringList{" 1 De  1|M1", " 1 De  1|M1", " 0 De  0|-", " 0 De  0|-", " 0 De  0|-",
-                       " 0 De  0|-"}
-        << "...bb." << "deeeee" << QList<int>{1};
+        << 1 << "AUDNPF" << QStringList{" 1 De  1|M1", " 1 De  1|M1", " 0 De  0|-",
+                                        " 0 De  0|-",  " 0 De  0|-",  " 0 De  0|-"}
+        << "...bb."
+        << "deeeee" << QList<int>{1};
 }
 
 void TestFrmRegistros::pasos()
@@ -203,19 +207,33 @@ void TestFrmRegistros::pasos()
     for (int i = 0; i < pasos.size(); ++i) {
         const int antes = avisos_->beeps;
         switch (pasos.at(i).toLatin1()) {
-        case 'A': QVERIFY(QMetaObject::invokeMethod(v.get(), "Form_Activate")); break;
-        case 'U': boton("cmdUltimo")->click(); break;
-        case 'F': boton("cmdPrimero")->click(); break;
-        case 'P': boton("cmdAnterior")->click(); break;
-        case 'N': boton("cmdSiguiente")->click(); break;
-        case 'D': boton("cmdEliminar")->click(); break;
-        default: QFAIL("paso desconocido");
+        case 'A':
+            QVERIFY(QMetaObject::invokeMethod(v.get(), "Form_Activate"));
+            break;
+        case 'U':
+            boton("cmdUltimo")->click();
+            break;
+        case 'F':
+            boton("cmdPrimero")->click();
+            break;
+        case 'P':
+            boton("cmdAnterior")->click();
+            break;
+        case 'N':
+            boton("cmdSiguiente")->click();
+            break;
+        case 'D':
+            boton("cmdEliminar")->click();
+            break;
+        default:
+            QFAIL("paso desconocido");
         }
         const Registro cajas = enCajas();
         const QString visto = etiqueta() + QLatin1Char('|')
                               + (cajas == Registro() ? QStringLiteral("-") : cajas.Motor);
         const QString paso = QStringLiteral("paso %1 (%2): ").arg(i + 1).arg(pasos.at(i));
-        QVERIFY2(visto == vistos.at(i), qPrintable(paso + QLatin1Char('"') + visto + QLatin1Char('"')));
+        QVERIFY2(visto == vistos.at(i),
+                 qPrintable(paso + QLatin1Char('"') + visto + QLatin1Char('"')));
         if (!(cajas == Registro()))
             QCOMPARE(cajas, filaNumero(cajas.Motor.mid(1).toInt()));
         QVERIFY2((avisos_->beeps - antes == 1) == (beeps.at(i) == QLatin1Char('b')),
@@ -223,7 +241,8 @@ void TestFrmRegistros::pasos()
         QVERIFY2(boton("cmdEliminar")->isEnabled() == (eliminar.at(i) == QLatin1Char('e')),
                  qPrintable(paso + QStringLiteral("Eliminar")));
         // The label shows once ">I" has been pressed, and stays.
-        const bool visible = !ventana_->findChild<QLabel*>(QStringLiteral("lblRegistros"))->isHidden();
+        const bool visible
+            = !ventana_->findChild<QLabel*>(QStringLiteral("lblRegistros"))->isHidden();
         QVERIFY2(visible == pasos.left(i + 1).contains(QLatin1Char('U')),
                  qPrintable(paso + QStringLiteral("lblRegistros")));
     }

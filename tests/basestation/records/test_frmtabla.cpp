@@ -56,8 +56,8 @@ Punto vaciarLog(const QString& ruta)
 {
     Punto p;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("prueba-punto"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prueba-punto"));
         db.setDatabaseName(ruta);
         // A reader that holds the log is reported at once, not waited for.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
@@ -141,7 +141,8 @@ void TestFrmTabla::contenido()
     QCOMPARE(v.size(), QSize(485, 550));
     const QRect pantalla = v.screen()->availableGeometry();
     const QPoint desvio = v.frameGeometry().center() - pantalla.center();
-    QVERIFY2(desvio.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(desvio.x()).arg(desvio.y())));
+    QVERIFY2(desvio.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(desvio.x()).arg(desvio.y())));
     auto* datControl = v.findChild<basestation::BarraEnlace*>(QStringLiteral("datControl"));
     QVERIFY(datControl && datControl->isVisible());
     QCOMPARE(datControl->Caption(), QStringLiteral("Data1"));
@@ -176,8 +177,8 @@ void TestFrmTabla::columnasYValoresDeOtroPrograma()
                                "VALUES (7, NULL, 27, 'x''y')")));
     frmTabla v(ruta());
     const QAbstractItemModel* m = grilla(&v)->model();
-    QCOMPARE(cabecera(m), (QStringList{"Clave", "Motor", "Fecha", "Temperatura", "Alarma", "Hora",
-                                       "Nota"}));
+    QCOMPARE(cabecera(m),
+             (QStringList{"Clave", "Motor", "Fecha", "Temperatura", "Alarma", "Hora", "Nota"}));
     QCOMPARE(m->rowCount(), 1);
     QStringList fila;
     for (int c = 0; c < m->columnCount(); ++c)
@@ -193,7 +194,8 @@ void TestFrmTabla::filasConHuecosEnVariasPaginas()
     pruebas::crearArchivo(ruta(), filas);
     QVERIFY(pruebas::ejecutarEnArchivo(
         ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid % 97 = 3 OR rowid IN "
-                               "(1, 2, 129, 130, 131, %1)").arg(filas)));
+                               "(1, 2, 129, 130, 131, %1)")
+                    .arg(filas)));
     const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
     QVERIFY(esperadas.size() < filas - 20);
 
@@ -227,10 +229,13 @@ void TestFrmTabla::otroProgramaCambiaLaTablaConLaEstacionAbierta()
     pruebas::crearArchivo(ruta(), 10);
     pruebas::VentanaPrueba estacion(ruta());
     QCOMPARE(estacion.enlace().RecordCount(), 10);
-    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid = 3")));
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(),
+                                       QStringLiteral("DELETE FROM Registros WHERE rowid = 3")));
     QVERIFY(pruebas::ejecutarEnArchivo(
-        ruta(), QStringLiteral("INSERT INTO Registros VALUES ('M11', 'F11', 'T11', 'A11', 'H11')")));
-    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid = 7")));
+        ruta(),
+        QStringLiteral("INSERT INTO Registros VALUES ('M11', 'F11', 'T11', 'A11', 'H11')")));
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(),
+                                       QStringLiteral("DELETE FROM Registros WHERE rowid = 7")));
 
     const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(esperadas.size(), 9);
@@ -249,8 +254,8 @@ void TestFrmTabla::noDejaLecturaAbierta()
 
     // The check sees a read that another connection keeps open.
     {
-        QSqlDatabase lector = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("prueba-lector"));
+        QSqlDatabase lector
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prueba-lector"));
         lector.setDatabaseName(ruta());
         QVERIFY(lector.open());
         QVERIFY(lector.transaction());

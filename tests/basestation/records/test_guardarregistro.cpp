@@ -129,8 +129,8 @@ void TestGuardarRegistro::despuesDeMedianocheGuardaLaFechaDeCarga()
     // The window's load: the date once, the clock on every tick.
     v.fecha1 = shell::fechaActual();
     v.hora = shell::horaActual();
-    v.mostrar({QStringLiteral("Motor1"), v.fecha1, QStringLiteral("22"),
-               QStringLiteral("Activada"), v.hora});
+    v.mostrar({QStringLiteral("Motor1"), v.fecha1, QStringLiteral("22"), QStringLiteral("Activada"),
+               v.hora});
 
     ahora = QDateTime(QDate(2003, 12, 22), QTime(0, 0, 30));
     v.hora = shell::horaActual();
@@ -151,8 +151,8 @@ void TestGuardarRegistro::fechaIdaYVuelta_data()
     QTest::newRow("primero de enero")
         << shell::textoFecha(QDate(2004, 1, 1)) << shell::textoFecha(QDate(2004, 1, 1));
     QTest::newRow("no es fecha") << QStringLiteral("Label1") << QStringLiteral("Label1");
-    QTest::newRow("fecha imposible") << QStringLiteral("31/02/2003")
-                                     << QStringLiteral("31/02/2003");
+    QTest::newRow("fecha imposible")
+        << QStringLiteral("31/02/2003") << QStringLiteral("31/02/2003");
     QTest::newRow("vacia") << QString() << QString();
 }
 

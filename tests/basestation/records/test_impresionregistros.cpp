@@ -71,14 +71,14 @@ void TestImpresionRegistros::imprimir_data()
             return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(ventana, caso)))
                    << QString::fromLatin1(ventana);
         };
-        fila("dos copias, variante simple") << "I" << true << 2 << dosCopias << 2
-                                            << QList<int>{0} << QStringList();
-        fila("configurar y luego imprimir") << "CI" << true << 2 << dosCopias << 2
-                                            << QList<int>{kConfigurar, kConfigurar}
-                                            << QStringList();
-        fila("cero copias escribe y no imprime") << "I" << true << 0
-                                                 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 0"}
-                                                 << -1 << QList<int>{0} << QStringList();
+        fila("dos copias, variante simple")
+            << "I" << true << 2 << dosCopias << 2 << QList<int>{0} << QStringList();
+        fila("configurar y luego imprimir")
+            << "CI" << true << 2 << dosCopias << 2 << QList<int>{kConfigurar, kConfigurar}
+            << QStringList();
+        fila("cero copias escribe y no imprime")
+            << "I" << true << 0 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 0"} << -1
+            << QList<int>{0} << QStringList();
         fila("cancelar configurar") << "C" << false << 1 << QStringList() << -1
                                     << QList<int>{kConfigurar} << QStringList{kFalloConfigurar};
         fila("cancelar imprimir") << "I" << false << 1 << QStringList() << -1 << QList<int>{0}

@@ -37,14 +37,14 @@ struct Fila {
     bool operator==(const Fila& o) const
     {
         return Motor == o.Motor && Fecha == o.Fecha && Temperatura == o.Temperatura
-            && Alarma == o.Alarma && Hora == o.Hora;
+               && Alarma == o.Alarma && Hora == o.Hora;
     }
 };
 
 char* toString(const Fila& f)
 {
-    return QTest::toString(QStringLiteral("(%1|%2|%3|%4|%5)")
-                               .arg(f.Motor, f.Fecha, f.Temperatura, f.Alarma, f.Hora));
+    return QTest::toString(
+        QStringLiteral("(%1|%2|%3|%4|%5)").arg(f.Motor, f.Fecha, f.Temperatura, f.Alarma, f.Hora));
 }
 
 } // namespace
@@ -259,17 +259,50 @@ void TestFrmControl::menus_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("atajo");
     QTest::addColumn<QString>("muestra"); // window the item shows; empty: none
-    QTest::newRow("Guardar") << "MnuArchivo_Guadar" << "&Guardar" << "Ctrl+G" << "";
-    QTest::newRow("Imprimir") << "MnuFormato_Imprimir" << "&Imprimir" << "Ctrl+I" << "";
-    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar" << "&Cerrar" << "Ctrl+Z" << "";
-    QTest::newRow("Serial") << "mnuSerial" << "Via Serial" << "" << "";
-    QTest::newRow("Internet") << "mnuInternet" << "Via Internet" << "" << "frmInternet";
-    QTest::newRow("Tabla") << "mnuRegtab" << "Registros en Tabla" << "" << "frmTabla";
-    QTest::newRow("Uno a uno") << "mnuVerRegistros" << "Registros Uno a Uno" << "" << "frmRegistros";
-    QTest::newRow("Acerca") << "mnuAcercade" << "Acerca de..." << "Ctrl+A" << "frmAcercade";
-    QTest::newRow("Ayuda") << "mnuAyus" << "Ayuda del Sistema" << "" << "frmAyudasis";
-    QTest::newRow("Informacion") << "mnuAyuda_Informacion" << "Información" << "" << "frmInformacion";
-    QTest::newRow("Programadores") << "mnuProgramadores" << "Programadores" << "" << "frmIntegrantes";
+    QTest::newRow("Guardar") << "MnuArchivo_Guadar"
+                             << "&Guardar"
+                             << "Ctrl+G"
+                             << "";
+    QTest::newRow("Imprimir") << "MnuFormato_Imprimir"
+                              << "&Imprimir"
+                              << "Ctrl+I"
+                              << "";
+    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar"
+                            << "&Cerrar"
+                            << "Ctrl+Z"
+                            << "";
+    QTest::newRow("Serial") << "mnuSerial"
+                            << "Via Serial"
+                            << ""
+                            << "";
+    QTest::newRow("Internet") << "mnuInternet"
+                              << "Via Internet"
+                              << ""
+                              << "frmInternet";
+    QTest::newRow("Tabla") << "mnuRegtab"
+                           << "Registros en Tabla"
+                           << ""
+                           << "frmTabla";
+    QTest::newRow("Uno a uno") << "mnuVerRegistros"
+                               << "Registros Uno a Uno"
+                               << ""
+                               << "frmRegistros";
+    QTest::newRow("Acerca") << "mnuAcercade"
+                            << "Acerca de..."
+                            << "Ctrl+A"
+                            << "frmAcercade";
+    QTest::newRow("Ayuda") << "mnuAyus"
+                           << "Ayuda del Sistema"
+                           << ""
+                           << "frmAyudasis";
+    QTest::newRow("Informacion") << "mnuAyuda_Informacion"
+                                 << "Información"
+                                 << ""
+                                 << "frmInformacion";
+    QTest::newRow("Programadores") << "mnuProgramadores"
+                                   << "Programadores"
+                                   << ""
+                                   << "frmIntegrantes";
 }
 
 void TestFrmControl::menus()
@@ -298,8 +331,8 @@ void TestFrmControl::menus()
             t << m->objectName();
         return t;
     }();
-    QCOMPARE(titulos, QStringList({"mnuAcercade", "mnuAyus", "mnuAyuda_Informacion",
-                                   "mnuProgramadores"}));
+    QCOMPARE(titulos,
+             QStringList({"mnuAcercade", "mnuAyus", "mnuAyuda_Informacion", "mnuProgramadores"}));
 }
 
 void TestFrmControl::recepcion_data()
@@ -309,13 +342,23 @@ void TestFrmControl::recepcion_data()
     QTest::addColumn<QString>("alarma");
     QTest::addColumn<QString>("temperatura");
     QTest::addColumn<int>("imagen"); // 0: no picture
-    QTest::newRow("manual") << QByteArray("Mo2iM27") << "Motor2" << "Inactivo" << "27" << 5;
-    QTest::newRow("automatico") << QByteArray("A33") << "Motor3" << "Activada" << "33" << 3;
-    QTest::newRow("automatico 27") << QByteArray("A27") << "Motor2" << "Activada" << "27" << 4;
-    QTest::newRow("desconocido primero") << QByteArray("hello") << "" << "" << "" << 0;
-    QTest::newRow("NUL y bytes altos") << QByteArray("Mo1aM\0\xe9", 7) << "Motor1" << "Activada"
-                                       << QString::fromLatin1("\0\xe9", 2) << 1;
-    QTest::newRow("marcado") << QByteArray("Mo3iM<b") << "Motor3" << "Inactivo" << "<b" << 2;
+    QTest::newRow("manual") << QByteArray("Mo2iM27") << "Motor2"
+                            << "Inactivo"
+                            << "27" << 5;
+    QTest::newRow("automatico") << QByteArray("A33") << "Motor3"
+                                << "Activada"
+                                << "33" << 3;
+    QTest::newRow("automatico 27") << QByteArray("A27") << "Motor2"
+                                   << "Activada"
+                                   << "27" << 4;
+    QTest::newRow("desconocido primero") << QByteArray("hello") << ""
+                                         << ""
+                                         << "" << 0;
+    QTest::newRow("NUL y bytes altos") << QByteArray("Mo1aM\0\xe9", 7) << "Motor1"
+                                       << "Activada" << QString::fromLatin1("\0\xe9", 2) << 1;
+    QTest::newRow("marcado") << QByteArray("Mo3iM<b") << "Motor3"
+                             << "Inactivo"
+                             << "<b" << 2;
 }
 
 void TestFrmControl::recepcion()
@@ -328,8 +371,8 @@ void TestFrmControl::recepcion()
     QVERIFY(abrir());
     QVERIFY(par_->escribir(telegrama));
     QTRY_COMPARE(filas().size(), 1);
-    const Fila esperada {motor, shell::textoFecha(apertura.date()), temperatura, alarma,
-                         shell::textoHora(apertura.time())};
+    const Fila esperada{motor, shell::textoFecha(apertura.date()), temperatura, alarma,
+                        shell::textoHora(apertura.time())};
     QCOMPARE(filas().first(), esperada);
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(telegrama));
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motor);
@@ -393,7 +436,8 @@ void TestFrmControl::guardarManual()
     guardar->trigger();
     QCOMPARE(avisos_->avisos.size(), 1);
     const pruebas::Aviso aviso = avisos_->avisos.first();
-    QCOMPARE(aviso.texto, QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(aviso.texto,
+             QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
     QCOMPARE(aviso.titulo, QString("Falta de Datos"));
     QCOMPARE(aviso.icono, shell::Icono::Advertencia);
     QVERIFY(aviso.bloqueante);

@@ -100,8 +100,9 @@ void TestRepintado::unCuadroPorVez()
         QCoreApplication::processEvents();
     }
     const qint64 transcurrido = reloj.elapsed();
-    QVERIFY2(pinturas_.cuantas <= 2 + transcurrido / (frmControl::kCuadroMs - 3),
-             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(pinturas_.cuantas).arg(transcurrido)));
+    QVERIFY2(
+        pinturas_.cuantas <= 2 + transcurrido / (frmControl::kCuadroMs - 3),
+        qPrintable(QStringLiteral("%1 frames in %2 ms").arg(pinturas_.cuantas).arg(transcurrido)));
 }
 
 void TestRepintado::ocultaNoPinta()

@@ -74,8 +74,7 @@ private:
     // Waits for the window's attempt to be refused; true when it will try again.
     bool rechazado();
 
-    template <typename T>
-    T* hijo(const char* nombre) const
+    template <typename T> T* hijo(const char* nombre) const
     {
         T* c = w->findChild<T*>(QLatin1String(nombre));
         if (!c)
@@ -244,7 +243,8 @@ void TestFrmInternetCampo::textosCompletos()
     }
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         const QString texto = b->text().remove(QLatin1Char('&'));
-        QVERIFY2(b->fontMetrics().horizontalAdvance(texto) + 8 <= b->width(), qPrintable(b->objectName()));
+        QVERIFY2(b->fontMetrics().horizontalAdvance(texto) + 8 <= b->width(),
+                 qPrintable(b->objectName()));
     }
 }
 
@@ -296,10 +296,14 @@ void TestFrmInternetCampo::ventanasDeAyuda_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("ventana");
-    QTest::newRow("acerca") << "mnuAcercade" << "frmAcercade";
-    QTest::newRow("ayuda") << "mnuAyudasis" << "frmAyudasis";
-    QTest::newRow("programadores") << "mnuProgramadores" << "frmIntegrantes";
-    QTest::newRow("informacion") << "mnuAyuda_Informacion" << "frmInformacion";
+    QTest::newRow("acerca") << "mnuAcercade"
+                            << "frmAcercade";
+    QTest::newRow("ayuda") << "mnuAyudasis"
+                           << "frmAyudasis";
+    QTest::newRow("programadores") << "mnuProgramadores"
+                                   << "frmIntegrantes";
+    QTest::newRow("informacion") << "mnuAyuda_Informacion"
+                                 << "frmInformacion";
 }
 
 void TestFrmInternetCampo::ventanasDeAyuda()
@@ -343,14 +347,16 @@ void TestFrmInternetCampo::conectar()
     QVERIFY(par);
     QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]"}));
     QCOMPARE(par->peerAddress(), QHostAddress(QHostAddress::LocalHost));
-    QCOMPARE(hijo<QTcpSocket>("Winsock2")->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(hijo<QTcpSocket>("Winsock2")->socketOption(QAbstractSocket::LowDelayOption).toInt(),
+             1);
 }
 
 void TestFrmInternetCampo::puertoConFraccion()
 {
     cargar();
     hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
-    hijo<QLineEdit>("txtPuerto")->setText(QLocale::system().toString(servidor->serverPort() + 0.75, 'f', 2));
+    hijo<QLineEdit>("txtPuerto")
+        ->setText(QLocale::system().toString(servidor->serverPort() + 0.75, 'f', 2));
     pulsar("cmdConectar");
     QVERIFY(aceptar());
     QTRY_COMPARE_WITH_TIMEOUT(lista().value(1), QString("[Conectado!!]"), 5000);
@@ -366,23 +372,36 @@ void TestFrmInternetCampo::envios_data()
     QTest::addColumn<QString>("motorDespues");
     QTest::addColumn<QString>("alarmaDespues");
 
-    QTest::newRow("manual Mo2aM27") << QByteArray("Activada") << QByteArray("Motor2") << QByteArray("27")
-                                    << "cmdEnviar" << QByteArray("Mo2aM27") << "Motor2" << "Activada";
-    QTest::newRow("manual sin temperatura") << QByteArray("Inactivo") << QByteArray("Motor1") << QByteArray()
-                                            << "cmdEnviar" << QByteArray("Mo1iM") << "Motor1" << "Inactivo";
-    QTest::newRow("manual latin-1") << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray("2\xe9")
-                                    << "cmdEnviar" << QByteArray("Mo3iM2\xe9") << "Motor3" << "Inactivo";
-    QTest::newRow("automatico A27") << QByteArray("Inactivo") << QByteArray("Motor1") << QByteArray("27")
-                                    << "cmdAuto" << QByteArray("A27") << "Motor2" << "Activada";
-    QTest::newRow("automatico 20 banda 1") << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray("20")
-                                           << "cmdAuto" << QByteArray("A20") << "Motor1" << "Activada";
+    QTest::newRow("manual Mo2aM27")
+        << QByteArray("Activada") << QByteArray("Motor2") << QByteArray("27") << "cmdEnviar"
+        << QByteArray("Mo2aM27") << "Motor2"
+        << "Activada";
+    QTest::newRow("manual sin temperatura")
+        << QByteArray("Inactivo") << QByteArray("Motor1") << QByteArray() << "cmdEnviar"
+        << QByteArray("Mo1iM") << "Motor1"
+        << "Inactivo";
+    QTest::newRow("manual latin-1")
+        << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray("2\xe9") << "cmdEnviar"
+        << QByteArray("Mo3iM2\xe9") << "Motor3"
+        << "Inactivo";
+    QTest::newRow("automatico A27")
+        << QByteArray("Inactivo") << QByteArray("Motor1") << QByteArray("27") << "cmdAuto"
+        << QByteArray("A27") << "Motor2"
+        << "Activada";
+    QTest::newRow("automatico 20 banda 1")
+        << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray("20") << "cmdAuto"
+        << QByteArray("A20") << "Motor1"
+        << "Activada";
     QTest::newRow("automatico 3 banda 2") << QByteArray("") << QByteArray("") << QByteArray("3")
-                                          << "cmdAuto" << QByteArray("A3") << "Motor2" << "Activada";
-    QTest::newRow("automatico fuera de banda") << QByteArray("Inactivo") << QByteArray("Motor3")
-                                               << QByteArray("25.5") << "cmdAuto" << QByteArray("A25.5")
-                                               << "Motor3" << "Inactivo";
-    QTest::newRow("automatico vacio") << QByteArray("x") << QByteArray("y") << QByteArray()
-                                      << "cmdAuto" << QByteArray("A") << "y" << "x";
+                                          << "cmdAuto" << QByteArray("A3") << "Motor2"
+                                          << "Activada";
+    QTest::newRow("automatico fuera de banda")
+        << QByteArray("Inactivo") << QByteArray("Motor3") << QByteArray("25.5") << "cmdAuto"
+        << QByteArray("A25.5") << "Motor3"
+        << "Inactivo";
+    QTest::newRow("automatico vacio")
+        << QByteArray("x") << QByteArray("y") << QByteArray() << "cmdAuto" << QByteArray("A") << "y"
+        << "x";
 }
 
 void TestFrmInternetCampo::envios()
@@ -441,8 +460,8 @@ void TestFrmInternetCampo::parDesconocidoReenviaElUltimo()
     escribir("x", "Motor2", "22");
     pulsar("cmdEnviar");
     QCOMPARE(recibir(par, 7), QByteArray("Mo2aM27"));
-    QCOMPARE(lista().mid(2),
-             (QStringList{"Enviando:Mo2aM27", "Enviando:Mo2aM27", "Enviando:A99", "Enviando:Mo2aM27"}));
+    QCOMPARE(lista().mid(2), (QStringList{"Enviando:Mo2aM27", "Enviando:Mo2aM27", "Enviando:A99",
+                                          "Enviando:Mo2aM27"}));
 }
 
 void TestFrmInternetCampo::tituloYEtiquetaHastaElTick()
@@ -467,9 +486,18 @@ void TestFrmInternetCampo::sinConectar_data()
     QTest::addColumn<QString>("temperatura");
     QTest::addColumn<QString>("motor");
     QTest::addColumn<QString>("alarma");
-    QTest::newRow("manual") << "cmdEnviar" << "27" << "Motor2" << "Inactivo";
-    QTest::newRow("automatico en banda") << "cmdAuto" << "31" << "Motor3" << "Activada";
-    QTest::newRow("automatico fuera de banda") << "cmdAuto" << "40" << "Motor2" << "Inactivo";
+    QTest::newRow("manual") << "cmdEnviar"
+                            << "27"
+                            << "Motor2"
+                            << "Inactivo";
+    QTest::newRow("automatico en banda") << "cmdAuto"
+                                         << "31"
+                                         << "Motor3"
+                                         << "Activada";
+    QTest::newRow("automatico fuera de banda") << "cmdAuto"
+                                               << "40"
+                                               << "Motor2"
+                                               << "Inactivo";
 }
 
 void TestFrmInternetCampo::sinConectar()
@@ -558,7 +586,8 @@ void TestFrmInternetCampo::reconectarConectado()
     QTcpSocket* segundo = aceptar();
     QVERIFY(segundo);
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]", "[Conectando..]", "[Conectado!!]"}));
+    QCOMPARE(lista(),
+             (QStringList{"[Conectando..]", "[Conectado!!]", "[Conectando..]", "[Conectado!!]"}));
     QTRY_COMPARE_WITH_TIMEOUT(primero->state(), QAbstractSocket::UnconnectedState, 5000);
     escribir("Activada", "Motor1", "22");
     pulsar("cmdEnviar");
@@ -625,7 +654,8 @@ void TestFrmInternetCampo::ocultaSigueListando()
     par->close();
     QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Sin Conexión]"), 5000);
     QCOMPARE(shell::mostrar("frmInternet"), w);
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]", "Enviando:A27", "[Sin Conexión]"}));
+    QCOMPARE(lista(),
+             (QStringList{"[Conectando..]", "[Conectado!!]", "Enviando:A27", "[Sin Conexión]"}));
 }
 
 void TestFrmInternetCampo::cerrarVentanaCierraElSocket()
@@ -650,15 +680,24 @@ void TestFrmInternetCampo::datosNoValidos_data()
     QTest::addColumn<QString>("linea");
     const QString puerto = "[Puerto no válido (1 a 65535): %1]";
     const QString dir = "[Dirección no válida: %1]";
-    QTest::newRow("puerto texto") << "127.0.0.1" << "abc" << puerto.arg("abc");
-    QTest::newRow("puerto vacio") << "127.0.0.1" << "" << puerto.arg("");
-    QTest::newRow("puerto 0") << "127.0.0.1" << "0" << puerto.arg("0");
-    QTest::newRow("puerto 65536") << "127.0.0.1" << "65536" << puerto.arg("65536");
-    QTest::newRow("puerto negativo") << "127.0.0.1" << "-5" << puerto.arg("-5");
-    QTest::newRow("direccion vacia") << "" << "1007" << dir.arg("");
-    QTest::newRow("direccion fuera de rango") << "999.1.1.1" << "1007" << dir.arg("999.1.1.1");
-    QTest::newRow("difusion") << "255.255.255.255" << "1007" << dir.arg("255.255.255.255");
-    QTest::newRow("con espacios dentro") << "192.168 .1.10" << "1007" << dir.arg("192.168 .1.10");
+    QTest::newRow("puerto texto") << "127.0.0.1"
+                                  << "abc" << puerto.arg("abc");
+    QTest::newRow("puerto vacio") << "127.0.0.1"
+                                  << "" << puerto.arg("");
+    QTest::newRow("puerto 0") << "127.0.0.1"
+                              << "0" << puerto.arg("0");
+    QTest::newRow("puerto 65536") << "127.0.0.1"
+                                  << "65536" << puerto.arg("65536");
+    QTest::newRow("puerto negativo") << "127.0.0.1"
+                                     << "-5" << puerto.arg("-5");
+    QTest::newRow("direccion vacia") << ""
+                                     << "1007" << dir.arg("");
+    QTest::newRow("direccion fuera de rango") << "999.1.1.1"
+                                              << "1007" << dir.arg("999.1.1.1");
+    QTest::newRow("difusion") << "255.255.255.255"
+                              << "1007" << dir.arg("255.255.255.255");
+    QTest::newRow("con espacios dentro") << "192.168 .1.10"
+                                         << "1007" << dir.arg("192.168 .1.10");
 }
 
 void TestFrmInternetCampo::datosNoValidos()

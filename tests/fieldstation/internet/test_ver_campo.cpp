@@ -27,15 +27,9 @@ private:
     static QByteArray recibir(QTcpSocket* par, int cuantos);
 };
 
-void TestVerCampo::initTestCase()
-{
-    shell::prepararAplicacion(*qApp, "fieldstation");
-}
+void TestVerCampo::initTestCase() { shell::prepararAplicacion(*qApp, "fieldstation"); }
 
-void TestVerCampo::cleanup()
-{
-    shell::Ventanas::instancia().reiniciar();
-}
+void TestVerCampo::cleanup() { shell::Ventanas::instancia().reiniciar(); }
 
 QStringList TestVerCampo::lista(QWidget* w)
 {

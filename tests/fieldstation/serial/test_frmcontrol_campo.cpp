@@ -175,14 +175,20 @@ void TestFrmControlCampo::menus_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QKeySequence>("atajo");
     QTest::addColumn<QString>("muestra"); // empty: does nothing
-    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar" << "&Cerrar" << QKeySequence("Ctrl+Z") << "";
-    QTest::newRow("Serial") << "mnuSerial" << "Via Serial" << QKeySequence() << "";
-    QTest::newRow("Internet") << "mnuInternet" << "Via Internet" << QKeySequence() << "frmInternet";
-    QTest::newRow("Acerca") << "mnuAcercade" << "Acerca de..." << QKeySequence("Ctrl+A") << "frmAcercade";
-    QTest::newRow("Ayuda") << "mnuAyus" << "Ayuda del Sistema" << QKeySequence() << "frmAyudasis";
-    QTest::newRow("Info") << "mnuAyuda_Informacion" << "Información" << QKeySequence() << "frmInformacion";
-    QTest::newRow("Programadores") << "mnuProgramadores" << "Programadores" << QKeySequence()
-                                   << "frmIntegrantes";
+    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar"
+                            << "&Cerrar" << QKeySequence("Ctrl+Z") << "";
+    QTest::newRow("Serial") << "mnuSerial"
+                            << "Via Serial" << QKeySequence() << "";
+    QTest::newRow("Internet") << "mnuInternet"
+                              << "Via Internet" << QKeySequence() << "frmInternet";
+    QTest::newRow("Acerca") << "mnuAcercade"
+                            << "Acerca de..." << QKeySequence("Ctrl+A") << "frmAcercade";
+    QTest::newRow("Ayuda") << "mnuAyus"
+                           << "Ayuda del Sistema" << QKeySequence() << "frmAyudasis";
+    QTest::newRow("Info") << "mnuAyuda_Informacion"
+                          << "Información" << QKeySequence() << "frmInformacion";
+    QTest::newRow("Programadores") << "mnuProgramadores"
+                                   << "Programadores" << QKeySequence() << "frmIntegrantes";
 }
 
 void TestFrmControlCampo::menus()
@@ -203,26 +209,40 @@ void TestFrmControlCampo::menus()
     // Only "Via Internet" hides this window.
     QCOMPARE(ventana->isVisible(), accion != "mnuInternet");
     QCOMPARE(terminado, 0);
-    QCOMPARE(ventana->findChild<QAction*>("MnuFormato_Imprimir")->shortcut(), QKeySequence("Ctrl+I"));
+    QCOMPARE(ventana->findChild<QAction*>("MnuFormato_Imprimir")->shortcut(),
+             QKeySequence("Ctrl+I"));
 }
 
 void TestFrmControlCampo::automatica_data()
 {
     QTest::addColumn<QString>("temperatura");
     QTest::addColumn<QString>("motor"); // empty: no band, the combos stay
-    QTest::newRow("20") << "20" << "Motor1";
-    QTest::newRow("25") << "25" << "Motor1";
-    QTest::newRow("26") << "26" << "Motor2";
-    QTest::newRow("30") << "30" << "Motor2";
-    QTest::newRow("31") << "31" << "Motor3";
-    QTest::newRow("35") << "35" << "Motor3";
-    QTest::newRow("3 (text order)") << "3" << "Motor2";
-    QTest::newRow("19") << "19" << "";
-    QTest::newRow("36") << "36" << "";
-    QTest::newRow("25.5") << "25.5" << "";
-    QTest::newRow("9") << "9" << "";
-    QTest::newRow("100 (text order)") << "100" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("20") << "20"
+                        << "Motor1";
+    QTest::newRow("25") << "25"
+                        << "Motor1";
+    QTest::newRow("26") << "26"
+                        << "Motor2";
+    QTest::newRow("30") << "30"
+                        << "Motor2";
+    QTest::newRow("31") << "31"
+                        << "Motor3";
+    QTest::newRow("35") << "35"
+                        << "Motor3";
+    QTest::newRow("3 (text order)") << "3"
+                                    << "Motor2";
+    QTest::newRow("19") << "19"
+                        << "";
+    QTest::newRow("36") << "36"
+                        << "";
+    QTest::newRow("25.5") << "25.5"
+                          << "";
+    QTest::newRow("9") << "9"
+                       << "";
+    QTest::newRow("100 (text order)") << "100"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFrmControlCampo::automatica()
@@ -248,14 +268,21 @@ void TestFrmControlCampo::manual_data()
     QTest::addColumn<QString>("motor");
     QTest::addColumn<QByteArray>("temperatura");
     QTest::addColumn<QByteArray>("salida");
-    QTest::newRow("as loaded") << "Activada" << "Motor1" << QByteArray("27") << QByteArray("Mo1aM27");
-    QTest::newRow("empty temperature") << "Activada" << "Motor1" << QByteArray() << QByteArray("Mo1aM");
-    QTest::newRow("Motor3 Inactivo") << "Inactivo" << "Motor3" << QByteArray("28") << QByteArray("Mo3iM28");
-    QTest::newRow("Motor2 Activada") << "Activada" << "Motor2" << QByteArray("-5") << QByteArray("Mo2aM-5");
-    QTest::newRow("single bytes pass") << "Inactivo" << "Motor2" << QByteArray("2\xb0\x20")
-                                       << QByteArray("Mo2iM2\xb0\x20");
-    QTest::newRow("emptied alarm") << "" << "Motor1" << QByteArray("27") << QByteArray();
-    QTest::newRow("small letters") << "activada" << "Motor1" << QByteArray("27") << QByteArray();
+    QTest::newRow("as loaded") << "Activada"
+                               << "Motor1" << QByteArray("27") << QByteArray("Mo1aM27");
+    QTest::newRow("empty temperature") << "Activada"
+                                       << "Motor1" << QByteArray() << QByteArray("Mo1aM");
+    QTest::newRow("Motor3 Inactivo") << "Inactivo"
+                                     << "Motor3" << QByteArray("28") << QByteArray("Mo3iM28");
+    QTest::newRow("Motor2 Activada") << "Activada"
+                                     << "Motor2" << QByteArray("-5") << QByteArray("Mo2aM-5");
+    QTest::newRow("single bytes pass")
+        << "Inactivo"
+        << "Motor2" << QByteArray("2\xb0\x20") << QByteArray("Mo2iM2\xb0\x20");
+    QTest::newRow("emptied alarm") << ""
+                                   << "Motor1" << QByteArray("27") << QByteArray();
+    QTest::newRow("small letters") << "activada"
+                                   << "Motor1" << QByteArray("27") << QByteArray();
 }
 
 void TestFrmControlCampo::manual()
@@ -281,14 +308,22 @@ void TestFrmControlCampo::ordenes_data()
     QTest::addColumn<QList<QByteArray>>("lecturas");
     QTest::addColumn<QString>("motor"); // empty: nothing changes
     QTest::addColumn<QString>("alarma");
-    QTest::newRow("Mot2inac") << QList<QByteArray>{"Mot2inac"} << "Motor2" << "Inactivo";
-    QTest::newRow("Mot3act") << QList<QByteArray>{"Mot3act"} << "Motor3" << "Activada";
-    QTest::newRow("Mot1inac") << QList<QByteArray>{"Mot1inac"} << "Motor1" << "Inactivo";
-    QTest::newRow("line end") << QList<QByteArray>{"Mot2inac\r\n"} << "" << "";
-    QTest::newRow("two together") << QList<QByteArray>{"Mot2inacMot3act"} << "" << "";
-    QTest::newRow("split") << QList<QByteArray>{"Mot2", "inac"} << "" << "";
-    QTest::newRow("small letters") << QList<QByteArray>{"mot2inac"} << "" << "";
-    QTest::newRow("a telegram") << QList<QByteArray>{"Mo2iM30"} << "" << "";
+    QTest::newRow("Mot2inac") << QList<QByteArray>{"Mot2inac"} << "Motor2"
+                              << "Inactivo";
+    QTest::newRow("Mot3act") << QList<QByteArray>{"Mot3act"} << "Motor3"
+                             << "Activada";
+    QTest::newRow("Mot1inac") << QList<QByteArray>{"Mot1inac"} << "Motor1"
+                              << "Inactivo";
+    QTest::newRow("line end") << QList<QByteArray>{"Mot2inac\r\n"} << ""
+                              << "";
+    QTest::newRow("two together") << QList<QByteArray>{"Mot2inacMot3act"} << ""
+                                  << "";
+    QTest::newRow("split") << QList<QByteArray>{"Mot2", "inac"} << ""
+                           << "";
+    QTest::newRow("small letters") << QList<QByteArray>{"mot2inac"} << ""
+                                   << "";
+    QTest::newRow("a telegram") << QList<QByteArray>{"Mo2iM30"} << ""
+                                << "";
 }
 
 void TestFrmControlCampo::ordenes()
