@@ -198,7 +198,7 @@ qint64 AlmacenRegistros::escribir(const Registro& r)
     for (int c = 0; c < 5; ++c) {
         // With its length in bytes: a NUL inside the text is kept.
         sqlite3_bind_text16(insertar_, c + 1, campos[c]->utf16(),
-                            int(campos[c]->size() * sizeof(QChar)), SQLITE_STATIC);
+                            int(campos[c]->size()) * int(sizeof(QChar)), SQLITE_STATIC);
     }
     // One statement in autocommit: the row is committed whole or not at all.
     const int resultado = sqlite3_step(insertar_);

@@ -195,7 +195,8 @@ void EnlaceRegistros::Datos::mostrar()
     if (cursor.nueva)
         return;
     for (int c = 0; c < kCampos; ++c)
-        ponerTexto(controles[c], cursor.lugar == Lugar::Fila ? campoDe(fila, c) : QString());
+        ponerTexto(controles[size_t(c)],
+                   cursor.lugar == Lugar::Fila ? campoDe(fila, c) : QString());
 }
 
 void EnlaceRegistros::Datos::alBorrar(qint64 id)
@@ -245,7 +246,7 @@ EnlaceRegistros::~EnlaceRegistros()
 
 void EnlaceRegistros::enlazar(Campo campo, QLineEdit* control)
 {
-    auto& lugar = d_->controles[static_cast<int>(campo)];
+    auto& lugar = d_->controles[static_cast<size_t>(campo)];
     if (lugar == control)
         return;
     lugar = control;
@@ -274,8 +275,8 @@ void EnlaceRegistros::Update()
         return;
     Registro r;
     for (int c = 0; c < kCampos; ++c) {
-        if (d_->controles[c])
-            campoDe(r, c) = d_->controles[c]->text();
+        if (d_->controles[size_t(c)])
+            campoDe(r, c) = d_->controles[size_t(c)]->text();
     }
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = false;

@@ -214,7 +214,7 @@ bool ModeloTabla::leerPagina(Pagina& p) const
     const qint64 primera = p.numero * kFilasPorPagina;
     const qint64 ultima = std::min(primera + kFilasPorPagina, filas_) - 1;
     const int columnas = static_cast<int>(columnas_.size());
-    p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * columnas, QString());
+    p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * size_t(columnas), QString());
     if (!consultaPagina_) {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
@@ -234,7 +234,7 @@ bool ModeloTabla::leerPagina(Pagina& p) const
         const qint64 fila = filaDeId(q.value(0).toLongLong());
         if (fila < primera || fila > ultima)
             continue;
-        QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * columnas];
+        QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * size_t(columnas)];
         for (int c = 0; c < hay; ++c)
             celda[c] = q.value(c + 1).toString();
     }
@@ -264,8 +264,9 @@ QVariant ModeloTabla::data(const QModelIndex& indice, int rol) const
     const Pagina* p = pagina(indice.row() / kFilasPorPagina);
     if (!p)
         return QVariant();
-    const size_t lugar = static_cast<size_t>(indice.row() % kFilasPorPagina) * columnas_.size()
-                         + static_cast<size_t>(indice.column());
+    const size_t lugar
+        = static_cast<size_t>(indice.row() % kFilasPorPagina) * size_t(columnas_.size())
+          + static_cast<size_t>(indice.column());
     return p->celdas[lugar];
 }
 

@@ -261,8 +261,8 @@ protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
 {
     txtRecibe->setText(QString::fromLatin1(leido));
     const QByteArray recibido = txtRecibe->text().toLatin1();
-    const protocolo::Lectura lectura
-        = protocolo::DecodificarTelegrama(std::string_view(recibido.constData(), recibido.size()));
+    const protocolo::Lectura lectura = protocolo::DecodificarTelegrama(
+        std::string_view(recibido.constData(), size_t(recibido.size())));
     MostrarLectura(lectura);
     cmdGuardar->setEnabled(true);
     guardar();

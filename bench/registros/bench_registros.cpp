@@ -181,7 +181,7 @@ public:
         for (int i = desde; i < desde + n; ++i) {
             paso(db_, empezar_);
             for (int c = 0; c < 5; ++c) {
-                const QByteArray& b = filas.bytes[i][c];
+                const QByteArray& b = filas.bytes[size_t(i)][size_t(c)];
                 sqlite3_bind_text(insertar_, c + 1, b.constData(), int(b.size()), SQLITE_STATIC);
             }
             paso(db_, insertar_);
@@ -202,7 +202,7 @@ public:
     void escribir(const Filas& filas, int desde, int n)
     {
         for (int i = desde; i < desde + n; ++i) {
-            const basestation::Registro& r = filas.textos[i];
+            const basestation::Registro& r = filas.textos[size_t(i)];
             ventana_.lista = r.Motor;
             ventana_.fecha1 = r.Fecha;
             ventana_.temperatura = r.Temperatura;
@@ -382,13 +382,15 @@ int main(int argc, char* argv[])
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : predeterminado;
     };
     if (args.contains(QLatin1String("--crear")))
-        return crear(opcion("--crear", QString()), opcion("--filas", "1000000").toInt());
+        return crear(opcion("--crear", QString()),
+                     opcion("--filas", QStringLiteral("1000000")).toInt());
     if (args.contains(QLatin1String("--navegar")))
         return navegar(opcion("--navegar", QString()));
 
     QTemporaryDir temporal(QDir::current().filePath(QStringLiteral("bench-registros-XXXXXX")));
     const QString carpeta = opcion("--carpeta", temporal.path());
     QDir().mkpath(carpeta);
-    return comparar(opcion("--filas", "5000").toInt(), opcion("--bloque", "100").toInt(), carpeta,
+    return comparar(opcion("--filas", QStringLiteral("5000")).toInt(),
+                    opcion("--bloque", QStringLiteral("100")).toInt(), carpeta,
                     opcion("--solo", QString()), args.contains(QLatin1String("--variado")));
 }

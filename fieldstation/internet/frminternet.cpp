@@ -79,7 +79,7 @@ void frmInternet::crearControles()
     const QColor rojo(255, 0, 0), azul(0, 0, 255);
 
     lblServidor = shell::crear<QLabel>(c, "lblServidor", QStringLiteral("Cliente Internet"));
-    lblServidor->setFont(shell::fuente("MS Sans Serif", 18));
+    lblServidor->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 18));
     shell::colorTexto(lblServidor, azul);
     shell::colocarAjustado(lblServidor, 3000, 120);
 
@@ -106,7 +106,7 @@ void frmInternet::crearControles()
     shell::colocarAlTexto(lblFecha, 4560, 1560, 975, 255);
     lblFecha1 = shell::crear<QLabel>(c, "lblFecha1", QString());
     lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha1->setFont(shell::fuente("MS Sans Serif", 12));
+    lblFecha1->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 12));
     shell::colorTexto(lblFecha1, azul);
     colocar(lblFecha1, 5640, 1440, 2295, 375);
     lblLetrero = shell::crear<QLabel>(c, "lblLetrero", QStringLiteral("Hora Actual"));
@@ -120,7 +120,7 @@ void frmInternet::crearControles()
     shell::colocarAlTexto(lblTemact, 4920, 2640, 1380, 195);
     txtTemperatura = shell::crear<QLineEdit>(c, "txtTemperatura");
     txtTemperatura->setAlignment(Qt::AlignCenter);
-    txtTemperatura->setFont(shell::fuente("MS Sans Serif", 8, true));
+    txtTemperatura->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 8, true));
     shell::colorTexto(txtTemperatura, rojo);
     colocar(txtTemperatura, 4920, 3000, 1335, 375);
 
@@ -128,7 +128,7 @@ void frmInternet::crearControles()
     colocar(lstDatos, 2520, 3840, 2655, 1230);
     lblEnviar = shell::crear<QLabel>(c, "lblEnviar", QString());
     lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblEnviar->setFont(shell::fuente("Arial", 12, true, true));
+    lblEnviar->setFont(shell::fuente(QStringLiteral("Arial"), 12, true, true));
     shell::colorTexto(lblEnviar, azul);
     shell::colocarAjustado(lblEnviar, 2640, 5280);
 
@@ -221,7 +221,7 @@ void frmInternet::Form_Load()
     txtIPservidor->setText(RemoteHost);
     txtPuerto->setText(QString::number(RemotePort));
 
-    lblHora->setFont(shell::fuente("Arial", 12));
+    lblHora->setFont(shell::fuente(QStringLiteral("Arial"), 12));
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 

@@ -56,7 +56,7 @@ void frmControl::crearControles()
     setCentralWidget(c);
 
     lblServidor = shell::etiqueta(c, "lblServidor", QStringLiteral("Cliente Serial"));
-    lblServidor->setFont(shell::fuente("MS Sans Serif", 18));
+    lblServidor->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 18));
     shell::colorTexto(lblServidor, kAzul);
     shell::colocarAjustado(lblServidor, 2880, 120);
 
@@ -71,7 +71,7 @@ void frmControl::crearControles()
     colocar(cboAlarma, 360, 2280, 1935, 315);
 
     lblEnviar = shell::etiqueta(c, "lblEnviar", QString());
-    lblEnviar->setFont(shell::fuente("MS Sans Serif", 12, true, true));
+    lblEnviar->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 12, true, true));
     shell::colorTexto(lblEnviar, kAzul);
     shell::colocarAjustado(lblEnviar, 360, 2760);
 
@@ -79,7 +79,7 @@ void frmControl::crearControles()
     shell::colocarAlTexto(lblFecha, 4560, 840, 975, 255);
     lblFecha1 = shell::etiqueta(c, "lblFecha1", QString());
     lblFecha1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha1->setFont(shell::fuente("MS Sans Serif", 12));
+    lblFecha1->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 12));
     shell::colorTexto(lblFecha1, kAzul);
     colocar(lblFecha1, 5640, 720, 2295, 375);
     lblLetrero = shell::etiqueta(c, "lblLetrero", QStringLiteral("Hora Actual"));
@@ -175,7 +175,7 @@ void frmControl::Form_Load()
     if (!Comm1->abrir(dispositivo))
         avisarPuerto(Comm1->error());
 
-    lblHora->setFont(shell::fuente("Arial", 12));
+    lblHora->setFont(shell::fuente(QStringLiteral("Arial"), 12));
     lblHora->setText(shell::horaActual());
     lblFecha1->setText(shell::fechaActual());
 

@@ -6,10 +6,7 @@
 
 namespace pruebas {
 
-DialogoPdf::DialogoPdf(const QString& archivo) : archivo(archivo)
-{
-    shell::instalarDialogoImpresora(this);
-}
+DialogoPdf::DialogoPdf(const QString& pdf) : archivo(pdf) { shell::instalarDialogoImpresora(this); }
 
 DialogoPdf::~DialogoPdf() { shell::instalarDialogoImpresora(nullptr); }
 

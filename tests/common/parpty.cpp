@@ -42,7 +42,8 @@ bool ParPty::escribir(const QByteArray& datos)
     QElapsedTimer reloj;
     reloj.start();
     while (hecho < datos.size() && reloj.elapsed() < 5000) {
-        const ssize_t n = ::write(maestro_, datos.constData() + hecho, datos.size() - hecho);
+        const ssize_t n
+            = ::write(maestro_, datos.constData() + hecho, size_t(datos.size() - hecho));
         if (n > 0)
             hecho += n;
         else if (n < 0 && errno != EAGAIN && errno != EINTR)

@@ -81,8 +81,8 @@ void TestLecturasFiabilidad::init()
     qputenv("BASESTATION_DB", ruta.toLocal8Bit());
     lecturas.clear();
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmInternet", [] { return new basestation::frmInternet; });
-    v.registrar("frmControl", [] { return new basestation::frmControl; });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
+    v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
 }
 
 void TestLecturasFiabilidad::cleanup()
@@ -118,8 +118,8 @@ void TestLecturasFiabilidad::bloquesPorTcp()
     const quint16 puerto = libre.serverPort();
     libre.close();
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
-    QWidget* w = shell::mostrar("frmInternet");
-    auto* lista = w->findChild<QListWidget*>("lstDatos");
+    QWidget* w = shell::mostrar(QStringLiteral("frmInternet"));
+    auto* lista = w->findChild<QListWidget*>(QStringLiteral("lstDatos"));
     QVERIFY(lista);
 
     QTcpSocket cliente;
@@ -168,9 +168,9 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
     pruebas::ParPty par;
     QVERIFY(par.valida());
     qputenv("BASESTATION_COM1", par.esclavo().toLocal8Bit());
-    QWidget* w = shell::mostrar("frmControl");
-    auto* linea = w->findChild<shell::LineaSerie*>("Comm1");
-    auto* recibe = w->findChild<QLineEdit*>("txtRecibe");
+    QWidget* w = shell::mostrar(QStringLiteral("frmControl"));
+    auto* linea = w->findChild<shell::LineaSerie*>(QStringLiteral("Comm1"));
+    auto* recibe = w->findChild<QLineEdit*>(QStringLiteral("txtRecibe"));
     QVERIFY(linea && linea->abierta() && recibe);
     // After the window's own handler: what the read put into txtRecibe.
     connect(linea, &shell::LineaSerie::notificacion, this,

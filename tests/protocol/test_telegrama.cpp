@@ -69,7 +69,8 @@ void TestTelegrama::bandas_data()
     QTest::addColumn<QString>("emisor"); // motor, or empty for none
     QTest::addColumn<QString>("receptor");
 
-    const QString m1 = "Motor1", m2 = "Motor2", m3 = "Motor3", nada;
+    const QString m1 = QStringLiteral("Motor1"), m2 = QStringLiteral("Motor2"),
+                  m3 = QStringLiteral("Motor3"), nada;
     struct Fila {
         const char* t;
         QString e, r;
@@ -115,7 +116,7 @@ void TestTelegrama::decodificar_data()
     QTest::addColumn<QByteArray>("temperatura");
     QTest::addColumn<int>("imagen");
 
-    const QString act = "Activada", ina = "Inactivo";
+    const QString act = QStringLiteral("Activada"), ina = QStringLiteral("Inactivo");
     // The six codes of the code table.
     QTest::newRow("Mo1aM25") << QByteArray("Mo1aM25") << "Manual"
                              << "Motor1" << act << QByteArray("25") << 1;
@@ -188,7 +189,7 @@ void TestTelegrama::decodificar()
     QFETCH(int, imagen);
 
     const Lectura l = DecodificarTelegrama(sv(texto));
-    QCOMPARE(QString(nombreTipo(l.Tipo)), tipo);
+    QCOMPARE(QString::fromLatin1(nombreTipo(l.Tipo)), tipo);
     QCOMPARE(QString::fromStdString(l.Motor), motor);
     QCOMPARE(QString::fromStdString(l.Alarma), alarma);
     QCOMPARE(qb(l.Temperatura), temperatura);

@@ -22,7 +22,7 @@ namespace {
 
 // The topic and information texts, one entry a line.
 const QHash<QString, QStringList> kLineas = {
-    {"frmAviaInt",
+    {QStringLiteral("frmAviaInt"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en el Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
@@ -30,7 +30,7 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("4).-Dar un clic en Ver--> Via Internet"),
       QStringLiteral("5).- Se mostrara la ventana para comunicarse Via Internet"),
       QStringLiteral("en donde se podra conectar a la Red.")}},
-    {"frmAvisserial",
+    {QStringLiteral("frmAvisserial"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en el Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
@@ -38,7 +38,7 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("4).-Dar un clic en Ver--> Via Serial"),
       QStringLiteral("5).- Se mostrara la ventana para comunicarse Via Serial"),
       QStringLiteral("en donde se podra conectar a la Red.")}},
-    {"frmGreg",
+    {QStringLiteral("frmGreg"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en el Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
@@ -49,14 +49,14 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("5).- De un clic sobre el boton"),
       QStringLiteral("Nota: Si desea Guardar mas registros sigas los pasos apartir"),
       QStringLiteral("del paso 5 ")}},
-    {"frmVreg",
+    {QStringLiteral("frmVreg"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en el Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
       QStringLiteral("3).-Seleccionar Registros"),
       QStringLiteral("4).-Dar un clic en Ver--> Registros"),
       QStringLiteral("5).- Se mostrara la ventana que donde se encuentran los registros")}},
-    {"frmSS",
+    {QStringLiteral("frmSS"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
@@ -67,7 +67,7 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("7).-Dar un clic sobre el Boton Salir"),
       QStringLiteral("Nota: Si dese salir del Sistema en este momento, presione el boton"),
       QStringLiteral("Salir que se encuentra en esta Ventana")}},
-    {"frmEliminar",
+    {QStringLiteral("frmEliminar"),
      {QStringLiteral("Para entrar a sistema via internet, siga los siguiente pasos:"),
       QStringLiteral("1).-Posicionese en el Menu-->Ver"),
       QStringLiteral("2).-Dar en clic en el Menu-->Ver"),
@@ -80,7 +80,7 @@ const QHash<QString, QStringList> kLineas = {
       QStringLiteral("Eliminar"),
       QStringLiteral("Nota: Si desea eliminar mas registros sigas los pasos apartir"),
       QStringLiteral("del paso 6 ")}},
-    {"frmInformacion",
+    {QStringLiteral("frmInformacion"),
      {QStringLiteral("El sistema sirve para "),
       QStringLiteral("tener el control de las temperaturas, asi como de la alarma de seguridad, "),
       QStringLiteral("también se puede modificar la configuracion del sistema"),
@@ -91,8 +91,9 @@ const QHash<QString, QStringList> kLineas = {
                      "necesidades del usuario")}},
 };
 
-const QStringList kTopicos
-    = {"frmAviaInt", "frmAvisserial", "frmGreg", "frmVreg", "frmSS", "frmEliminar"};
+const QStringList kTopicos = {QStringLiteral("frmAviaInt"), QStringLiteral("frmAvisserial"),
+                              QStringLiteral("frmGreg"),    QStringLiteral("frmVreg"),
+                              QStringLiteral("frmSS"),      QStringLiteral("frmEliminar")};
 
 shell::ConfigAyuda configBase() { return {true, true, 6810}; }
 shell::ConfigAyuda configCampo() { return {false, false, 6825}; }
@@ -107,7 +108,7 @@ QRect enPixeles(const QRect& t)
 bool cabeEnEtiqueta(const QLabel* etiqueta)
 {
     const QFontMetrics medidas(etiqueta->font());
-    const QStringList lineas = etiqueta->text().split("\r\n");
+    const QStringList lineas = etiqueta->text().split(QStringLiteral("\r\n"));
     for (const QString& linea : lineas)
         if (medidas.horizontalAdvance(linea) > etiqueta->contentsRect().width())
             return false;
@@ -158,11 +159,13 @@ void TestAyuda::registrar(const shell::ConfigAyuda& config)
     shell::Ventanas::instancia().reiniciar();
     shell::registrarAyuda(config);
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmControl", [this] {
+    v.registrar(QStringLiteral("frmControl"), [this] {
         ++cargasControl;
-        return shell::ventanaVacia("frmControl", "Calimbra");
+        return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra"));
     });
-    v.registrar("frmInternet", [] { return shell::ventanaVacia("frmInternet", "Calimbra"); });
+    v.registrar(QStringLiteral("frmInternet"), [] {
+        return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra"));
+    });
 }
 
 void TestAyuda::init()
@@ -182,34 +185,36 @@ void TestAyuda::cleanup()
 // Shows the chooser, puts the text into its box and presses "&Aceptar".
 QWidget* TestAyuda::elegir(const QString& texto)
 {
-    QWidget* selector = shell::mostrar("frmAyudasis");
-    selector->findChild<QComboBox*>("cboAyuda")->setEditText(texto);
-    selector->findChild<QPushButton*>("cmdAceptar")->click();
+    QWidget* selector = shell::mostrar(QStringLiteral("frmAyudasis"));
+    selector->findChild<QComboBox*>(QStringLiteral("cboAyuda"))->setEditText(texto);
+    selector->findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->click();
     return selector;
 }
 
 void TestAyuda::selector()
 {
-    QWidget* w = shell::mostrar("frmAyudasis");
-    QCOMPARE(w->windowTitle(), QString("Ayuda??"));
+    QWidget* w = shell::mostrar(QStringLiteral("frmAyudasis"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Ayuda??"));
     QCOMPARE(QRect(w->pos(), w->size()), enPixeles({3090, 2880, 7200, 3900}));
-    auto* lbl = w->findChild<QLabel*>("lblSeleccione");
-    QCOMPARE(lbl->text(), QString("Sleccione tema de Ayuda:"));
+    auto* lbl = w->findChild<QLabel*>(QStringLiteral("lblSeleccione"));
+    QCOMPARE(lbl->text(), QStringLiteral("Sleccione tema de Ayuda:"));
     QCOMPARE(lbl->font().pointSizeF(), 12.0);
     QCOMPARE(lbl->pos(), QPoint(shell::twips(360), shell::twips(840)));
     QVERIFY(lbl->width() >= lbl->sizeHint().width());
-    auto* cbo = w->findChild<QComboBox*>("cboAyuda");
+    auto* cbo = w->findChild<QComboBox*>(QStringLiteral("cboAyuda"));
     QVERIFY(cbo->isEditable());
-    QCOMPARE(cbo->currentText(), QString("[Seleccione un Tema]"));
+    QCOMPARE(cbo->currentText(), QStringLiteral("[Seleccione un Tema]"));
     QStringList lista;
     for (int i = 0; i < cbo->count(); ++i)
         lista << cbo->itemText(i);
-    QCOMPARE(lista, QStringList({"Comunicarse Via Internet", "Comunicarse Via Serial",
-                                 "Eliminar Registros", "Guardar Registros", "Salir del Sistema",
-                                 "Ver Registros"}));
+    QCOMPARE(lista,
+             QStringList({QStringLiteral("Comunicarse Via Internet"),
+                          QStringLiteral("Comunicarse Via Serial"),
+                          QStringLiteral("Eliminar Registros"), QStringLiteral("Guardar Registros"),
+                          QStringLiteral("Salir del Sistema"), QStringLiteral("Ver Registros")}));
     QCOMPARE(cbo->geometry(), enPixeles({480, 1440, 6255, 315}));
-    auto* aceptar = w->findChild<QPushButton*>("cmdAceptar");
-    QCOMPARE(aceptar->text(), QString("&Aceptar"));
+    auto* aceptar = w->findChild<QPushButton*>(QStringLiteral("cmdAceptar"));
+    QCOMPARE(aceptar->text(), QStringLiteral("&Aceptar"));
     QCOMPARE(aceptar->geometry(), enPixeles({2880, 2520, 1215, 495}));
     QVERIFY(aceptar->isDefault());
 }
@@ -275,41 +280,41 @@ void TestAyuda::elegirTema()
     if (!aviso.isEmpty()) {
         QCOMPARE(avisos.avisos[0].texto, aviso);
         QCOMPARE(avisos.avisos[0].icono, shell::Icono::Advertencia);
-        QCOMPARE(avisos.avisos[0].titulo, QString("No Existe"));
+        QCOMPARE(avisos.avisos[0].titulo, QStringLiteral("No Existe"));
         QVERIFY(avisos.avisos[0].bloqueante);
     }
     // The chooser stays open and unchanged behind whatever it opened.
     QVERIFY(selector->isVisible());
-    auto* cbo = selector->findChild<QComboBox*>("cboAyuda");
+    auto* cbo = selector->findChild<QComboBox*>(QStringLiteral("cboAyuda"));
     QCOMPARE(cbo->currentText(), texto);
     QCOMPARE(cbo->count(), 6);
 }
 
 void TestAyuda::elegirConEnter()
 {
-    QWidget* selector = shell::mostrar("frmAyudasis");
+    QWidget* selector = shell::mostrar(QStringLiteral("frmAyudasis"));
     QVERIFY(QTest::qWaitForWindowActive(selector));
-    auto* cbo = selector->findChild<QComboBox*>("cboAyuda");
+    auto* cbo = selector->findChild<QComboBox*>(QStringLiteral("cboAyuda"));
     // What is typed stays as typed: no completion to a topic, no change of case.
-    for (const QString escrito : {"Ver", "ver registros"}) {
+    for (const QString& escrito : {QStringLiteral("Ver"), QStringLiteral("ver registros")}) {
         cbo->lineEdit()->clear();
         QTest::keyClicks(cbo->lineEdit(), escrito);
         QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
         QCOMPARE(cbo->currentText(), escrito);
-        QVERIFY(!shell::cargada("frmVreg"));
+        QVERIFY(!shell::cargada(QStringLiteral("frmVreg")));
     }
     cbo->lineEdit()->clear();
-    QTest::keyClicks(cbo->lineEdit(), "Ver Registros");
+    QTest::keyClicks(cbo->lineEdit(), QStringLiteral("Ver Registros"));
     QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
-    QVERIFY(shell::cargada("frmVreg"));
+    QVERIFY(shell::cargada(QStringLiteral("frmVreg")));
     QCOMPARE(cbo->count(), 6); // a typed topic is not added to the list
 
-    shell::Ventanas::instancia().ocultar("frmVreg");
-    shell::mostrar("frmAyudasis");
+    shell::Ventanas::instancia().ocultar(QStringLiteral("frmVreg"));
+    shell::mostrar(QStringLiteral("frmAyudasis"));
     QVERIFY(QTest::qWaitForWindowActive(selector));
-    cbo->setCurrentIndex(cbo->findText("Salir del Sistema"));
+    cbo->setCurrentIndex(cbo->findText(QStringLiteral("Salir del Sistema")));
     QTest::keyClick(selector, Qt::Key_Enter);
-    QVERIFY(shell::cargada("frmSS"));
+    QVERIFY(shell::cargada(QStringLiteral("frmSS")));
 }
 
 void TestAyuda::topicos_data()
@@ -363,19 +368,19 @@ void TestAyuda::topicos()
     QCOMPARE(w->windowTitle(), titulo);
     QCOMPARE(QRect(w->pos(), w->size()), enPixeles(ventana));
 
-    auto* txt = w->findChild<CuadroTexto*>("txtAyudaint");
+    auto* txt = w->findChild<CuadroTexto*>(QStringLiteral("txtAyudaint"));
     const QStringList& lineas = kLineas[nombre];
-    QCOMPARE(txt->text(), lineas.join("\r\n"));
+    QCOMPARE(txt->text(), lineas.join(QStringLiteral("\r\n")));
     // CR LF is one break: one paragraph a line, no empty ones between.
-    QCOMPARE(txt->toPlainText(), lineas.join("\n"));
+    QCOMPARE(txt->toPlainText(), lineas.join(QStringLiteral("\n")));
     QCOMPARE(txt->document()->blockCount(), lineas.size());
     QVERIFY(!txt->isEnabled());
     QVERIFY(txt->isReadOnly());
     QCOMPARE(txt->geometry(), enPixeles(texto));
     QVERIFY(cabeEnCuadro(txt));
 
-    auto* cmAcaptar = w->findChild<QPushButton*>("cmAcaptar");
-    QCOMPARE(cmAcaptar->text(), QString("&Aceptar"));
+    auto* cmAcaptar = w->findChild<QPushButton*>(QStringLiteral("cmAcaptar"));
+    QCOMPARE(cmAcaptar->text(), QStringLiteral("&Aceptar"));
     QCOMPARE(cmAcaptar->geometry(), enPixeles(aceptar));
     QVERIFY(cmAcaptar->isDefault());
 
@@ -390,7 +395,7 @@ void TestAyuda::topicos()
     elegir(topico);
     QCOMPARE(shell::cargada(nombre), w);
     QVERIFY(w->isVisible());
-    QCOMPARE(txt->text(), lineas.join("\r\n"));
+    QCOMPARE(txt->text(), lineas.join(QStringLiteral("\r\n")));
     cmAcaptar->click();
     QVERIFY(!w->isVisible());
     QVERIFY(selector->isVisible());
@@ -398,10 +403,10 @@ void TestAyuda::topicos()
 
 void TestAyuda::salirDelSistema()
 {
-    elegir("Salir del Sistema");
-    QWidget* w = shell::cargada("frmSS");
-    auto* cmdSalir = w->findChild<QPushButton*>("cmdSalir");
-    QCOMPARE(cmdSalir->text(), QString("&Salir"));
+    elegir(QStringLiteral("Salir del Sistema"));
+    QWidget* w = shell::cargada(QStringLiteral("frmSS"));
+    auto* cmdSalir = w->findChild<QPushButton*>(QStringLiteral("cmdSalir"));
+    QCOMPARE(cmdSalir->text(), QStringLiteral("&Salir"));
     QCOMPARE(cmdSalir->geometry(), enPixeles({2640, 4200, 1215, 495}));
     cmdSalir->click();
     QCOMPARE(terminado, 1);
@@ -409,23 +414,23 @@ void TestAyuda::salirDelSistema()
 
 void TestAyuda::informacion()
 {
-    QWidget* w = shell::mostrar("frmInformacion");
+    QWidget* w = shell::mostrar(QStringLiteral("frmInformacion"));
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->windowTitle(), QString("Información "));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Información "));
     QCOMPARE(QRect(w->pos(), w->size()), enPixeles({1950, 3420, 9225, 4515}));
-    auto* lbl = w->findChild<QLabel*>("lblSistema");
-    QCOMPARE(lbl->text(), QString("Información del Sistema"));
+    auto* lbl = w->findChild<QLabel*>(QStringLiteral("lblSistema"));
+    QCOMPARE(lbl->text(), QStringLiteral("Información del Sistema"));
     QCOMPARE(lbl->pos(), QPoint(shell::twips(240), shell::twips(240)));
-    auto* txt = w->findChild<CuadroTexto*>("txtInformacion");
-    const QStringList& lineas = kLineas["frmInformacion"];
-    QCOMPARE(txt->text(), lineas.join("\r\n"));
+    auto* txt = w->findChild<CuadroTexto*>(QStringLiteral("txtInformacion"));
+    const QStringList& lineas = kLineas[QStringLiteral("frmInformacion")];
+    QCOMPARE(txt->text(), lineas.join(QStringLiteral("\r\n")));
     QCOMPARE(txt->document()->blockCount(), lineas.size());
     QCOMPARE(txt->font().pointSizeF(), 9.75);
     QCOMPARE(txt->maxLength(), 400);
     QVERIFY(!txt->isEnabled());
     QCOMPARE(txt->geometry(), enPixeles({240, 600, 8655, 2535}));
     QVERIFY(cabeEnCuadro(txt));
-    QCOMPARE(w->findChild<QPushButton*>("cmdAceptar")->geometry(),
+    QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->geometry(),
              enPixeles({3960, 3480, 1215, 495}));
 }
 
@@ -443,21 +448,21 @@ void TestAyuda::volverAControl()
     QFETCH(QString, nombre);
     QFETCH(QRect, aceptar);
     // Only the Internet station window is in use.
-    QWidget* internet = shell::mostrar("frmInternet");
+    QWidget* internet = shell::mostrar(QStringLiteral("frmInternet"));
     QWidget* w = shell::mostrar(nombre);
     QVERIFY(QTest::qWaitForWindowActive(w));
-    auto* cmdAceptar = w->findChild<QPushButton*>("cmdAceptar");
-    QCOMPARE(cmdAceptar->text(), QString("&Aceptar"));
+    auto* cmdAceptar = w->findChild<QPushButton*>(QStringLiteral("cmdAceptar"));
+    QCOMPARE(cmdAceptar->text(), QStringLiteral("&Aceptar"));
     QCOMPARE(cmdAceptar->geometry(), enPixeles(aceptar));
     // Not a default button: Enter leaves the window open.
     QTest::keyClick(w, Qt::Key_Return);
     QVERIFY(w->isVisible());
-    QVERIFY(!shell::cargada("frmControl"));
+    QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
 
     cmdAceptar->click();
     QVERIFY(!w->isVisible());
     QCOMPARE(shell::cargada(nombre), w);
-    QWidget* control = shell::cargada("frmControl");
+    QWidget* control = shell::cargada(QStringLiteral("frmControl"));
     QVERIFY(control && control->isVisible());
     QCOMPARE(cargasControl, 1);
     QVERIFY(internet->isVisible());
@@ -482,18 +487,18 @@ void TestAyuda::diferencias()
     QFETCH(bool, base);
     registrar(base ? configBase() : configCampo());
 
-    elegir("Ver Registros");
-    QWidget* vreg = shell::cargada("frmVreg");
+    elegir(QStringLiteral("Ver Registros"));
+    QWidget* vreg = shell::cargada(QStringLiteral("frmVreg"));
     QVERIFY(vreg);
     QCOMPARE(vreg->width(), shell::twips(base ? 6810 : 6825));
 
-    QWidget* info = shell::mostrar("frmInformacion");
+    QWidget* info = shell::mostrar(QStringLiteral("frmInformacion"));
     const QList<QSize> tamanos = info->windowIcon().availableSizes();
     QCOMPARE(tamanos.contains(QSize(32, 32)) && tamanos.contains(QSize(16, 16)), base);
     QCOMPARE(info->testAttribute(Qt::WA_SetWindowIcon), base);
 
     // The Earth fills the top left corner in basestation; fieldstation's is plain.
-    QWidget* acerca = shell::mostrar("frmAcercade");
+    QWidget* acerca = shell::mostrar(QStringLiteral("frmAcercade"));
     const QImage imagen = acerca->grab(QRect(0, 0, 128, 122)).toImage();
     const QColor llano = acerca->palette().color(QPalette::Window);
     int llanos = 0;
@@ -538,10 +543,11 @@ void TestAyuda::textosPropios()
     auto* lbl = w->findChild<QLabel*>(etiqueta);
     QVERIFY(lbl);
     QCOMPARE(lbl->geometry(), enPixeles(lugar));
-    const QStringList partes = lbl->text().split("\r\n");
+    const QStringList partes = lbl->text().split(QStringLiteral("\r\n"));
     QCOMPARE(partes.size(), lineas);
     for (const QString& parte : partes)
-        QVERIFY2(!parte.trimmed().isEmpty() && !parte.contains('\n') && !parte.contains('\r'),
+        QVERIFY2(!parte.trimmed().isEmpty() && !parte.contains(QLatin1Char('\n'))
+                     && !parte.contains(QLatin1Char('\r')),
                  qPrintable(parte));
     QVERIFY2(cabeEnEtiqueta(lbl), qPrintable(lbl->text()));
 }
@@ -551,24 +557,24 @@ void TestAyuda::limiteDeEscritura()
     CuadroTexto cuadro;
     cuadro.setMaxLength(8);
     // The program's own text is never cut.
-    cuadro.setText("uno\r\ndos\r\ntres");
-    QCOMPARE(cuadro.text(), QString("uno\r\ndos\r\ntres"));
+    cuadro.setText(QStringLiteral("uno\r\ndos\r\ntres"));
+    QCOMPARE(cuadro.text(), QStringLiteral("uno\r\ndos\r\ntres"));
 
-    cuadro.setText("ab");
+    cuadro.setText(QStringLiteral("ab"));
     cuadro.show();
     QVERIFY(QTest::qWaitForWindowActive(&cuadro));
     cuadro.moveCursor(QTextCursor::End);
     QTest::keyClick(&cuadro, Qt::Key_Return); // CR LF counts two
-    QTest::keyClicks(&cuadro, "cdefgh");
-    QCOMPARE(cuadro.text(), QString("ab\r\ncdef"));
+    QTest::keyClicks(&cuadro, QStringLiteral("cdefgh"));
+    QCOMPARE(cuadro.text(), QStringLiteral("ab\r\ncdef"));
     QTest::keyClick(&cuadro, Qt::Key_Backspace);
-    QGuiApplication::clipboard()->setText("xyz");
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
     cuadro.paste();
-    QCOMPARE(cuadro.text(), QString("ab\r\ncdex"));
+    QCOMPARE(cuadro.text(), QStringLiteral("ab\r\ncdex"));
     // Typing over a selection replaces it within the limit.
     cuadro.selectAll();
-    QTest::keyClicks(&cuadro, "0123456789");
-    QCOMPARE(cuadro.text(), QString("01234567"));
+    QTest::keyClicks(&cuadro, QStringLiteral("0123456789"));
+    QCOMPARE(cuadro.text(), QStringLiteral("01234567"));
 }
 
 void TestAyuda::dibujos()

@@ -28,7 +28,8 @@ void TestCompletarLista::init()
 {
     caja_ = std::make_unique<QComboBox>();
     caja_->setEditable(true);
-    shell::agregarEntradas(caja_.get(), {"Motor1", "Motor2", "Motor3"});
+    shell::agregarEntradas(caja_.get(), {QStringLiteral("Motor1"), QStringLiteral("Motor2"),
+                                         QStringLiteral("Motor3")});
     shell::conectarCompletarLista(caja_.get());
     caja_->show();
     QVERIFY(QTest::qWaitForWindowExposed(caja_.get()));
@@ -104,23 +105,23 @@ void TestCompletarLista::fijarTexto()
 
 void TestCompletarLista::borrarTodo()
 {
-    caja_->setEditText("Motor3");
+    caja_->setEditText(QStringLiteral("Motor3"));
     caja_->lineEdit()->selectAll();
     QTest::keyClick(caja_->lineEdit(), Qt::Key_Backspace);
-    QCOMPARE(caja_->currentText(), QString("Motor1"));
-    QCOMPARE(caja_->lineEdit()->selectedText(), QString("Motor1"));
+    QCOMPARE(caja_->currentText(), QStringLiteral("Motor1"));
+    QCOMPARE(caja_->lineEdit()->selectedText(), QStringLiteral("Motor1"));
 }
 
 void TestCompletarLista::sinReentradaSinFin()
 {
     QSignalSpy cambios(caja_.get(), &QComboBox::editTextChanged);
-    caja_->setEditText("M");
+    caja_->setEditText(QStringLiteral("M"));
     // "M", then the completion "Motor1"; setting "Motor1" again is no change.
     QCOMPARE(cambios.size(), 2);
-    QCOMPARE(caja_->currentText(), QString("Motor1"));
+    QCOMPARE(caja_->currentText(), QStringLiteral("Motor1"));
     // Typed text is not added to the list.
     QTest::keyClick(caja_->lineEdit(), Qt::Key_End);
-    QTest::keyClicks(caja_->lineEdit(), "9");
+    QTest::keyClicks(caja_->lineEdit(), QStringLiteral("9"));
     QTest::keyClick(caja_->lineEdit(), Qt::Key_Return);
     QCOMPARE(caja_->count(), 3);
 }
@@ -131,12 +132,13 @@ void TestCompletarLista::entradasOrdenadasSinTocarElTexto()
     caja.setEditable(true);
     shell::conectarCompletarLista(&caja);
     QSignalSpy cambios(&caja, &QComboBox::editTextChanged);
-    shell::agregarEntradas(&caja, {"Motor3", "Motor1", "Motor2"});
+    shell::agregarEntradas(
+        &caja, {QStringLiteral("Motor3"), QStringLiteral("Motor1"), QStringLiteral("Motor2")});
     QCOMPARE(caja.currentText(), QString());
     QCOMPARE(cambios.size(), 0);
-    QCOMPARE(caja.itemText(0), QString("Motor1"));
-    QCOMPARE(caja.itemText(1), QString("Motor2"));
-    QCOMPARE(caja.itemText(2), QString("Motor3"));
+    QCOMPARE(caja.itemText(0), QStringLiteral("Motor1"));
+    QCOMPARE(caja.itemText(1), QStringLiteral("Motor2"));
+    QCOMPARE(caja.itemText(2), QStringLiteral("Motor3"));
     // Setting the empty text it holds is no change: no completion runs.
     caja.setEditText(QString());
     QCOMPARE(caja.currentText(), QString());

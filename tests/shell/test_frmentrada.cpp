@@ -26,8 +26,14 @@ private slots:
 private:
     frmEntrada* crear(qint16 segundos);
     void tick() { QMetaObject::invokeMethod(ventana, "tmrControl_timeout"); }
-    QString etiqueta() const { return ventana->findChild<QLabel*>("lblRegresivo")->text(); }
-    QTimer* temporizador() const { return ventana->findChild<QTimer*>("tmrControl"); }
+    QString etiqueta() const
+    {
+        return ventana->findChild<QLabel*>(QStringLiteral("lblRegresivo"))->text();
+    }
+    QTimer* temporizador() const
+    {
+        return ventana->findChild<QTimer*>(QStringLiteral("tmrControl"));
+    }
 
     frmEntrada* ventana = nullptr;
     QStringList mostradas;
@@ -38,13 +44,13 @@ frmEntrada* TestFrmEntrada::crear(qint16 segundos)
     ConfigEntrada c;
     c.segundos = segundos;
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmEntrada", [c] { return new frmEntrada(c); });
-    for (const QString nombre : {"frmControl", "frmInternet"})
+    v.registrar(QStringLiteral("frmEntrada"), [c] { return new frmEntrada(c); });
+    for (const QString& nombre : {QStringLiteral("frmControl"), QStringLiteral("frmInternet")})
         v.registrar(nombre, [this, nombre] {
             mostradas << nombre;
-            return shell::ventanaVacia(nombre, "Calimbra");
+            return shell::ventanaVacia(nombre, QStringLiteral("Calimbra"));
         });
-    ventana = static_cast<frmEntrada*>(v.mostrar("frmEntrada"));
+    ventana = static_cast<frmEntrada*>(v.mostrar(QStringLiteral("frmEntrada")));
     return ventana;
 }
 
@@ -64,9 +70,9 @@ void TestFrmEntrada::arranque()
     QFETCH(int, segundos);
     QFETCH(QString, texto);
     crear(qint16(segundos));
-    QCOMPARE(ventana->windowTitle(), QString("Entrada al Sistema"));
-    QVERIFY(ventana->findChild<QRadioButton*>("optSerial")->isChecked());
-    QVERIFY(!ventana->findChild<QRadioButton*>("optInternet")->isChecked());
+    QCOMPARE(ventana->windowTitle(), QStringLiteral("Entrada al Sistema"));
+    QVERIFY(ventana->findChild<QRadioButton*>(QStringLiteral("optSerial"))->isChecked());
+    QVERIFY(!ventana->findChild<QRadioButton*>(QStringLiteral("optInternet"))->isChecked());
     QCOMPARE(etiqueta(), texto);
     QVERIFY(temporizador()->isActive());
     QCOMPARE(temporizador()->interval(), 1000);
@@ -87,20 +93,22 @@ void TestFrmEntrada::cuentaAtras()
     QFETCH(bool, internet);
     crear(qint16(segundos));
     if (internet)
-        ventana->findChild<QRadioButton*>("optInternet")->setChecked(true);
-    QCOMPARE(ventana->findChild<QRadioButton*>("optSerial")->isChecked(), !internet);
+        ventana->findChild<QRadioButton*>(QStringLiteral("optInternet"))->setChecked(true);
+    QCOMPARE(ventana->findChild<QRadioButton*>(QStringLiteral("optSerial"))->isChecked(),
+             !internet);
 
     tick();
-    QCOMPARE(etiqueta(), QString("00:00:%1").arg(segundos - 1, 2, 10, QChar('0')));
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:%1").arg(segundos - 1, 2, 10, QLatin1Char('0')));
     for (int i = 2; i < segundos; ++i)
         tick();
-    QCOMPARE(etiqueta(), QString("00:00:01"));
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:01"));
     QVERIFY(mostradas.isEmpty());
     QVERIFY(ventana->isVisible());
 
     tick();
-    QCOMPARE(etiqueta(), QString("00:00:00"));
-    QCOMPARE(mostradas, QStringList{internet ? "frmInternet" : "frmControl"});
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:00"));
+    QCOMPARE(mostradas,
+             QStringList{internet ? QStringLiteral("frmInternet") : QStringLiteral("frmControl")});
     QVERIFY(!ventana->isVisible());
     QVERIFY(!temporizador()->isActive());
     QCOMPARE(ventana->Segundos(), qint16(0));
@@ -122,19 +130,20 @@ void TestFrmEntrada::aceptar()
     crear(10);
     QVERIFY(QTest::qWaitForWindowExposed(ventana));
     if (internet)
-        ventana->findChild<QRadioButton*>("optInternet")->setChecked(true);
+        ventana->findChild<QRadioButton*>(QStringLiteral("optInternet"))->setChecked(true);
     tick();
     tick();
     if (conEnter)
         QTest::keyClick(ventana, Qt::Key_Return);
     else
-        ventana->findChild<QPushButton*>("cmdAceptar")->click();
-    QCOMPARE(mostradas, QStringList{internet ? "frmInternet" : "frmControl"});
+        ventana->findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->click();
+    QCOMPARE(mostradas,
+             QStringList{internet ? QStringLiteral("frmInternet") : QStringLiteral("frmControl")});
     QVERIFY(!ventana->isVisible());
     // The click leaves the timer alone; the next tick counts once more and stops it.
     QVERIFY(temporizador()->isActive());
     tick();
-    QCOMPARE(etiqueta(), QString("00:00:07"));
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:07"));
     QVERIFY(!temporizador()->isActive());
     QCOMPARE(mostradas.size(), 1);
 }
@@ -144,17 +153,17 @@ void TestFrmEntrada::aceptarEnElUltimoSegundo()
     crear(10);
     for (int i = 0; i < 9; ++i)
         tick();
-    QCOMPARE(etiqueta(), QString("00:00:01"));
-    ventana->findChild<QPushButton*>("cmdAceptar")->click();
-    QCOMPARE(mostradas, QStringList{"frmControl"});
-    QWidget* control = shell::cargada("frmControl");
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:01"));
+    ventana->findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->click();
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmControl")});
+    QWidget* control = shell::cargada(QStringLiteral("frmControl"));
     QVERIFY(control && control->isVisible());
 
     // The last tick shows the same station window again (no second load) and stops.
     tick();
-    QCOMPARE(etiqueta(), QString("00:00:00"));
-    QCOMPARE(mostradas, QStringList{"frmControl"});
-    QCOMPARE(shell::cargada("frmControl"), control);
+    QCOMPARE(etiqueta(), QStringLiteral("00:00:00"));
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmControl")});
+    QCOMPARE(shell::cargada(QStringLiteral("frmControl")), control);
     QVERIFY(!temporizador()->isActive());
 }
 

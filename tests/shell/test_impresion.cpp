@@ -107,14 +107,24 @@ void TestImpresion::copias_data()
     QTest::addColumn<int>("copias");
     QTest::addColumn<QStringList>("lineas");
     QTest::addColumn<int>("paginas"); // -1: no file at all
-    QTest::newRow("2 copias") << 1 << 1 << 2 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"}
+    QTest::newRow("2 copias") << 1 << 1 << 2
+                              << QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                                             QStringLiteral("Copias: 2")}
                               << 2;
-    QTest::newRow("1 copia") << 1 << 3 << 1 << QStringList{"Inicio: 1", "Fin: 3", "Copias: 1"} << 1;
-    QTest::newRow("0 copias") << 2 << 2 << 0 << QStringList{"Inicio: 2", "Fin: 2", "Copias: 0"}
+    QTest::newRow("1 copia") << 1 << 3 << 1
+                             << QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 3"),
+                                            QStringLiteral("Copias: 1")}
+                             << 1;
+    QTest::newRow("0 copias") << 2 << 2 << 0
+                              << QStringList{QStringLiteral("Inicio: 2"), QStringLiteral("Fin: 2"),
+                                             QStringLiteral("Copias: 0")}
                               << -1;
     // The choices are read as signed 16-bit numbers.
     QTest::newRow("16 bits") << 1 << 40000 << 65535
-                             << QStringList{"Inicio: 1", "Fin:-25536", "Copias:-1"} << -1;
+                             << QStringList{QStringLiteral("Inicio: 1"),
+                                            QStringLiteral("Fin:-25536"),
+                                            QStringLiteral("Copias:-1")}
+                             << -1;
 }
 
 void TestImpresion::copias()
@@ -151,7 +161,9 @@ void TestImpresion::segundaImpresionDebajo()
     dialogo->copias = 1;
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
     QCOMPARE(shell::lineasEscritas(ventana),
-             (QStringList{"Inicio: 1", "Fin: 1", "Copias: 2", "Inicio: 1", "Fin: 1", "Copias: 1"}));
+             (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                          QStringLiteral("Copias: 2"), QStringLiteral("Inicio: 1"),
+                          QStringLiteral("Fin: 1"), QStringLiteral("Copias: 1")}));
     const QList<int> todas = filasEscritas(ventana->centralWidget());
     QVERIFY(todas.last() > primeras.last() + 2 * QFontMetrics(ventana->font()).lineSpacing());
     QCOMPARE(pruebas::paginasPdf(pdf()), 1);
@@ -173,8 +185,10 @@ void TestImpresion::paginaMuestraElArea()
 
     const QString prefijo = dir->filePath(QStringLiteral("pagina"));
     QProcess proceso;
-    proceso.start(pdftoppm,
-                  {"-r", "48", "-png", "-singlefile", "-f", "2", "-l", "2", pdf(), prefijo});
+    proceso.start(pdftoppm, QStringList{QStringLiteral("-r"), QStringLiteral("48"),
+                                        QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                        QStringLiteral("-f"), QStringLiteral("2"),
+                                        QStringLiteral("-l"), QStringLiteral("2"), pdf(), prefijo});
     QVERIFY(proceso.waitForFinished(30000));
     QCOMPARE(proceso.exitCode(), 0);
     const QImage pagina(prefijo + QStringLiteral(".png"));
@@ -222,7 +236,9 @@ void TestImpresion::impresoraQueFalla()
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
     QCOMPARE(avisos->avisos.size(), 1);
     QCOMPARE(avisos->avisos[0].texto, kMensaje);
-    QCOMPARE(shell::lineasEscritas(ventana), (QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"}));
+    QCOMPARE(shell::lineasEscritas(ventana),
+             (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                          QStringLiteral("Copias: 2")}));
     QVERIFY(!QFile::exists(dialogo->archivo));
 }
 

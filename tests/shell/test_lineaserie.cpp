@@ -130,7 +130,7 @@ void TestLineaSerie::escribir()
     pruebas::ParPty par;
     shell::LineaSerie linea;
     QVERIFY(!linea.escribir("Mot1act"));
-    QVERIFY(linea.error().contains("no está abierto"));
+    QVERIFY(linea.error().contains(QStringLiteral("no está abierto")));
     QVERIFY(linea.abrir(par.esclavo()));
     const QByteArray datos("Mot2inac\0\xff", 10);
     QVERIFY(linea.escribir(datos));
@@ -141,11 +141,12 @@ void TestLineaSerie::noSeAbre()
 {
     shell::LineaSerie linea;
     QSignalSpy notificaciones(&linea, &shell::LineaSerie::notificacion);
-    QVERIFY(!linea.abrir("/dev/no-existe-ttyS9"));
+    QVERIFY(!linea.abrir(QStringLiteral("/dev/no-existe-ttyS9")));
     QVERIFY(!linea.abierta());
-    QVERIFY2(linea.error().startsWith("No se pudo abrir el puerto serie /dev/no-existe-ttyS9: "),
+    QVERIFY2(linea.error().startsWith(
+                 QStringLiteral("No se pudo abrir el puerto serie /dev/no-existe-ttyS9: ")),
              qPrintable(linea.error()));
-    QVERIFY2(linea.error().contains("no existe"), qPrintable(linea.error()));
+    QVERIFY2(linea.error().contains(QStringLiteral("no existe")), qPrintable(linea.error()));
     QVERIFY(linea.leerTodo().isEmpty());
     QCOMPARE(notificaciones.size(), 0);
 }
@@ -153,9 +154,9 @@ void TestLineaSerie::noSeAbre()
 void TestLineaSerie::dispositivoCOM1()
 {
     qputenv("PRUEBA_COM1", "/dev/ttyUSB3");
-    QCOMPARE(shell::LineaSerie::dispositivoCOM1("PRUEBA_COM1"), QString("/dev/ttyUSB3"));
+    QCOMPARE(shell::LineaSerie::dispositivoCOM1("PRUEBA_COM1"), QStringLiteral("/dev/ttyUSB3"));
     qunsetenv("PRUEBA_COM1");
-    QCOMPARE(shell::LineaSerie::dispositivoCOM1("PRUEBA_COM1"), QString("/dev/ttyS0"));
+    QCOMPARE(shell::LineaSerie::dispositivoCOM1("PRUEBA_COM1"), QStringLiteral("/dev/ttyS0"));
 }
 
 void TestLineaSerie::lineaPerdida()
@@ -167,7 +168,8 @@ void TestLineaSerie::lineaPerdida()
     par.colgar();
     QTRY_COMPARE(perdidas.size(), 1);
     QVERIFY(!linea.abierta());
-    QVERIFY2(linea.error().startsWith("Se perdió el puerto serie "), qPrintable(linea.error()));
+    QVERIFY2(linea.error().startsWith(QStringLiteral("Se perdió el puerto serie ")),
+             qPrintable(linea.error()));
     // Said once, not on every turn of the event loop.
     QTest::qWait(100);
     QCOMPARE(perdidas.size(), 1);

@@ -19,25 +19,25 @@ private slots:
 void TestShell::ventanaUnica()
 {
     int cargas = 0;
-    shell::Ventanas::instancia().registrar("frmX", [&cargas] {
+    shell::Ventanas::instancia().registrar(QStringLiteral("frmX"), [&cargas] {
         ++cargas;
-        return shell::ventanaVacia("frmX", "X");
+        return shell::ventanaVacia(QStringLiteral("frmX"), QStringLiteral("X"));
     });
-    QVERIFY(!shell::cargada("frmX"));
-    QWidget* primera = shell::mostrar("frmX");
+    QVERIFY(!shell::cargada(QStringLiteral("frmX")));
+    QWidget* primera = shell::mostrar(QStringLiteral("frmX"));
     QVERIFY(primera->isVisible());
     primera->hide();
-    QCOMPARE(shell::mostrar("frmX"), primera);
+    QCOMPARE(shell::mostrar(QStringLiteral("frmX")), primera);
     QCOMPARE(cargas, 1);
 
     // The close box unloads; the next show loads afresh.
     QPointer<QWidget> vigilada(primera);
     primera->close();
     QTRY_VERIFY(vigilada.isNull());
-    QVERIFY(!shell::cargada("frmX"));
-    QVERIFY(shell::mostrar("frmX"));
+    QVERIFY(!shell::cargada(QStringLiteral("frmX")));
+    QVERIFY(shell::mostrar(QStringLiteral("frmX")));
     QCOMPARE(cargas, 2);
-    QVERIFY(!shell::mostrar("frmNoRegistrada"));
+    QVERIFY(!shell::mostrar(QStringLiteral("frmNoRegistrada")));
 }
 
 void TestShell::numeros_data()
@@ -65,7 +65,7 @@ void TestShell::fechaIdaYVuelta()
         QCOMPARE(shell::leerFecha(texto), d);
         QCOMPARE(shell::textoFecha(shell::leerFecha(texto)), texto);
     }
-    QVERIFY(!shell::leerFecha("no es fecha").isValid());
+    QVERIFY(!shell::leerFecha(QStringLiteral("no es fecha")).isValid());
 }
 
 void TestShell::relojInstalado()
@@ -74,7 +74,7 @@ void TestShell::relojInstalado()
     shell::instalarReloj([fijo] { return fijo; });
     QCOMPARE(shell::ahora(), fijo);
     QCOMPARE(shell::horaActual(), shell::textoHora(QTime(0, 0, 30)));
-    QVERIFY(shell::horaActual().contains("30"));
+    QVERIFY(shell::horaActual().contains(QStringLiteral("30")));
     shell::instalarReloj({});
     QVERIFY(qAbs(shell::ahora().secsTo(QDateTime::currentDateTime())) < 5);
 }

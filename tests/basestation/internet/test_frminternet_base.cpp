@@ -111,9 +111,11 @@ void TestFrmInternetBase::init()
     mostradas.clear();
     terminado = 0;
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmInternet", [] { return new frmInternet; });
-    for (const QString nombre : {"frmControl", "frmTabla", "frmRegistros", "frmAcercade",
-                                 "frmAyudasis", "frmIntegrantes", "frmInformacion"})
+    v.registrar(QStringLiteral("frmInternet"), [] { return new frmInternet; });
+    for (const QString& nombre :
+         {QStringLiteral("frmControl"), QStringLiteral("frmTabla"), QStringLiteral("frmRegistros"),
+          QStringLiteral("frmAcercade"), QStringLiteral("frmAyudasis"),
+          QStringLiteral("frmIntegrantes"), QStringLiteral("frmInformacion")})
         v.registrar(nombre, [this, nombre] {
             mostradas << nombre;
             return shell::ventanaVacia(nombre, nombre);
@@ -132,7 +134,7 @@ void TestFrmInternetBase::cleanup()
 
 frmInternet* TestFrmInternetBase::cargar()
 {
-    w = static_cast<frmInternet*>(shell::mostrar("frmInternet"));
+    w = static_cast<frmInternet*>(shell::mostrar(QStringLiteral("frmInternet")));
     return w;
 }
 
@@ -160,18 +162,20 @@ QList<Fila> TestFrmInternetBase::filas() const
 {
     QList<Fila> resultado;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lectura");
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lectura"));
         db.setDatabaseName(ruta);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec("SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid");
+            q.exec(QStringLiteral(
+                "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid"));
             while (q.next())
                 resultado.append({q.value(0).toString(), q.value(1).toString(),
                                   q.value(2).toString(), q.value(3).toString(),
                                   q.value(4).toString()});
         }
     }
-    QSqlDatabase::removeDatabase("lectura");
+    QSqlDatabase::removeDatabase(QStringLiteral("lectura"));
     return resultado;
 }
 
@@ -189,8 +193,8 @@ QStringList TestFrmInternetBase::lista() const
 void TestFrmInternetBase::carga()
 {
     cargar();
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
-    QCOMPARE(lista(), QStringList{"[Esperando Conexión]"});
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
+    QCOMPARE(lista(), QStringList{QStringLiteral("[Esperando Conexión]")});
     QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString::number(puerto));
     QCOMPARE(w->centralWidget()->size(), QSize(595, 573));
 
@@ -212,12 +216,12 @@ void TestFrmInternetBase::carga()
     QCOMPARE(caja("cboLista"), QString());
     QCOMPARE(caja("cboAlarma"), QString());
     QCOMPARE(hijo<QComboBox>("cboLista")->count(), 3);
-    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QString("Inactivo"));
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QStringLiteral("Inactivo"));
     QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
     QVERIFY(lblEnviar->isHidden());
-    QCOMPARE(lblEnviar->text(), QString("DATOS RECIBIDOS"));
-    QCOMPARE(texto("lblServidor"), QString("Servidor Internet"));
+    QCOMPARE(lblEnviar->text(), QStringLiteral("DATOS RECIBIDOS"));
+    QCOMPARE(texto("lblServidor"), QStringLiteral("Servidor Internet"));
     QCOMPARE(texto("lblTemperatura"), QString());
     QVERIFY(!texto("lblHora").isEmpty());
     QVERIFY(!texto("lblFecha1").isEmpty());
@@ -232,7 +236,7 @@ void TestFrmInternetBase::carga()
     const QList<QAction*> items = hijo<QMenu>("mnuAyuda")->actions();
     QCOMPARE(items.size(), 4);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(items[i]->objectName(), QString(ayuda[i]));
+        QCOMPARE(items[i]->objectName(), QString::fromLatin1(ayuda[i]));
     // Items without an action in this window.
     hijo<QAction>("mnuInternet")->trigger();
     hijo<QAction>("MnuArchivo_Cerrar")->trigger();
@@ -261,7 +265,8 @@ void TestFrmInternetBase::aceptaUnCliente()
 {
     cargar();
     QVERIFY(cliente());
-    QCOMPARE(lista(), (QStringList{"[Esperando Conexión]", "[Aceptado cliente 127.0.0.1 ]"}));
+    QCOMPARE(lista(), (QStringList{QStringLiteral("[Esperando Conexión]"),
+                                   QStringLiteral("[Aceptado cliente 127.0.0.1 ]")}));
 }
 
 void TestFrmInternetBase::segundoClienteRechazado()
@@ -278,7 +283,7 @@ void TestFrmInternetBase::segundoClienteRechazado()
     QCOMPARE(lista(), antes);
     // The first one is still served.
     enviar(primero, "Mo1aM22");
-    QCOMPARE(lista().last(), QString("Recibiendo:Mo1aM22"));
+    QCOMPARE(lista().last(), QStringLiteral("Recibiendo:Mo1aM22"));
 }
 
 void TestFrmInternetBase::dosClientesALaVez()
@@ -293,12 +298,13 @@ void TestFrmInternetBase::dosClientesALaVez()
                                  || b.state() == QAbstractSocket::UnconnectedState,
                              5000);
     QTest::qWait(20);
-    QCOMPARE(lista(), (QStringList{"[Esperando Conexión]", "[Aceptado cliente 127.0.0.1 ]"}));
+    QCOMPARE(lista(), (QStringList{QStringLiteral("[Esperando Conexión]"),
+                                   QStringLiteral("[Aceptado cliente 127.0.0.1 ]")}));
     QTcpSocket& servido = a.state() == QAbstractSocket::ConnectedState ? a : b;
     QVERIFY(&servido == &a ? b.state() == QAbstractSocket::UnconnectedState
                            : a.state() == QAbstractSocket::UnconnectedState);
     enviar(&servido, "A25");
-    QCOMPARE(caja("cboLista"), QString("Motor1"));
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor1"));
 }
 
 void TestFrmInternetBase::clienteSeVa_data()
@@ -315,20 +321,21 @@ void TestFrmInternetBase::clienteSeVa()
     QTcpSocket* c = cliente();
     QVERIFY(c);
     // Editing the boxes changes nothing: the port stays the listening one.
-    hijo<QLineEdit>("txtPuerto")->setText("2");
-    hijo<QLineEdit>("txtIPservidor")->setText("10.0.0.1");
+    hijo<QLineEdit>("txtPuerto")->setText(QStringLiteral("2"));
+    hijo<QLineEdit>("txtIPservidor")->setText(QStringLiteral("10.0.0.1"));
     if (reinicio)
         QVERIFY(pruebas::cerrarConReinicio(c));
     else
         c->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
     QTest::qWait(20);
-    QCOMPARE(lista().mid(2), (QStringList{"[Cliente Desconectado]", "[Esperando Conexión]"}));
+    QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("[Cliente Desconectado]"),
+                                          QStringLiteral("[Esperando Conexión]")}));
     QTcpSocket* otro = cliente();
     QVERIFY(otro);
-    QCOMPARE(lista().last(), QString("[Aceptado cliente 127.0.0.1 ]"));
+    QCOMPARE(lista().last(), QStringLiteral("[Aceptado cliente 127.0.0.1 ]"));
     enviar(otro, "A31");
-    QCOMPARE(caja("cboLista"), QString("Motor3"));
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor3"));
 }
 
 void TestFrmInternetBase::clienteIPv6()
@@ -340,7 +347,7 @@ void TestFrmInternetBase::clienteIPv6()
     }
     cargar();
     QVERIFY(cliente(QHostAddress(QHostAddress::LocalHostIPv6)));
-    QCOMPARE(lista().last(), QString("[Aceptado cliente ::1 ]"));
+    QCOMPARE(lista().last(), QStringLiteral("[Aceptado cliente ::1 ]"));
 }
 
 void TestFrmInternetBase::telegramas_data()
@@ -379,15 +386,15 @@ void TestFrmInternetBase::telegramas()
     QTcpSocket* c = cliente();
     QVERIFY(c);
     enviar(c, bytes);
-    QCOMPARE(lista().last(), QString("Recibiendo:") + QString::fromLatin1(bytes));
+    QCOMPARE(lista().last(), QStringLiteral("Recibiendo:") + QString::fromLatin1(bytes));
     QCOMPARE(caja("cboLista"), motor);
     QCOMPARE(caja("cboAlarma"), alarma);
     QCOMPARE(texto("lblTemperatura"), temperatura);
     QVERIFY(!hijo<QLabel>("picGraficos")->pixmap().isNull());
     QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
-    QCOMPARE(w->windowTitle(), QString("Recibiendo Datos"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Recibiendo Datos"));
     QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
-    QCOMPARE(texto("lblEnviar"), QString("RECIBIENDO DATOS"));
+    QCOMPARE(texto("lblEnviar"), QStringLiteral("RECIBIENDO DATOS"));
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(bytes));
     const QList<Fila> f = filas();
     QCOMPARE(f.size(), 1);
@@ -405,19 +412,19 @@ void TestFrmInternetBase::desconocidoGuardaLoMostrado()
     QVERIFY(c);
     // Before any recognised telegram: a row of empty texts.
     enviar(c, "Mot1act");
-    QCOMPARE(lista().last(), QString("Recibiendo:Mot1act"));
+    QCOMPARE(lista().last(), QStringLiteral("Recibiendo:Mot1act"));
     QCOMPARE(caja("cboLista"), QString());
-    QCOMPARE(w->windowTitle(), QString("Recibiendo Datos"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Recibiendo Datos"));
     QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
     enviar(c, "Mo2aM28");
     enviar(c, "A20");
-    QCOMPARE(caja("cboLista"), QString("Motor2"));
-    QCOMPARE(texto("lblTemperatura"), QString("28"));
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor2"));
+    QCOMPARE(texto("lblTemperatura"), QStringLiteral("28"));
     const QList<Fila> f = filas();
     QCOMPARE(f.size(), 3);
     QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QString());
-    QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QString("Motor2Activada28"));
-    QCOMPARE(f[2].Motor + f[2].Alarma + f[2].Temperatura, QString("Motor2Activada28"));
+    QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Activada28"));
+    QCOMPARE(f[2].Motor + f[2].Alarma + f[2].Temperatura, QStringLiteral("Motor2Activada28"));
 }
 
 void TestFrmInternetBase::dosTelegramasEnUnaLectura()
@@ -432,11 +439,11 @@ void TestFrmInternetBase::dosTelegramasEnUnaLectura()
     c->flush();
     QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 3, 5000);
     QTest::qWait(20);
-    QCOMPARE(lista().mid(2), QStringList{"Recibiendo:Mo1aM25Mo2iM30"});
+    QCOMPARE(lista().mid(2), QStringList{QStringLiteral("Recibiendo:Mo1aM25Mo2iM30")});
     const QList<Fila> f = filas();
     QCOMPARE(f.size(), 1);
-    QCOMPARE(f[0].Motor, QString("Motor1"));
-    QCOMPARE(f[0].Temperatura, QString("25"));
+    QCOMPARE(f[0].Motor, QStringLiteral("Motor1"));
+    QCOMPARE(f[0].Temperatura, QStringLiteral("25"));
 }
 
 void TestFrmInternetBase::telegramaPartido()
@@ -446,7 +453,8 @@ void TestFrmInternetBase::telegramaPartido()
     QVERIFY(c);
     enviar(c, "Mo1");
     enviar(c, "aM25");
-    QCOMPARE(lista().mid(2), (QStringList{"Recibiendo:Mo1", "Recibiendo:aM25"}));
+    QCOMPARE(lista().mid(2),
+             (QStringList{QStringLiteral("Recibiendo:Mo1"), QStringLiteral("Recibiendo:aM25")}));
     QCOMPARE(caja("cboLista"), QString());
     QCOMPARE(filas().size(), 2);
 }
@@ -459,9 +467,12 @@ void TestFrmInternetBase::datosAntesDelCierre()
     c->write("A33");
     c->disconnectFromHost();
     QTRY_VERIFY_WITH_TIMEOUT(
-        lista().contains("[Esperando Conexión]", Qt::CaseSensitive) && lista().size() >= 5, 5000);
-    QCOMPARE(lista().mid(2),
-             (QStringList{"Recibiendo:A33", "[Cliente Desconectado]", "[Esperando Conexión]"}));
+        lista().contains(QStringLiteral("[Esperando Conexión]"), Qt::CaseSensitive)
+            && lista().size() >= 5,
+        5000);
+    QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("Recibiendo:A33"),
+                                          QStringLiteral("[Cliente Desconectado]"),
+                                          QStringLiteral("[Esperando Conexión]")}));
     QCOMPARE(filas().size(), 1);
 }
 
@@ -469,15 +480,15 @@ void TestFrmInternetBase::tickDelTitulo()
 {
     cargar();
     invocar("tmrTitulo_timeout");
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QTcpSocket* c = cliente();
     QVERIFY(c);
     enviar(c, "A27");
     invocar("tmrTitulo_timeout");
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
     // The display stays until the next telegram.
-    QCOMPARE(caja("cboLista"), QString("Motor2"));
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor2"));
 }
 
 void TestFrmInternetBase::ocultaSigueGrabando()
@@ -487,22 +498,22 @@ void TestFrmInternetBase::ocultaSigueGrabando()
     QVERIFY(c);
     hijo<QAction>("mnuSerial")->trigger();
     QVERIFY(w->isHidden());
-    QCOMPARE(mostradas, QStringList{"frmControl"});
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmControl")});
     enviar(c, "Mo3aM33");
     QCOMPARE(filas().size(), 1);
-    QCOMPARE(caja("cboLista"), QString("Motor3"));
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor3"));
     invocar("tmrTitulo_timeout");
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
     c->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Esperando Conexión]"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QStringLiteral("[Esperando Conexión]"), 5000);
     QTcpSocket* otro = cliente();
     QVERIFY(otro);
     enviar(otro, "A22");
     QCOMPARE(filas().size(), 2);
     // Shown again, it is the same window with what it received meanwhile.
-    QCOMPARE(shell::mostrar("frmInternet"), w);
-    QCOMPARE(caja("cboLista"), QString("Motor1"));
-    QCOMPARE(lista().last(), QString("Recibiendo:A22"));
+    QCOMPARE(shell::mostrar(QStringLiteral("frmInternet")), w);
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor1"));
+    QCOMPARE(lista().last(), QStringLiteral("Recibiendo:A22"));
 }
 
 void TestFrmInternetBase::guardarManual()
@@ -513,8 +524,8 @@ void TestFrmInternetBase::guardarManual()
     QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(avisos.avisos.size(), 1);
     QCOMPARE(avisos.avisos[0].texto,
-             QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
-    QCOMPARE(avisos.avisos[0].titulo, QString("Falta de Datos"));
+             QStringLiteral("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(avisos.avisos[0].titulo, QStringLiteral("Falta de Datos"));
     QCOMPARE(avisos.avisos[0].icono, shell::Icono::Advertencia);
     QVERIFY(filas().isEmpty());
 
@@ -526,8 +537,8 @@ void TestFrmInternetBase::guardarManual()
     QCOMPARE(avisos.avisos.size(), 1);
     const QList<Fila> f = filas();
     QCOMPARE(f.size(), 3);
-    QCOMPARE(f[2].Motor, QString("Motor2"));
-    QCOMPARE(f[2].Temperatura, QString("27"));
+    QCOMPARE(f[2].Motor, QStringLiteral("Motor2"));
+    QCOMPARE(f[2].Temperatura, QStringLiteral("27"));
 }
 
 void TestFrmInternetBase::escuchaOcupadaAlCargar()
@@ -549,7 +560,7 @@ void TestFrmInternetBase::escuchaOcupadaAlCargar()
     QCOMPARE(lista(), QStringList{fallo});
     delete ocupante;
     invocar("tmrEscucha_timeout");
-    QCOMPARE(lista(), (QStringList{fallo, "[Esperando Conexión]"}));
+    QCOMPARE(lista(), (QStringList{fallo, QStringLiteral("[Esperando Conexión]")}));
     QVERIFY(!reintento->isActive());
     QTcpSocket* c = cliente();
     QVERIFY(c);
@@ -567,13 +578,13 @@ void TestFrmInternetBase::escuchaOcupadaAlVolverAEscuchar()
     QVERIFY(ocupante->listen(QHostAddress::Any, puerto));
     c->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
-    QCOMPARE(lista()[2], QString("[Cliente Desconectado]"));
+    QCOMPARE(lista()[2], QStringLiteral("[Cliente Desconectado]"));
     QVERIFY(lista()[3].startsWith(
         QStringLiteral("[No se puede escuchar en el puerto %1: ").arg(puerto)));
     QVERIFY(hijo<QTimer>("tmrEscucha")->isActive());
     delete ocupante;
     invocar("tmrEscucha_timeout");
-    QCOMPARE(lista().last(), QString("[Esperando Conexión]"));
+    QCOMPARE(lista().last(), QStringLiteral("[Esperando Conexión]"));
     QVERIFY(cliente());
 }
 
@@ -592,7 +603,7 @@ void TestFrmInternetBase::cerrarVentanaCierraTodo()
     QVERIFY(!otro.waitForConnected(5000));
     // The next show loads afresh and listens again.
     cargar();
-    QCOMPARE(lista(), QStringList{"[Esperando Conexión]"});
+    QCOMPARE(lista(), QStringList{QStringLiteral("[Esperando Conexión]")});
     QVERIFY(cliente());
 }
 
@@ -603,7 +614,7 @@ void TestFrmInternetBase::atajoDesdeLasCajas()
     auto* txtPuerto = hijo<QLineEdit>("txtPuerto");
     txtPuerto->setFocus();
     QTest::keyClick(txtPuerto, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmAcercade")});
     QVERIFY(!txtPuerto->hasSelectedText());
 }
 
@@ -617,7 +628,7 @@ void TestFrmInternetBase::salir()
 void TestFrmInternetBase::puertoEscucha_data()
 {
     QTest::addColumn<QByteArray>("valor");
-    QTest::addColumn<int>("puerto");
+    QTest::addColumn<int>("esperado");
     QTest::newRow("sin valor") << QByteArray() << 1007;
     QTest::newRow("otro puerto") << QByteArray("2345") << 2345;
     QTest::newRow("65535") << QByteArray("65535") << 65535;
@@ -630,12 +641,12 @@ void TestFrmInternetBase::puertoEscucha_data()
 void TestFrmInternetBase::puertoEscucha()
 {
     QFETCH(QByteArray, valor);
-    QFETCH(int, puerto);
+    QFETCH(int, esperado);
     if (valor.isEmpty())
         qunsetenv("BASESTATION_PORT");
     else
         qputenv("BASESTATION_PORT", valor);
-    QCOMPARE(int(basestation::puertoEscucha()), puerto);
+    QCOMPARE(int(basestation::puertoEscucha()), esperado);
 }
 
 QTEST_MAIN(TestFrmInternetBase)

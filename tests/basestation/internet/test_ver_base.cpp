@@ -47,21 +47,23 @@ QStringList TestVerBase::motores() const
 {
     QStringList m;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lectura");
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lectura"));
         db.setDatabaseName(ruta);
         if (db.open()) {
-            QSqlQuery q("SELECT Motor, Temperatura FROM Registros ORDER BY rowid", db);
+            QSqlQuery q(QStringLiteral("SELECT Motor, Temperatura FROM Registros ORDER BY rowid"),
+                        db);
             while (q.next())
                 m << q.value(0).toString() + q.value(1).toString();
         }
     }
-    QSqlDatabase::removeDatabase("lectura");
+    QSqlDatabase::removeDatabase(QStringLiteral("lectura"));
     return m;
 }
 
 void TestVerBase::ambosCaminosGraban()
 {
-    ruta = dir.filePath("registros.mdb");
+    ruta = dir.filePath(QStringLiteral("registros.mdb"));
     qputenv("BASESTATION_DB", ruta.toLocal8Bit());
     pruebas::ParPty linea;
     QVERIFY(linea.valida());
@@ -74,43 +76,47 @@ void TestVerBase::ambosCaminosGraban()
     }
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmControl", [] { return new basestation::frmControl; });
-    v.registrar("frmInternet", [] { return new basestation::frmInternet; });
+    v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
 
-    QWidget* internet = shell::mostrar("frmInternet");
+    QWidget* internet = shell::mostrar(QStringLiteral("frmInternet"));
     QTcpSocket cliente;
     cliente.connectToHost(QHostAddress::LocalHost, puerto);
     QVERIFY(cliente.waitForConnected(5000));
     cliente.write("Mo1aM22");
     cliente.flush();
-    QTRY_COMPARE_WITH_TIMEOUT(motores(), QStringList{"Motor122"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(motores(), QStringList{QStringLiteral("Motor122")}, 5000);
 
-    internet->findChild<QAction*>("mnuSerial")->trigger();
+    internet->findChild<QAction*>(QStringLiteral("mnuSerial"))->trigger();
     QVERIFY(internet->isHidden());
-    QWidget* serie = shell::cargada("frmControl");
+    QWidget* serie = shell::cargada(QStringLiteral("frmControl"));
     QVERIFY(serie && serie->isVisible());
     QVERIFY(linea.escribir("A27"));
     QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 2, 5000);
-    QCOMPARE(serie->findChild<QComboBox*>("cboLista")->currentText(), QString("Motor2"));
+    QCOMPARE(serie->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
+             QStringLiteral("Motor2"));
 
     // The hidden Internet window goes on receiving and recording.
     cliente.write("Mo3iM30");
     cliente.flush();
     QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 3, 5000);
-    QCOMPARE(internet->findChild<QComboBox*>("cboLista")->currentText(), QString("Motor3"));
+    QCOMPARE(internet->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
+             QStringLiteral("Motor3"));
 
-    serie->findChild<QAction*>("mnuInternet")->trigger();
+    serie->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
     QVERIFY(serie->isHidden());
     QVERIFY(internet->isVisible());
-    QCOMPARE(shell::cargada("frmInternet"), internet);
+    QCOMPARE(shell::cargada(QStringLiteral("frmInternet")), internet);
     // And so does the hidden serial window.
     QVERIFY(linea.escribir("Mo2iM25"));
     QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 4, 5000);
-    QCOMPARE(serie->findChild<QComboBox*>("cboAlarma")->currentText(), QString("Inactivo"));
-    QCOMPARE(motores(), (QStringList{"Motor122", "Motor227", "Motor330", "Motor225"}));
+    QCOMPARE(serie->findChild<QComboBox*>(QStringLiteral("cboAlarma"))->currentText(),
+             QStringLiteral("Inactivo"));
+    QCOMPARE(motores(), (QStringList{QStringLiteral("Motor122"), QStringLiteral("Motor227"),
+                                     QStringLiteral("Motor330"), QStringLiteral("Motor225")}));
 
-    auto* lst = internet->findChild<QListWidget*>("lstDatos");
-    QCOMPARE(lst->item(lst->count() - 1)->text(), QString("Recibiendo:Mo3iM30"));
+    auto* lst = internet->findChild<QListWidget*>(QStringLiteral("lstDatos"));
+    QCOMPARE(lst->item(lst->count() - 1)->text(), QStringLiteral("Recibiendo:Mo3iM30"));
 }
 
 QTEST_MAIN(TestVerBase)

@@ -217,8 +217,10 @@ void TestAlmacen::creaCarpetaArchivoYTabla()
     }
     pruebas::soltarPendientes();
     QCOMPARE(avisos.avisos.size(), 0);
-    QCOMPARE(columnas(ruta), (QStringList{"Motor TEXT", "Fecha TEXT", "Temperatura TEXT",
-                                          "Alarma TEXT", "Hora TEXT"}));
+    QCOMPARE(columnas(ruta),
+             (QStringList{QStringLiteral("Motor TEXT"), QStringLiteral("Fecha TEXT"),
+                          QStringLiteral("Temperatura TEXT"), QStringLiteral("Alarma TEXT"),
+                          QStringLiteral("Hora TEXT")}));
     QCOMPARE(consultarUno(ruta, QStringLiteral("SELECT count(*) FROM sqlite_master")),
              QStringLiteral("1"));
     QCOMPARE(consultarUno(ruta, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));

@@ -272,13 +272,14 @@ void TestEnlace::otroEnlaceBorraLaFilaActual()
 void TestEnlace::posicionesConHuecosYCambiosExternos()
 {
     pruebas::crearArchivo(ruta(), 12);
-    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), "DELETE FROM Registros WHERE rowid IN (2, 3, 7)"));
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid IN (2, 3, 7)")));
     QList<basestation::Registro> filas = pruebas::filasEnArchivo(ruta());
     VentanaPrueba v(ruta());
     EnlaceRegistros& e = v.enlace();
     const auto cambiarPorFuera = [&] {
-        QVERIFY(
-            pruebas::ejecutarEnArchivo(ruta(), "INSERT INTO Registros (Motor) VALUES ('fuera')"));
+        QVERIFY(pruebas::ejecutarEnArchivo(
+            ruta(), QStringLiteral("INSERT INTO Registros (Motor) VALUES ('fuera')")));
         filas.append({QStringLiteral("fuera"), {}, {}, {}, {}});
     };
 
@@ -322,8 +323,8 @@ void TestEnlace::variosEnlaces()
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
         for (int i = 0; i < enlaces; ++i) {
             const basestation::Registro r = filaNumero(10 * i + vuelta);
-            ventanas[i]->mostrar(r);
-            basestation::GuardarRegistro(*ventanas[i]);
+            ventanas[size_t(i)]->mostrar(r);
+            basestation::GuardarRegistro(*ventanas[size_t(i)]);
             esperadas.append(r);
         }
     }
@@ -331,16 +332,16 @@ void TestEnlace::variosEnlaces()
 
     // Each binding is a view of its own: all see every row, each stands where it moved.
     for (int i = 0; i < enlaces; ++i) {
-        EnlaceRegistros& e = ventanas[i]->enlace();
+        EnlaceRegistros& e = ventanas[size_t(i)]->enlace();
         QCOMPARE(e.RecordCount(), esperadas.size());
         e.MoveFirst();
         for (int paso = 0; paso < i; ++paso)
             e.MoveNext();
     }
     for (int i = 0; i < enlaces; ++i) {
-        QCOMPARE(ventanas[i]->enlace().actual(), esperadas.at(i));
-        QCOMPARE(ventanas[i]->enlace().AbsolutePosition(), i);
-        QCOMPARE(ventanas[i]->enCajas(), esperadas.at(i));
+        QCOMPARE(ventanas[size_t(i)]->enlace().actual(), esperadas.at(i));
+        QCOMPARE(ventanas[size_t(i)]->enlace().AbsolutePosition(), i);
+        QCOMPARE(ventanas[size_t(i)]->enCajas(), esperadas.at(i));
     }
 }
 

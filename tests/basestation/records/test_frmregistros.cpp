@@ -97,10 +97,11 @@ void TestFrmRegistros::carga()
     QCOMPARE(v->windowTitle(), QStringLiteral("Registros"));
     QCOMPARE(v->size(), QSize(572, 507));
     QCOMPARE(v->pos(), QPoint(179, 187));
-    const QMap<QString, bool> habilitados{{"cmdPrimero", false},   {"cmdAnterior", false},
-                                          {"cmdSiguiente", false}, {"cmdUltimo", true},
-                                          {"cmdEliminar", false},  {"cmdConfigura", true},
-                                          {"cmdImprime", true}};
+    const QMap<QString, bool> habilitados{
+        {QStringLiteral("cmdPrimero"), false},   {QStringLiteral("cmdAnterior"), false},
+        {QStringLiteral("cmdSiguiente"), false}, {QStringLiteral("cmdUltimo"), true},
+        {QStringLiteral("cmdEliminar"), false},  {QStringLiteral("cmdConfigura"), true},
+        {QStringLiteral("cmdImprime"), true}};
     for (auto it = habilitados.cbegin(); it != habilitados.cend(); ++it)
         QVERIFY2(boton(qPrintable(it.key()))->isEnabled() == it.value(), qPrintable(it.key()));
     QVERIFY(v->findChild<QLabel*>(QStringLiteral("lblRegistros"))->isHidden());
@@ -155,39 +156,51 @@ void TestFrmRegistros::pasos_data()
 
     QTest::newRow("doce filas: ultima, anterior, siguiente hasta el final")
         << 12 << "AUPNN"
-        << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 11 De  12|M11", " 12 De  12|M12",
-                       " 12 De  12|M12"}
+        << QStringList{QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 12 De  12|M12"),
+                       QStringLiteral(" 11 De  12|M11"), QStringLiteral(" 12 De  12|M12"),
+                       QStringLiteral(" 12 De  12|M12")}
         << "....b"
         << "deeee" << QList<int>();
     QTest::newRow("en la primera, anterior suena y no mueve")
         << 12 << "AUFP"
-        << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 1 De  12|M1"} << "...b"
-        << "deee" << QList<int>();
+        << QStringList{QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 12 De  12|M12"),
+                       QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 1 De  12|M1")}
+        << QStringLiteral("...b") << "deee" << QList<int>();
     QTest::newRow("dos filas: borrar la ultima deja una y deshabilita Eliminar")
-        << 2 << "AUDDUD" << QStringList{" 1 De  2|M1", " 2 De  2|M2", " 1 De  1|M1",
-                                        " 1 De  1|M1", " 1 De  1|M1", " 0 De  0|-"}
+        << 2 << QStringLiteral("AUDDUD")
+        << QStringList{QStringLiteral(" 1 De  2|M1"), QStringLiteral(" 2 De  2|M2"),
+                       QStringLiteral(" 1 De  1|M1"), QStringLiteral(" 1 De  1|M1"),
+                       QStringLiteral(" 1 De  1|M1"), QStringLiteral(" 0 De  0|-")}
         << "......"
         << "deddee" << QList<int>{2, 1};
     QTest::newRow("borrar la primera deja la posicion 0; siguiente va a la nueva primera")
         << 12 << "AUFDN"
-        << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 0 De  11|-",
-                       " 1 De  11|M2"}
+        << QStringList{QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 12 De  12|M12"),
+                       QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 0 De  11|-"),
+                       QStringLiteral(" 1 De  11|M2")}
         << "....."
         << "deeee" << QList<int>{1};
     QTest::newRow("sin fila actual, anterior y Eliminar suenan y no borran nada")
-        << 3 << "AUFDPDN" << QStringList{" 1 De  3|M1", " 3 De  3|M3", " 1 De  3|M1", " 0 De  2|-",
-                                         " 0 De  2|-",  " 0 De  2|-",  " 1 De  2|M2"}
+        << 3 << QStringLiteral("AUFDPDN")
+        << QStringList{QStringLiteral(" 1 De  3|M1"), QStringLiteral(" 3 De  3|M3"),
+                       QStringLiteral(" 1 De  3|M1"), QStringLiteral(" 0 De  2|-"),
+                       QStringLiteral(" 0 De  2|-"),  QStringLiteral(" 0 De  2|-"),
+                       QStringLiteral(" 1 De  2|M2")}
         << "....bb."
         << "deeeeee" << QList<int>{1};
     QTest::newRow("borrar la quinta de doce muestra la cuarta de once")
-        << 12 << "AUFNNNND"
-        << QStringList{" 1 De  12|M1", " 12 De  12|M12", " 1 De  12|M1", " 2 De  12|M2",
-                       " 3 De  12|M3", " 4 De  12|M4",   " 5 De  12|M5", " 4 De  11|M4"}
+        << 12 << QStringLiteral("AUFNNNND")
+        << QStringList{QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 12 De  12|M12"),
+                       QStringLiteral(" 1 De  12|M1"), QStringLiteral(" 2 De  12|M2"),
+                       QStringLiteral(" 3 De  12|M3"), QStringLiteral(" 4 De  12|M4"),
+                       QStringLiteral(" 5 De  12|M5"), QStringLiteral(" 4 De  11|M4")}
         << "........"
         << "deeeeeee" << QList<int>{5};
     QTest::newRow("borrar la unica que queda")
-        << 1 << "AUDNPF" << QStringList{" 1 De  1|M1", " 1 De  1|M1", " 0 De  0|-",
-                                        " 0 De  0|-",  " 0 De  0|-",  " 0 De  0|-"}
+        << 1 << QStringLiteral("AUDNPF")
+        << QStringList{QStringLiteral(" 1 De  1|M1"), QStringLiteral(" 1 De  1|M1"),
+                       QStringLiteral(" 0 De  0|-"),  QStringLiteral(" 0 De  0|-"),
+                       QStringLiteral(" 0 De  0|-"),  QStringLiteral(" 0 De  0|-")}
         << "...bb."
         << "deeeee" << QList<int>{1};
 }

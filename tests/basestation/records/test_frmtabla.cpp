@@ -151,7 +151,9 @@ void TestFrmTabla::contenido()
     QVERIFY(g);
     QCOMPARE(g->geometry(), QRect(16, 8, 457, 465));
     const QAbstractItemModel* m = g->model();
-    QCOMPARE(cabecera(m), (QStringList{"Motor", "Fecha", "Temperatura", "Alarma", "Hora"}));
+    QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
+                                       QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
+                                       QStringLiteral("Hora")}));
     QVERIFY(g->horizontalHeader()->isVisible());
     QVERIFY(g->verticalHeader()->isVisible());
     QCOMPARE(m->rowCount(), filas);
@@ -178,12 +180,16 @@ void TestFrmTabla::columnasYValoresDeOtroPrograma()
     frmTabla v(ruta());
     const QAbstractItemModel* m = grilla(&v)->model();
     QCOMPARE(cabecera(m),
-             (QStringList{"Clave", "Motor", "Fecha", "Temperatura", "Alarma", "Hora", "Nota"}));
+             (QStringList{QStringLiteral("Clave"), QStringLiteral("Motor"), QStringLiteral("Fecha"),
+                          QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
+                          QStringLiteral("Hora"), QStringLiteral("Nota")}));
     QCOMPARE(m->rowCount(), 1);
     QStringList fila;
     for (int c = 0; c < m->columnCount(); ++c)
         fila << m->index(0, c).data().toString();
-    QCOMPARE(fila, (QStringList{"7", "", "", "27", "", "", "x'y"}));
+    QCOMPARE(fila, (QStringList{QStringLiteral("7"), QStringLiteral(""), QStringLiteral(""),
+                                QStringLiteral("27"), QStringLiteral(""), QStringLiteral(""),
+                                QStringLiteral("x'y")}));
 }
 
 // Deleted rows leave gaps in the ids; every row must still land on its line,

@@ -65,10 +65,12 @@ void TestImpresionRegistros::imprimir_data()
     QTest::addColumn<QList<int>>("variantes");
     QTest::addColumn<QStringList>("mensajes");
 
-    const QStringList dosCopias{"Inicio: 1", "Fin: 1", "Copias: 2"};
+    const QStringList dosCopias{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                                QStringLiteral("Copias: 2")};
     for (const char* ventana : {"frmRegistros", "frmTabla"}) {
         const auto fila = [ventana](const char* caso) -> QTestData& {
-            return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(ventana, caso)))
+            return QTest::newRow(qPrintable(
+                       QStringLiteral("%1: %2").arg(QLatin1String(ventana), QLatin1String(caso))))
                    << QString::fromLatin1(ventana);
         };
         fila("dos copias, variante simple")
@@ -77,8 +79,10 @@ void TestImpresionRegistros::imprimir_data()
             << "CI" << true << 2 << dosCopias << 2 << QList<int>{kConfigurar, kConfigurar}
             << QStringList();
         fila("cero copias escribe y no imprime")
-            << "I" << true << 0 << QStringList{"Inicio: 1", "Fin: 1", "Copias: 0"} << -1
-            << QList<int>{0} << QStringList();
+            << QStringLiteral("I") << true << 0
+            << QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                           QStringLiteral("Copias: 0")}
+            << -1 << QList<int>{0} << QStringList();
         fila("cancelar configurar") << "C" << false << 1 << QStringList() << -1
                                     << QList<int>{kConfigurar} << QStringList{kFalloConfigurar};
         fila("cancelar imprimir") << "I" << false << 1 << QStringList() << -1 << QList<int>{0}

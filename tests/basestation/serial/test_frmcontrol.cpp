@@ -115,8 +115,9 @@ void TestFrmControl::init()
     v.registrar(QStringLiteral("frmControl"), [] { return new frmControl; });
     for (const char* nombre : {"frmInternet", "frmTabla", "frmRegistros", "frmAcercade",
                                "frmAyudasis", "frmInformacion", "frmIntegrantes"})
-        v.registrar(QString::fromLatin1(nombre),
-                    [nombre] { return shell::ventanaVacia(QString::fromLatin1(nombre), "x"); });
+        v.registrar(QString::fromLatin1(nombre), [nombre] {
+            return shell::ventanaVacia(QString::fromLatin1(nombre), QStringLiteral("x"));
+        });
     w_ = nullptr;
 }
 
@@ -165,42 +166,42 @@ QList<Fila> TestFrmControl::filas()
 void TestFrmControl::apertura_()
 {
     QVERIFY(abrir());
-    QCOMPARE(w_->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w_->windowTitle(), QStringLiteral("Calimbra"));
     auto* cboLista = hijo<QComboBox>("cboLista");
     auto* cboAlarma = hijo<QComboBox>("cboAlarma");
     QCOMPARE(cboLista->currentText(), QString());
     QCOMPARE(cboAlarma->currentText(), QString());
     QCOMPARE(cboLista->count(), 3);
-    QCOMPARE(cboLista->itemText(0), QString("Motor1"));
-    QCOMPARE(cboLista->itemText(2), QString("Motor3"));
-    QCOMPARE(cboAlarma->itemText(0), QString("Activada"));
-    QCOMPARE(cboAlarma->itemText(1), QString("Inactivo"));
-    QCOMPARE(cboLista->toolTip(), QString("Motores disponibles"));
+    QCOMPARE(cboLista->itemText(0), QStringLiteral("Motor1"));
+    QCOMPARE(cboLista->itemText(2), QStringLiteral("Motor3"));
+    QCOMPARE(cboAlarma->itemText(0), QStringLiteral("Activada"));
+    QCOMPARE(cboAlarma->itemText(1), QStringLiteral("Inactivo"));
+    QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
     // The type-ahead is the motor box's; the alarm box keeps what is typed.
-    QTest::keyClicks(cboLista->lineEdit(), "M");
-    QCOMPARE(cboLista->currentText(), QString("Motor1"));
-    QTest::keyClicks(cboAlarma->lineEdit(), "A");
-    QCOMPARE(cboAlarma->currentText(), QString("A"));
+    QTest::keyClicks(cboLista->lineEdit(), QStringLiteral("M"));
+    QCOMPARE(cboLista->currentText(), QStringLiteral("Motor1"));
+    QTest::keyClicks(cboAlarma->lineEdit(), QStringLiteral("A"));
+    QCOMPARE(cboAlarma->currentText(), QStringLiteral("A"));
     QTest::keyClick(cboAlarma->lineEdit(), Qt::Key_Return);
     QCOMPARE(cboAlarma->count(), 2);
     QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
-    QCOMPARE(hijo<QPushButton>("cmdGuardar")->text(), QString("Guardar Registro"));
-    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QString("&Salir"));
+    QCOMPARE(hijo<QPushButton>("cmdGuardar")->text(), QStringLiteral("Guardar Registro"));
+    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QStringLiteral("&Salir"));
     QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString());
     QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString());
     QVERIFY(hijo<QLabel>("picGraficos")->pixmap().isNull());
     QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(apertura.date()));
     QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(apertura.time()));
-    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QString("Arial"));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QStringLiteral("Arial"));
     QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
     QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QString("Servidor Serial"));
+    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Servidor Serial"));
     QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
     QCOMPARE(hijo<QLabel>("lblServidor")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(hijo<QLabel>("lblTemperatura")->font().pointSizeF(), 13.5);
     QCOMPARE(hijo<QLabel>("lblTemperatura")->alignment(), Qt::AlignCenter);
     QVERIFY(hijo<QLabel>("lblEnviar")->font().bold() && hijo<QLabel>("lblEnviar")->font().italic());
-    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("Text1"));
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QStringLiteral("Text1"));
     QVERIFY(hijo<QLineEdit>("txtRecibe")->isHidden());
     for (const char* oculto : {"txtMot", "txtFecha2", "txtTemperatura", "txtTemp", "txtHora2"})
         QVERIFY2(hijo<QLineEdit>(oculto)->isHidden(), oculto);
@@ -210,7 +211,7 @@ void TestFrmControl::apertura_()
     QVERIFY(hijo<QTimer>("tmrHora")->isActive());
     QVERIFY(hijo<QLabel>("lblPuerto")->isHidden());
     QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
-    QTRY_COMPARE(hijo<basestation::BarraEnlace>("datControl")->Caption(), QString(" 0/ 0"));
+    QTRY_COMPARE(hijo<basestation::BarraEnlace>("datControl")->Caption(), QStringLiteral(" 0/ 0"));
     QVERIFY(filas().isEmpty());
 }
 
@@ -250,7 +251,7 @@ void TestFrmControl::lugares()
         QCOMPARE(c->size(), QSize(twips(lugar.width()), twips(lugar.height())));
     // The binding's bar lies out of sight; every visible control lies inside.
     const QRect cliente = w_->centralWidget()->rect();
-    QCOMPARE(cliente.contains(c->geometry()), control != "datControl");
+    QCOMPARE(cliente.contains(c->geometry()), control != QStringLiteral("datControl"));
 }
 
 void TestFrmControl::menus_data()
@@ -323,16 +324,17 @@ void TestFrmControl::menus()
         QVERIFY(shell::cargada(muestra)->isVisible());
     }
     // Only "Via Internet" hides this window; Cerrar ends the program.
-    QCOMPARE(w_->isVisible(), accion != "mnuInternet");
-    QCOMPARE(terminados_, accion == "MnuArchivo_Cerrar" ? 1 : 0);
+    QCOMPARE(w_->isVisible(), accion != QStringLiteral("mnuInternet"));
+    QCOMPARE(terminados_, accion == QStringLiteral("MnuArchivo_Cerrar") ? 1 : 0);
     const QStringList titulos = [this] {
         QStringList t;
-        for (QAction* m : w_->findChild<QMenu*>("mnuAyuda")->actions())
+        for (QAction* m : w_->findChild<QMenu*>(QStringLiteral("mnuAyuda"))->actions())
             t << m->objectName();
         return t;
     }();
-    QCOMPARE(titulos,
-             QStringList({"mnuAcercade", "mnuAyus", "mnuAyuda_Informacion", "mnuProgramadores"}));
+    QCOMPARE(titulos, QStringList({QStringLiteral("mnuAcercade"), QStringLiteral("mnuAyus"),
+                                   QStringLiteral("mnuAyuda_Informacion"),
+                                   QStringLiteral("mnuProgramadores")}));
 }
 
 void TestFrmControl::recepcion_data()
@@ -382,13 +384,13 @@ void TestFrmControl::recepcion()
     if (imagen == 0) {
         QVERIFY(pic->pixmap().isNull());
     } else {
-        const QImage esperada = basestation::ListaImagenes().imagen(imagen).toImage();
-        QCOMPARE(pic->pixmap().toImage(), esperada);
-        QVERIFY(pic->width() >= esperada.width() && pic->height() >= esperada.height());
+        const QImage dibujada = basestation::ListaImagenes().imagen(imagen).toImage();
+        QCOMPARE(pic->pixmap().toImage(), dibujada);
+        QVERIFY(pic->width() >= dibujada.width() && pic->height() >= dibujada.height());
     }
     QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
-    QCOMPARE(lblEnviar->text(), QString("RECIBIENDO DATOS"));
+    QCOMPARE(lblEnviar->text(), QStringLiteral("RECIBIENDO DATOS"));
     QVERIFY(lblEnviar->isVisible());
     QVERIFY(lblEnviar->width() >= lblEnviar->sizeHint().width());
     // The next tick of tmrEnviar hides it.
@@ -408,37 +410,37 @@ void TestFrmControl::desconocidoTrasConocido()
     QTRY_COMPARE(filas().size(), 2);
     const QList<Fila> f = filas();
     QCOMPARE(f[1], f[0]);
-    QCOMPARE(f[1].Motor, QString("Motor1"));
-    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString("22"));
+    QCOMPARE(f[1].Motor, QStringLiteral("Motor1"));
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QStringLiteral("22"));
     QCOMPARE(hijo<QLabel>("picGraficos")->pixmap().toImage(),
              basestation::ListaImagenes().imagen(1).toImage());
-    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("zz9"));
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QStringLiteral("zz9"));
 }
 
 void TestFrmControl::notificacionVacia()
 {
     QVERIFY(abrir());
-    hijo<QComboBox>("cboLista")->setEditText("Motor2");
+    hijo<QComboBox>("cboLista")->setEditText(QStringLiteral("Motor2"));
     emit hijo<shell::LineaSerie>("Comm1")->notificacion();
     QCOMPARE(filas().size(), 1);
-    QCOMPARE(filas().first().Motor, QString("Motor2"));
+    QCOMPARE(filas().first().Motor, QStringLiteral("Motor2"));
     QCOMPARE(filas().first().Alarma, QString());
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString());
     QVERIFY(hijo<QPushButton>("cmdGuardar")->isEnabled());
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("RECIBIENDO DATOS"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("RECIBIENDO DATOS"));
 }
 
 void TestFrmControl::guardarManual()
 {
     QVERIFY(abrir());
-    auto* guardar = w_->findChild<QAction*>("MnuArchivo_Guadar");
+    auto* guardar = w_->findChild<QAction*>(QStringLiteral("MnuArchivo_Guadar"));
     // Before any telegram, both boxes empty: refused with the message.
     guardar->trigger();
     QCOMPARE(avisos_->avisos.size(), 1);
     const pruebas::Aviso aviso = avisos_->avisos.first();
     QCOMPARE(aviso.texto,
-             QString("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
-    QCOMPARE(aviso.titulo, QString("Falta de Datos"));
+             QStringLiteral("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"));
+    QCOMPARE(aviso.titulo, QStringLiteral("Falta de Datos"));
     QCOMPARE(aviso.icono, shell::Icono::Advertencia);
     QVERIFY(aviso.bloqueante);
     QVERIFY(filas().isEmpty());
@@ -452,18 +454,19 @@ void TestFrmControl::guardarManual()
     QVERIFY(filas().isEmpty());
 
     cboAlarma->setCurrentIndex(1);
-    QCOMPARE(cboLista->currentText(), QString("Motor3"));
-    QCOMPARE(cboAlarma->currentText(), QString("Inactivo"));
+    QCOMPARE(cboLista->currentText(), QStringLiteral("Motor3"));
+    QCOMPARE(cboAlarma->currentText(), QStringLiteral("Inactivo"));
     guardar->trigger();
     QCOMPARE(avisos_->avisos.size(), 2);
-    QCOMPARE(filas(), QList<Fila>({{"Motor3", shell::textoFecha(apertura.date()), "", "Inactivo",
+    QCOMPARE(filas(), QList<Fila>({{QStringLiteral("Motor3"), shell::textoFecha(apertura.date()),
+                                    QStringLiteral(""), QStringLiteral("Inactivo"),
                                     shell::textoHora(apertura.time())}}));
 
     // A text of blanks is not empty.
-    cboAlarma->setEditText(" ");
+    cboAlarma->setEditText(QStringLiteral(" "));
     guardar->trigger();
     QCOMPARE(filas().size(), 2);
-    QCOMPARE(filas().last().Alarma, QString(" "));
+    QCOMPARE(filas().last().Alarma, QStringLiteral(" "));
 
     // The button, once enabled, does the same.
     QVERIFY(par_->escribir("A21"));
@@ -485,7 +488,7 @@ void TestFrmControl::atajoConFocoEnLaCaja()
     QCOMPARE(avisos_->avisos.size(), 1);
     // Ctrl+A is the About box here, not the text box's select-all.
     QTest::keyClick(edicion, Qt::Key_A, Qt::ControlModifier);
-    QTRY_VERIFY(shell::cargada("frmAcercade"));
+    QTRY_VERIFY(shell::cargada(QStringLiteral("frmAcercade")));
 }
 
 void TestFrmControl::posicion()
@@ -496,23 +499,23 @@ void TestFrmControl::posicion()
     QCOMPARE(filas().size(), 12);
     auto* datControl = hijo<basestation::BarraEnlace>("datControl");
     datControl->Recordset().MoveFirst();
-    QTRY_COMPARE(datControl->Caption(), QString(" 1/ 12"));
+    QTRY_COMPARE(datControl->Caption(), QStringLiteral(" 1/ 12"));
     datControl->Recordset().MoveLast();
-    QTRY_COMPARE(datControl->Caption(), QString(" 12/ 12"));
+    QTRY_COMPARE(datControl->Caption(), QStringLiteral(" 12/ 12"));
     datControl->Recordset().MoveNext(); // past the end: no current row
-    QTRY_COMPARE(datControl->Caption(), QString(" 0/ 12"));
+    QTRY_COMPARE(datControl->Caption(), QStringLiteral(" 0/ 12"));
 }
 
 void TestFrmControl::portapapeles()
 {
     QVERIFY(abrir());
-    QApplication::clipboard()->setText("copiado");
-    QCOMPARE(QApplication::clipboard()->text(), QString("copiado"));
+    QApplication::clipboard()->setText(QStringLiteral("copiado"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copiado"));
     QEvent activacion(QEvent::WindowActivate);
     QApplication::sendEvent(w_, &activacion);
     QCOMPARE(QApplication::clipboard()->text(), QString());
     // Each activation again.
-    QApplication::clipboard()->setText("otra vez");
+    QApplication::clipboard()->setText(QStringLiteral("otra vez"));
     QApplication::sendEvent(w_, &activacion);
     QCOMPARE(QApplication::clipboard()->text(), QString());
 }
@@ -520,21 +523,21 @@ void TestFrmControl::portapapeles()
 void TestFrmControl::recibeOculta()
 {
     QVERIFY(abrir());
-    w_->findChild<QAction*>("mnuInternet")->trigger();
+    w_->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
     QVERIFY(!w_->isVisible());
-    QVERIFY(shell::cargada("frmInternet")->isVisible());
+    QVERIFY(shell::cargada(QStringLiteral("frmInternet"))->isVisible());
     QVERIFY(par_->escribir("Mo3iM30"));
     QTRY_COMPARE(filas().size(), 1);
-    QCOMPARE(filas().first().Motor, QString("Motor3"));
+    QCOMPARE(filas().first().Motor, QStringLiteral("Motor3"));
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
     QVERIFY(!lblEnviar->isHidden());
     // The tick hides the label of the hidden window too.
     QMetaObject::invokeMethod(w_, "tmrEnviar_timeout");
     QVERIFY(lblEnviar->isHidden());
     // Showing it again is no new load.
-    QCOMPARE(shell::mostrar("frmControl"), w_);
-    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QString("30"));
-    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), QString("Inactivo"));
+    QCOMPARE(shell::mostrar(QStringLiteral("frmControl")), w_);
+    QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QStringLiteral("30"));
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), QStringLiteral("Inactivo"));
 }
 
 void TestFrmControl::tramas()
@@ -545,7 +548,7 @@ void TestFrmControl::tramas()
     QTRY_COMPARE(filas().size(), 1);
     QTest::qWait(shell::LineaSerie::silencioMs * 3);
     QCOMPARE(filas().size(), 1);
-    QCOMPARE(filas().first().Temperatura, QString("30"));
+    QCOMPARE(filas().first().Temperatura, QStringLiteral("30"));
     // A pause longer than the gap splits: two fragments, two rows.
     QVERIFY(par_->escribir("Mo1"));
     QTest::qWait(shell::LineaSerie::silencioMs * 5);
@@ -553,7 +556,7 @@ void TestFrmControl::tramas()
     QTRY_COMPARE(filas().size(), 3);
     QTest::qWait(shell::LineaSerie::silencioMs * 3);
     QCOMPARE(filas().size(), 3);
-    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString("aM25"));
+    QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QStringLiteral("aM25"));
     QCOMPARE(filas()[1], filas()[0]);
     QCOMPARE(filas()[2], filas()[0]);
 }
@@ -587,7 +590,7 @@ void TestFrmControl::cierreYRecarga()
     QPointer<frmControl> primera(w_);
     w_->close();
     QTRY_VERIFY(primera.isNull());
-    QVERIFY(!shell::cargada("frmControl"));
+    QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
     // A later show loads afresh; the port opens again.
     QVERIFY(abrir());
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), QString());
@@ -595,7 +598,7 @@ void TestFrmControl::cierreYRecarga()
     QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
     QVERIFY(par_->escribir("A21"));
     QTRY_COMPARE(filas().size(), 2);
-    QCOMPARE(filas().last().Motor, QString("Motor1"));
+    QCOMPARE(filas().last().Motor, QStringLiteral("Motor1"));
 }
 
 void TestFrmControl::sinCOM1()
@@ -604,18 +607,19 @@ void TestFrmControl::sinCOM1()
     QVERIFY(abrir());
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
-    QVERIFY2(aviso->text().startsWith("No se pudo abrir el puerto serie /dev/no-existe-ttyS0: "),
+    QVERIFY2(aviso->text().startsWith(
+                 QStringLiteral("No se pudo abrir el puerto serie /dev/no-existe-ttyS0: ")),
              qPrintable(aviso->text()));
-    QVERIFY(aviso->text().contains("no existe"));
+    QVERIFY(aviso->text().contains(QStringLiteral("no existe")));
     QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());
     // The rest of the window works.
     hijo<QComboBox>("cboLista")->setCurrentIndex(0);
     hijo<QComboBox>("cboAlarma")->setCurrentIndex(0);
-    w_->findChild<QAction*>("MnuArchivo_Guadar")->trigger();
+    w_->findChild<QAction*>(QStringLiteral("MnuArchivo_Guadar"))->trigger();
     QCOMPARE(filas().size(), 1);
-    QCOMPARE(filas().first().Motor, QString("Motor1"));
-    w_->findChild<QAction*>("mnuInternet")->trigger();
-    QVERIFY(shell::cargada("frmInternet")->isVisible());
+    QCOMPARE(filas().first().Motor, QStringLiteral("Motor1"));
+    w_->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
+    QVERIFY(shell::cargada(QStringLiteral("frmInternet"))->isVisible());
 }
 
 void TestFrmControl::lineaPerdida()
@@ -624,7 +628,8 @@ void TestFrmControl::lineaPerdida()
     par_->colgar();
     auto* aviso = hijo<QLabel>("lblPuerto");
     QTRY_VERIFY(aviso->isVisible());
-    QVERIFY2(aviso->text().startsWith("Se perdió el puerto serie "), qPrintable(aviso->text()));
+    QVERIFY2(aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie ")),
+             qPrintable(aviso->text()));
     // A hang-up is no telegram.
     QTest::qWait(100);
     QVERIFY(filas().isEmpty());

@@ -106,9 +106,10 @@ void TestFrmInternetCampo::init()
     servidor = new QTcpServer(this);
     QVERIFY(servidor->listen(QHostAddress::LocalHost, 0));
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmInternet", [] { return new frmInternet; });
-    for (const QString nombre :
-         {"frmControl", "frmAcercade", "frmAyudasis", "frmIntegrantes", "frmInformacion"})
+    v.registrar(QStringLiteral("frmInternet"), [] { return new frmInternet; });
+    for (const QString& nombre : {QStringLiteral("frmControl"), QStringLiteral("frmAcercade"),
+                                  QStringLiteral("frmAyudasis"), QStringLiteral("frmIntegrantes"),
+                                  QStringLiteral("frmInformacion")})
         v.registrar(nombre, [this, nombre] {
             mostradas << nombre;
             return shell::ventanaVacia(nombre, nombre);
@@ -127,7 +128,7 @@ void TestFrmInternetCampo::cleanup()
 
 frmInternet* TestFrmInternetCampo::cargar()
 {
-    w = static_cast<frmInternet*>(shell::mostrar("frmInternet"));
+    w = static_cast<frmInternet*>(shell::mostrar(QStringLiteral("frmInternet")));
     return w;
 }
 
@@ -140,7 +141,7 @@ QTcpSocket* TestFrmInternetCampo::aceptar()
 
 QTcpSocket* TestFrmInternetCampo::conectado()
 {
-    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
+    hijo<QLineEdit>("txtIPservidor")->setText(QStringLiteral("127.0.0.1"));
     hijo<QLineEdit>("txtPuerto")->setText(QString::number(servidor->serverPort()));
     pulsar("cmdConectar");
     QTcpSocket* par = aceptar();
@@ -191,10 +192,10 @@ void TestFrmInternetCampo::carga()
     if (!entorno.isEmpty())
         qputenv("FIELDSTATION_SERVER", entorno);
     cargar();
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QCOMPARE(w->centralWidget()->size(), QSize(595, 496));
     QCOMPARE(hijo<QLineEdit>("txtIPservidor")->text(), direccion);
-    QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString("1007"));
+    QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QStringLiteral("1007"));
     QVERIFY(lista().isEmpty());
     QCOMPARE(w->State(), qint16(frmInternet::sckClosed));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->state(), QAbstractSocket::UnconnectedState);
@@ -205,20 +206,20 @@ void TestFrmInternetCampo::carga()
     QCOMPARE(cboLista->currentText(), QString());
     QCOMPARE(cboAlarma->currentText(), QString());
     QCOMPARE(cboLista->count(), 3);
-    QCOMPARE(cboLista->itemText(0), QString("Motor1"));
-    QCOMPARE(cboLista->itemText(2), QString("Motor3"));
-    QCOMPARE(cboAlarma->itemText(0), QString("Activada"));
-    QCOMPARE(cboAlarma->itemText(1), QString("Inactivo"));
-    QCOMPARE(cboLista->toolTip(), QString("Motores disponibles"));
+    QCOMPARE(cboLista->itemText(0), QStringLiteral("Motor1"));
+    QCOMPARE(cboLista->itemText(2), QStringLiteral("Motor3"));
+    QCOMPARE(cboAlarma->itemText(0), QStringLiteral("Activada"));
+    QCOMPARE(cboAlarma->itemText(1), QStringLiteral("Inactivo"));
+    QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
 
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
     QVERIFY(!hijo<QLabel>("lblHora")->text().isEmpty());
     QVERIFY(!hijo<QLabel>("lblFecha1")->text().isEmpty());
-    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QString("Arial"));
-    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QString("Cliente Internet"));
-    QCOMPARE(hijo<QPushButton>("cmdAuto")->text(), QString("Ac&tivacion Automatica"));
-    QCOMPARE(hijo<QPushButton>("cmdEnviar")->text(), QString("A&ctivacion Manual"));
-    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QString("Conectar/Desconectar"));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Cliente Internet"));
+    QCOMPARE(hijo<QPushButton>("cmdAuto")->text(), QStringLiteral("Ac&tivacion Automatica"));
+    QCOMPARE(hijo<QPushButton>("cmdEnviar")->text(), QStringLiteral("A&ctivacion Manual"));
+    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QStringLiteral("Conectar/Desconectar"));
     QCOMPARE(hijo<QPushButton>("cmdSalir")->geometry(), QRect(480, 440, 97, 25));
     auto* titulo = hijo<QTimer>("tmrTitulo");
     auto* hora = hijo<QTimer>("tmrHora");
@@ -232,7 +233,7 @@ void TestFrmInternetCampo::textosCompletos()
 {
     cargar();
     QVERIFY(conectado());
-    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("27"));
     pulsar("cmdAuto");
     for (QLabel* l : w->findChildren<QLabel*>()) {
         if (l->text().isEmpty())
@@ -256,26 +257,26 @@ void TestFrmInternetCampo::menus()
         const char* texto;
         QKeySequence atajo;
     } items[] = {
-        {"MnuArchivo_Guadar", "&Guardar", QKeySequence("Ctrl+G")},
+        {"MnuArchivo_Guadar", "&Guardar", QKeySequence(QStringLiteral("Ctrl+G"))},
         {"mnuFormato_configurar", "Configurar", {}},
-        {"MnuFormato_Imprimir", "&Imprimir", QKeySequence("Ctrl+I")},
-        {"MnuArchivo_Cerrar", "&Cerrar", QKeySequence("Ctrl+Z")},
+        {"MnuFormato_Imprimir", "&Imprimir", QKeySequence(QStringLiteral("Ctrl+I"))},
+        {"MnuArchivo_Cerrar", "&Cerrar", QKeySequence(QStringLiteral("Ctrl+Z"))},
         {"mnuSerial", "Via Serial", {}},
         {"mnuInternet", "Via Internet", {}},
-        {"mnuAcercade", "Acerca de...", QKeySequence("Ctrl+A")},
+        {"mnuAcercade", "Acerca de...", QKeySequence(QStringLiteral("Ctrl+A"))},
         {"mnuAyudasis", "Ayuda del Sistema", {}},
         {"mnuProgramadores", "Programadores", {}},
         {"mnuAyuda_Informacion", "Información", {}},
     };
     for (const auto& i : items) {
         auto* a = hijo<QAction>(i.nombre);
-        QCOMPARE(a->text(), QString(i.texto));
+        QCOMPARE(a->text(), QString::fromUtf8(i.texto));
         QCOMPARE(a->shortcut(), i.atajo);
         QVERIFY(a->isEnabled() && a->isVisible());
     }
-    QCOMPARE(hijo<QMenu>("MnuArchivo")->title(), QString("&Archivo"));
-    QCOMPARE(hijo<QMenu>("mnuVer")->title(), QString("&Ver"));
-    QCOMPARE(hijo<QMenu>("mnuAyuda")->title(), QString("&Ayuda"));
+    QCOMPARE(hijo<QMenu>("MnuArchivo")->title(), QStringLiteral("&Archivo"));
+    QCOMPARE(hijo<QMenu>("mnuVer")->title(), QStringLiteral("&Ver"));
+    QCOMPARE(hijo<QMenu>("mnuAyuda")->title(), QStringLiteral("&Ayuda"));
 
     // The items without an action leave the window as it is.
     for (const char* nada : {"MnuArchivo_Guadar", "mnuFormato_configurar", "MnuFormato_Imprimir",
@@ -288,8 +289,8 @@ void TestFrmInternetCampo::menus()
 
     hijo<QAction>("mnuSerial")->trigger();
     QVERIFY(w->isHidden());
-    QCOMPARE(mostradas, QStringList{"frmControl"});
-    QVERIFY(shell::cargada("frmControl")->isVisible());
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmControl")});
+    QVERIFY(shell::cargada(QStringLiteral("frmControl"))->isVisible());
 }
 
 void TestFrmInternetCampo::ventanasDeAyuda_data()
@@ -322,12 +323,12 @@ void TestFrmInternetCampo::atajosDesdeLasCajas()
     QVERIFY(QTest::qWaitForWindowActive(w));
     auto* temperatura = hijo<QLineEdit>("txtTemperatura");
     temperatura->setFocus();
-    QTest::keyClicks(temperatura, "27");
+    QTest::keyClicks(temperatura, QStringLiteral("27"));
     // Ctrl+Z is the menu's "&Cerrar", which does nothing: no undo either.
     QTest::keyClick(temperatura, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(temperatura->text(), QString("27"));
+    QCOMPARE(temperatura->text(), QStringLiteral("27"));
     QTest::keyClick(temperatura, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmAcercade")});
     QVERIFY(!temperatura->hasSelectedText());
     QTest::keyClick(hijo<QComboBox>("cboAlarma")->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(mostradas.size(), 1); // already loaded: shown again, not loaded again
@@ -345,7 +346,8 @@ void TestFrmInternetCampo::conectar()
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]"}));
+    QCOMPARE(lista(),
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]")}));
     QCOMPARE(par->peerAddress(), QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->socketOption(QAbstractSocket::LowDelayOption).toInt(),
              1);
@@ -354,12 +356,12 @@ void TestFrmInternetCampo::conectar()
 void TestFrmInternetCampo::puertoConFraccion()
 {
     cargar();
-    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
+    hijo<QLineEdit>("txtIPservidor")->setText(QStringLiteral("127.0.0.1"));
     hijo<QLineEdit>("txtPuerto")
         ->setText(QLocale::system().toString(servidor->serverPort() + 0.75, 'f', 2));
     pulsar("cmdConectar");
     QVERIFY(aceptar());
-    QTRY_COMPARE_WITH_TIMEOUT(lista().value(1), QString("[Conectado!!]"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lista().value(1), QStringLiteral("[Conectado!!]"), 5000);
 }
 
 void TestFrmInternetCampo::envios_data()
@@ -420,10 +422,11 @@ void TestFrmInternetCampo::envios()
     escribir(alarma, motor, temperatura);
     pulsar(boton.toLatin1().constData());
     QCOMPARE(recibir(par, int(bytes.size())), bytes);
-    QCOMPARE(lista().last(), QString("Enviando:") + QString::fromLatin1(bytes));
+    QCOMPARE(lista().last(), QStringLiteral("Enviando:") + QString::fromLatin1(bytes));
     QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), alarmaDespues);
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motorDespues);
-    QCOMPARE(w->UltimoTelegrama(), boton == "cmdEnviar" ? QString::fromLatin1(bytes) : QString());
+    QCOMPARE(w->UltimoTelegrama(),
+             boton == QStringLiteral("cmdEnviar") ? QString::fromLatin1(bytes) : QString());
     QTest::qWait(20);
     QCOMPARE(par->bytesAvailable(), 0);
 }
@@ -434,13 +437,14 @@ void TestFrmInternetCampo::manualVacioNoEnviaNada()
     QTcpSocket* par = conectado();
     QVERIFY(par);
     pulsar("cmdEnviar");
-    QCOMPARE(lista().last(), QString("Enviando:"));
-    QCOMPARE(w->windowTitle(), QString("Enviando Datos"));
+    QCOMPARE(lista().last(), QStringLiteral("Enviando:"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Enviando Datos"));
     // A later telegram is the first byte the server gets.
-    hijo<QLineEdit>("txtTemperatura")->setText("31");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("31"));
     pulsar("cmdAuto");
     QCOMPARE(recibir(par, 3), QByteArray("A31"));
-    QCOMPARE(lista().mid(2), (QStringList{"Enviando:", "Enviando:A31"}));
+    QCOMPARE(lista().mid(2),
+             (QStringList{QStringLiteral("Enviando:"), QStringLiteral("Enviando:A31")}));
 }
 
 void TestFrmInternetCampo::parDesconocidoReenviaElUltimo()
@@ -460,23 +464,24 @@ void TestFrmInternetCampo::parDesconocidoReenviaElUltimo()
     escribir("x", "Motor2", "22");
     pulsar("cmdEnviar");
     QCOMPARE(recibir(par, 7), QByteArray("Mo2aM27"));
-    QCOMPARE(lista().mid(2), (QStringList{"Enviando:Mo2aM27", "Enviando:Mo2aM27", "Enviando:A99",
-                                          "Enviando:Mo2aM27"}));
+    QCOMPARE(lista().mid(2),
+             (QStringList{QStringLiteral("Enviando:Mo2aM27"), QStringLiteral("Enviando:Mo2aM27"),
+                          QStringLiteral("Enviando:A99"), QStringLiteral("Enviando:Mo2aM27")}));
 }
 
 void TestFrmInternetCampo::tituloYEtiquetaHastaElTick()
 {
     cargar();
     QVERIFY(conectado());
-    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("27"));
     pulsar("cmdAuto");
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
-    QCOMPARE(w->windowTitle(), QString("Enviando Datos"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Enviando Datos"));
     QVERIFY(!lblEnviar->isHidden());
-    QCOMPARE(lblEnviar->text(), QString("ENVIANDO DATOS"));
+    QCOMPARE(lblEnviar->text(), QStringLiteral("ENVIANDO DATOS"));
     QVERIFY(lblEnviar->width() >= lblEnviar->sizeHint().width());
     invocar("tmrTitulo_timeout");
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QVERIFY(lblEnviar->isHidden());
 }
 
@@ -509,10 +514,10 @@ void TestFrmInternetCampo::sinConectar()
     cargar();
     escribir("Inactivo", "Motor2", temperatura.toLatin1().constData());
     pulsar(boton.toLatin1().constData());
-    QCOMPARE(lista(), QStringList{"[Sin Conexión]"});
+    QCOMPARE(lista(), QStringList{QStringLiteral("[Sin Conexión]")});
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motor);
     QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), alarma);
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
     QVERIFY(w->UltimoTelegrama().isEmpty());
 }
@@ -521,7 +526,7 @@ quint16 TestFrmInternetCampo::conectarANadie()
 {
     const quint16 libre = servidor->serverPort();
     servidor->close();
-    hijo<QLineEdit>("txtIPservidor")->setText("127.0.0.1");
+    hijo<QLineEdit>("txtIPservidor")->setText(QStringLiteral("127.0.0.1"));
     hijo<QLineEdit>("txtPuerto")->setText(QString::number(libre));
     pulsar("cmdConectar");
     return libre;
@@ -545,21 +550,23 @@ void TestFrmInternetCampo::intentoRechazado()
     QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
     pulsar("cmdEnviar");
     for (int i = 0; i < frmInternet::kReintentos; ++i) {
-        QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Sin Conexión]"}));
+        QCOMPARE(lista(),
+                 (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Sin Conexión]")}));
         invocar("tmrReintento_timeout");
         QCOMPARE(rechazado(), i + 1 < frmInternet::kReintentos);
     }
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Sin Conexión]",
-                                   QStringLiteral("[No se pudo conectar a 127.0.0.1:%1: "
-                                                  "conexión rechazada, el servidor no escucha]")
-                                       .arg(libre)}));
+    QCOMPARE(lista(),
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Sin Conexión]"),
+                          QStringLiteral("[No se pudo conectar a 127.0.0.1:%1: "
+                                         "conexión rechazada, el servidor no escucha]")
+                              .arg(libre)}));
     QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
 
     // The next click closes the failed socket and tries again.
     QVERIFY(servidor->listen(QHostAddress::LocalHost, libre));
     pulsar("cmdConectar");
     QVERIFY(aceptar());
-    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Conectado!!]"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QStringLiteral("[Conectado!!]"), 5000);
     QCOMPARE(lista().size(), 5);
 }
 
@@ -573,7 +580,8 @@ void TestFrmInternetCampo::reintentoAlcanzaAlServidor()
     invocar("tmrReintento_timeout");
     QVERIFY(aceptar());
     QTRY_COMPARE_WITH_TIMEOUT(w->State(), qint16(frmInternet::sckConnected), 5000);
-    QCOMPARE(lista(), (QStringList{"[Conectando..]", "[Conectado!!]"}));
+    QCOMPARE(lista(),
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]")}));
 }
 
 void TestFrmInternetCampo::reconectarConectado()
@@ -582,12 +590,13 @@ void TestFrmInternetCampo::reconectarConectado()
     QTcpSocket* primero = conectado();
     QVERIFY(primero);
     pulsar("cmdConectar");
-    QCOMPARE(lista().value(2), QString("[Conectando..]"));
+    QCOMPARE(lista().value(2), QStringLiteral("[Conectando..]"));
     QTcpSocket* segundo = aceptar();
     QVERIFY(segundo);
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
     QCOMPARE(lista(),
-             (QStringList{"[Conectando..]", "[Conectado!!]", "[Conectando..]", "[Conectado!!]"}));
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]"),
+                          QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]")}));
     QTRY_COMPARE_WITH_TIMEOUT(primero->state(), QAbstractSocket::UnconnectedState, 5000);
     escribir("Activada", "Motor1", "22");
     pulsar("cmdEnviar");
@@ -613,12 +622,14 @@ void TestFrmInternetCampo::cierreDelServidor()
         par->close();
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 3, 5000);
     QTest::qWait(50);
-    QCOMPARE(lista().last(), QString("[Sin Conexión]"));
-    QCOMPARE(lista().count("[Sin Conexión]"), 1);
+    QCOMPARE(lista().last(), QStringLiteral("[Sin Conexión]"));
+    QCOMPARE(lista().count(QStringLiteral("[Sin Conexión]")), 1);
     QVERIFY(w->State() != frmInternet::sckClosed && w->State() != frmInternet::sckConnected);
     pulsar("cmdEnviar");
     pulsar("cmdAuto");
-    QCOMPARE(lista().mid(2), (QStringList{"[Sin Conexión]", "[Sin Conexión]", "[Sin Conexión]"}));
+    QCOMPARE(lista().mid(2),
+             (QStringList{QStringLiteral("[Sin Conexión]"), QStringLiteral("[Sin Conexión]"),
+                          QStringLiteral("[Sin Conexión]")}));
 }
 
 void TestFrmInternetCampo::envioFallidoSeListaComoNoEnviado()
@@ -631,11 +642,11 @@ void TestFrmInternetCampo::envioFallidoSeListaComoNoEnviado()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     escribir("Activada", "Motor3", "33");
     pulsar("cmdEnviar");
-    QTRY_VERIFY_WITH_TIMEOUT(lista().contains("[Sin Conexión]"), 5000);
-    QCOMPARE(lista().count("[Sin Conexión]"), 1);
-    QVERIFY(lista().contains("No enviado: Mo3aM33"));
-    QVERIFY(!lista().contains("Enviando:Mo3aM33"));
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QTRY_VERIFY_WITH_TIMEOUT(lista().contains(QStringLiteral("[Sin Conexión]")), 5000);
+    QCOMPARE(lista().count(QStringLiteral("[Sin Conexión]")), 1);
+    QVERIFY(lista().contains(QStringLiteral("No enviado: Mo3aM33")));
+    QVERIFY(!lista().contains(QStringLiteral("Enviando:Mo3aM33")));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
 }
 
 void TestFrmInternetCampo::ocultaSigueListando()
@@ -643,19 +654,20 @@ void TestFrmInternetCampo::ocultaSigueListando()
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
-    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("27"));
     pulsar("cmdAuto");
     hijo<QAction>("mnuSerial")->trigger();
     QVERIFY(w->isHidden());
     // Hidden, the timers and the socket events go on.
     invocar("tmrTitulo_timeout");
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
-    QCOMPARE(w->windowTitle(), QString("Calimbra"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     par->close();
-    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QString("[Sin Conexión]"), 5000);
-    QCOMPARE(shell::mostrar("frmInternet"), w);
+    QTRY_COMPARE_WITH_TIMEOUT(lista().last(), QStringLiteral("[Sin Conexión]"), 5000);
+    QCOMPARE(shell::mostrar(QStringLiteral("frmInternet")), w);
     QCOMPARE(lista(),
-             (QStringList{"[Conectando..]", "[Conectado!!]", "Enviando:A27", "[Sin Conexión]"}));
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]"),
+                          QStringLiteral("Enviando:A27"), QStringLiteral("[Sin Conexión]")}));
 }
 
 void TestFrmInternetCampo::cerrarVentanaCierraElSocket()
@@ -678,26 +690,25 @@ void TestFrmInternetCampo::datosNoValidos_data()
     QTest::addColumn<QString>("direccion");
     QTest::addColumn<QString>("puerto");
     QTest::addColumn<QString>("linea");
-    const QString puerto = "[Puerto no válido (1 a 65535): %1]";
-    const QString dir = "[Dirección no válida: %1]";
-    QTest::newRow("puerto texto") << "127.0.0.1"
-                                  << "abc" << puerto.arg("abc");
-    QTest::newRow("puerto vacio") << "127.0.0.1"
-                                  << "" << puerto.arg("");
-    QTest::newRow("puerto 0") << "127.0.0.1"
-                              << "0" << puerto.arg("0");
-    QTest::newRow("puerto 65536") << "127.0.0.1"
-                                  << "65536" << puerto.arg("65536");
-    QTest::newRow("puerto negativo") << "127.0.0.1"
-                                     << "-5" << puerto.arg("-5");
-    QTest::newRow("direccion vacia") << ""
-                                     << "1007" << dir.arg("");
-    QTest::newRow("direccion fuera de rango") << "999.1.1.1"
-                                              << "1007" << dir.arg("999.1.1.1");
-    QTest::newRow("difusion") << "255.255.255.255"
-                              << "1007" << dir.arg("255.255.255.255");
-    QTest::newRow("con espacios dentro") << "192.168 .1.10"
-                                         << "1007" << dir.arg("192.168 .1.10");
+    const QString puerto = QStringLiteral("[Puerto no válido (1 a 65535): %1]");
+    const QString dir = QStringLiteral("[Dirección no válida: %1]");
+    QTest::newRow("puerto texto") << "127.0.0.1" << QStringLiteral("abc")
+                                  << puerto.arg(QStringLiteral("abc"));
+    QTest::newRow("puerto vacio") << "127.0.0.1" << QStringLiteral("")
+                                  << puerto.arg(QStringLiteral(""));
+    QTest::newRow("puerto 0") << "127.0.0.1" << QStringLiteral("0")
+                              << puerto.arg(QStringLiteral("0"));
+    QTest::newRow("puerto 65536") << "127.0.0.1" << QStringLiteral("65536")
+                                  << puerto.arg(QStringLiteral("65536"));
+    QTest::newRow("puerto negativo")
+        << "127.0.0.1" << QStringLiteral("-5") << puerto.arg(QStringLiteral("-5"));
+    QTest::newRow("direccion vacia") << "" << QStringLiteral("1007") << dir.arg(QStringLiteral(""));
+    QTest::newRow("direccion fuera de rango")
+        << "999.1.1.1" << QStringLiteral("1007") << dir.arg(QStringLiteral("999.1.1.1"));
+    QTest::newRow("difusion") << "255.255.255.255" << QStringLiteral("1007")
+                              << dir.arg(QStringLiteral("255.255.255.255"));
+    QTest::newRow("con espacios dentro")
+        << "192.168 .1.10" << QStringLiteral("1007") << dir.arg(QStringLiteral("192.168 .1.10"));
 }
 
 void TestFrmInternetCampo::datosNoValidos()
@@ -713,7 +724,7 @@ void TestFrmInternetCampo::datosNoValidos()
     QCOMPARE(w->State(), qint16(frmInternet::sckClosed));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->state(), QAbstractSocket::UnconnectedState);
     pulsar("cmdEnviar");
-    QCOMPARE(lista().last(), QString("[Sin Conexión]"));
+    QCOMPARE(lista().last(), QStringLiteral("[Sin Conexión]"));
 }
 
 void TestFrmInternetCampo::leerPuerto_data()

@@ -34,7 +34,7 @@ void TestVerCampo::cleanup() { shell::Ventanas::instancia().reiniciar(); }
 QStringList TestVerCampo::lista(QWidget* w)
 {
     QStringList l;
-    auto* lst = w->findChild<QListWidget*>("lstDatos");
+    auto* lst = w->findChild<QListWidget*>(QStringLiteral("lstDatos"));
     for (int i = 0; i < lst->count(); ++i)
         l << lst->item(i)->text();
     return l;
@@ -42,7 +42,7 @@ QStringList TestVerCampo::lista(QWidget* w)
 
 QByteArray TestVerCampo::recibir(QTcpSocket* par, int cuantos)
 {
-    QTest::qWaitFor([&] { return par->bytesAvailable() >= cuantos; }, 5000);
+    (void)QTest::qWaitFor([&] { return par->bytesAvailable() >= cuantos; }, 5000);
     return par->read(cuantos);
 }
 
@@ -54,47 +54,52 @@ void TestVerCampo::ambosCaminosSiguenVivos()
     QTcpServer servidor;
     QVERIFY(servidor.listen(QHostAddress::LocalHost, 0));
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmControl", [] { return new fieldstation::frmControl; });
-    v.registrar("frmInternet", [] { return new fieldstation::frmInternet; });
+    v.registrar(QStringLiteral("frmControl"), [] { return new fieldstation::frmControl; });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new fieldstation::frmInternet; });
 
-    QWidget* internet = shell::mostrar("frmInternet");
-    internet->findChild<QLineEdit*>("txtIPservidor")->setText("127.0.0.1");
-    internet->findChild<QLineEdit*>("txtPuerto")->setText(QString::number(servidor.serverPort()));
-    internet->findChild<QPushButton*>("cmdConectar")->click();
+    QWidget* internet = shell::mostrar(QStringLiteral("frmInternet"));
+    internet->findChild<QLineEdit*>(QStringLiteral("txtIPservidor"))
+        ->setText(QStringLiteral("127.0.0.1"));
+    internet->findChild<QLineEdit*>(QStringLiteral("txtPuerto"))
+        ->setText(QString::number(servidor.serverPort()));
+    internet->findChild<QPushButton*>(QStringLiteral("cmdConectar"))->click();
     QVERIFY(servidor.waitForNewConnection(5000));
     QTcpSocket* par = servidor.nextPendingConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QString("[Conectado!!]"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QStringLiteral("[Conectado!!]"), 5000);
 
     // To the serial window: it loads, opens the line and sends on it.
-    internet->findChild<QAction*>("mnuSerial")->trigger();
+    internet->findChild<QAction*>(QStringLiteral("mnuSerial"))->trigger();
     QVERIFY(internet->isHidden());
-    QWidget* serie = shell::cargada("frmControl");
+    QWidget* serie = shell::cargada(QStringLiteral("frmControl"));
     QVERIFY(serie && serie->isVisible());
-    serie->findChild<QLineEdit*>("txtTemperatura")->setText("27");
-    serie->findChild<QPushButton*>("cmdAutomatico")->click();
+    serie->findChild<QLineEdit*>(QStringLiteral("txtTemperatura"))->setText(QStringLiteral("27"));
+    serie->findChild<QPushButton*>(QStringLiteral("cmdAutomatico"))->click();
     QCOMPARE(linea.leer(3, 5000), QByteArray("A27"));
 
     // The hidden Internet window still hears its connection end.
     par->close();
-    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QString("[Sin Conexión]"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QStringLiteral("[Sin Conexión]"), 5000);
 
     // Back to the Internet window: the same one, with its list; the serial
     // window, hidden now, still takes motor commands.
-    serie->findChild<QAction*>("mnuInternet")->trigger();
+    serie->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
     QVERIFY(serie->isHidden());
-    QCOMPARE(shell::cargada("frmInternet"), internet);
+    QCOMPARE(shell::cargada(QStringLiteral("frmInternet")), internet);
     QVERIFY(internet->isVisible());
-    QCOMPARE(lista(internet), (QStringList{"[Conectando..]", "[Conectado!!]", "[Sin Conexión]"}));
+    QCOMPARE(lista(internet),
+             (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]"),
+                          QStringLiteral("[Sin Conexión]")}));
     QVERIFY(linea.escribir("Mot3inac"));
-    auto* alarma = serie->findChild<QComboBox*>("cboAlarma");
-    QTRY_COMPARE_WITH_TIMEOUT(alarma->currentText(), QString("Inactivo"), 5000);
+    auto* alarma = serie->findChild<QComboBox*>(QStringLiteral("cboAlarma"));
+    QTRY_COMPARE_WITH_TIMEOUT(alarma->currentText(), QStringLiteral("Inactivo"), 5000);
 
-    internet->findChild<QPushButton*>("cmdConectar")->click();
+    internet->findChild<QPushButton*>(QStringLiteral("cmdConectar"))->click();
     QVERIFY(servidor.waitForNewConnection(5000));
     QTcpSocket* otro = servidor.nextPendingConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QString("[Conectado!!]"), 5000);
-    internet->findChild<QLineEdit*>("txtTemperatura")->setText("22");
-    internet->findChild<QPushButton*>("cmdAuto")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lista(internet).last(), QStringLiteral("[Conectado!!]"), 5000);
+    internet->findChild<QLineEdit*>(QStringLiteral("txtTemperatura"))
+        ->setText(QStringLiteral("22"));
+    internet->findChild<QPushButton*>(QStringLiteral("cmdAuto"))->click();
     QCOMPARE(recibir(otro, 3), QByteArray("A22"));
 }
 

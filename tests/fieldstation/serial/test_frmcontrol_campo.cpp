@@ -22,8 +22,9 @@ using fieldstation::frmControl;
 namespace {
 
 const QDateTime kAhora(QDate(2024, 5, 17), QTime(13, 45, 10));
-const QStringList kOtrasVentanas{"frmInternet", "frmAcercade", "frmAyudasis", "frmInformacion",
-                                 "frmIntegrantes"};
+const QStringList kOtrasVentanas{QStringLiteral("frmInternet"), QStringLiteral("frmAcercade"),
+                                 QStringLiteral("frmAyudasis"), QStringLiteral("frmInformacion"),
+                                 QStringLiteral("frmIntegrantes")};
 
 } // namespace
 
@@ -77,7 +78,7 @@ private:
 
 frmControl* TestFrmControlCampo::cargar()
 {
-    ventana = static_cast<frmControl*>(shell::mostrar("frmControl"));
+    ventana = static_cast<frmControl*>(shell::mostrar(QStringLiteral("frmControl")));
     return ventana;
 }
 
@@ -92,7 +93,7 @@ void TestFrmControlCampo::init()
     shell::instalarReloj([] { return kAhora; });
     shell::instalarTerminar([this] { ++terminado; });
     auto& v = shell::Ventanas::instancia();
-    v.registrar("frmControl", [] { return new frmControl; });
+    v.registrar(QStringLiteral("frmControl"), [] { return new frmControl; });
     for (const QString& nombre : kOtrasVentanas)
         v.registrar(nombre, [this, nombre] {
             mostradas << nombre;
@@ -126,7 +127,7 @@ bool TestFrmControlCampo::enviarTrozo(const QByteArray& trozo)
 
 void TestFrmControlCampo::carga()
 {
-    QCOMPARE(ventana->windowTitle(), QString("Calimbra"));
+    QCOMPARE(ventana->windowTitle(), QStringLiteral("Calimbra"));
     QCOMPARE(ventana->centralWidget()->size(), QSize(595, 371));
     QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
     const pruebas::AjustesLinea linea = par->ajustes();
@@ -136,27 +137,27 @@ void TestFrmControlCampo::carga()
     QCOMPARE(linea.bitsParada, 1);
     QVERIFY(!linea.controlHardware && !linea.controlSoftware);
 
-    QCOMPARE(texto("cboLista"), QString("Motor1"));
-    QCOMPARE(texto("cboAlarma"), QString("Activada"));
+    QCOMPARE(texto("cboLista"), QStringLiteral("Motor1"));
+    QCOMPARE(texto("cboAlarma"), QStringLiteral("Activada"));
     auto* lista = hijo<QComboBox>("cboLista");
     QCOMPARE(lista->count(), 3);
-    QCOMPARE(lista->itemText(0), QString("Motor1"));
-    QCOMPARE(lista->itemText(2), QString("Motor3"));
-    QCOMPARE(lista->toolTip(), QString("Motores disponibles"));
-    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QString("Inactivo"));
+    QCOMPARE(lista->itemText(0), QStringLiteral("Motor1"));
+    QCOMPARE(lista->itemText(2), QStringLiteral("Motor3"));
+    QCOMPARE(lista->toolTip(), QStringLiteral("Motores disponibles"));
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QStringLiteral("Inactivo"));
 
-    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QString("Cliente Serial"));
+    QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Cliente Serial"));
     QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
     QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(kAhora.date()));
     QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(kAhora.time()));
-    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QString("Arial"));
+    QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QStringLiteral("Arial"));
     QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
     QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(hijo<QLineEdit>("txtTemperatura")->text(), QString());
     QVERIFY(hijo<QLineEdit>("txtTemperatura")->font().bold());
-    QCOMPARE(hijo<QPushButton>("cmdAutomatico")->text(), QString("A&ctivar Automatico"));
-    QCOMPARE(hijo<QPushButton>("cmdTransmite")->text(), QString("Acti&var Manual"));
-    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QString("&Salir"));
+    QCOMPARE(hijo<QPushButton>("cmdAutomatico")->text(), QStringLiteral("A&ctivar Automatico"));
+    QCOMPARE(hijo<QPushButton>("cmdTransmite")->text(), QStringLiteral("Acti&var Manual"));
+    QCOMPARE(hijo<QPushButton>("cmdSalir")->text(), QStringLiteral("&Salir"));
 
     // The status line is shown but empty until the first tick.
     QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
@@ -175,14 +176,15 @@ void TestFrmControlCampo::menus_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QKeySequence>("atajo");
     QTest::addColumn<QString>("muestra"); // empty: does nothing
-    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar"
-                            << "&Cerrar" << QKeySequence("Ctrl+Z") << "";
+    QTest::newRow("Cerrar") << "MnuArchivo_Cerrar" << QStringLiteral("&Cerrar")
+                            << QKeySequence(QStringLiteral("Ctrl+Z")) << QStringLiteral("");
     QTest::newRow("Serial") << "mnuSerial"
                             << "Via Serial" << QKeySequence() << "";
     QTest::newRow("Internet") << "mnuInternet"
                               << "Via Internet" << QKeySequence() << "frmInternet";
-    QTest::newRow("Acerca") << "mnuAcercade"
-                            << "Acerca de..." << QKeySequence("Ctrl+A") << "frmAcercade";
+    QTest::newRow("Acerca") << "mnuAcercade" << QStringLiteral("Acerca de...")
+                            << QKeySequence(QStringLiteral("Ctrl+A"))
+                            << QStringLiteral("frmAcercade");
     QTest::newRow("Ayuda") << "mnuAyus"
                            << "Ayuda del Sistema" << QKeySequence() << "frmAyudasis";
     QTest::newRow("Info") << "mnuAyuda_Informacion"
@@ -207,10 +209,10 @@ void TestFrmControlCampo::menus()
     if (!muestra.isEmpty())
         QVERIFY(shell::cargada(muestra)->isVisible());
     // Only "Via Internet" hides this window.
-    QCOMPARE(ventana->isVisible(), accion != "mnuInternet");
+    QCOMPARE(ventana->isVisible(), accion != QStringLiteral("mnuInternet"));
     QCOMPARE(terminado, 0);
-    QCOMPARE(ventana->findChild<QAction*>("MnuFormato_Imprimir")->shortcut(),
-             QKeySequence("Ctrl+I"));
+    QCOMPARE(ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+I")));
 }
 
 void TestFrmControlCampo::automatica_data()
@@ -250,15 +252,16 @@ void TestFrmControlCampo::automatica()
     QFETCH(QString, temperatura);
     QFETCH(QString, motor);
     // A pair no band gives, so that a change shows.
-    hijo<QComboBox>("cboLista")->setEditText("Motor3");
-    hijo<QComboBox>("cboAlarma")->setEditText("Inactivo");
+    hijo<QComboBox>("cboLista")->setEditText(QStringLiteral("Motor3"));
+    hijo<QComboBox>("cboAlarma")->setEditText(QStringLiteral("Inactivo"));
     hijo<QLineEdit>("txtTemperatura")->setText(temperatura);
     QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
 
     comprobarSalida("A" + temperatura.toLatin1());
-    QCOMPARE(texto("cboLista"), motor.isEmpty() ? QString("Motor3") : motor);
-    QCOMPARE(texto("cboAlarma"), motor.isEmpty() ? QString("Inactivo") : QString("Activada"));
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("ENVIANDO DATOS"));
+    QCOMPARE(texto("cboLista"), motor.isEmpty() ? QStringLiteral("Motor3") : motor);
+    QCOMPARE(texto("cboAlarma"),
+             motor.isEmpty() ? QStringLiteral("Inactivo") : QStringLiteral("Activada"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("ENVIANDO DATOS"));
     QVERIFY(hijo<QLabel>("lblEnviar")->isVisible());
 }
 
@@ -298,7 +301,7 @@ void TestFrmControlCampo::manual()
 
     comprobarSalida(salida);
     // An unknown pair writes an empty text; the status line says the same as ever.
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("ENVIANDO DATOS"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("ENVIANDO DATOS"));
     QVERIFY(hijo<QLabel>("lblPuerto")->isHidden());
     QCOMPARE(texto("cboAlarma"), alarma);
 }
@@ -337,11 +340,11 @@ void TestFrmControlCampo::ordenes()
         QVERIFY(enviarTrozo(trozo));
 
     const bool aceptada = !motor.isEmpty();
-    QCOMPARE(texto("cboLista"), aceptada ? motor : QString("Motor1"));
-    QCOMPARE(texto("cboAlarma"), aceptada ? alarma : QString("Activada"));
+    QCOMPARE(texto("cboLista"), aceptada ? motor : QStringLiteral("Motor1"));
+    QCOMPARE(texto("cboAlarma"), aceptada ? alarma : QStringLiteral("Activada"));
     QCOMPARE(hijo<QLabel>("lblEnviar")->isHidden(), !aceptada);
     if (aceptada)
-        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("RECIBIENDO DATOS"));
+        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("RECIBIENDO DATOS"));
     // Nothing is ever sent in answer.
     QCOMPARE(par->leerDurante(60), QByteArray());
 }
@@ -371,29 +374,29 @@ void TestFrmControlCampo::temporizadores()
 
 void TestFrmControlCampo::ocultaSigueEnLinea()
 {
-    ventana->findChild<QAction*>("mnuInternet")->trigger();
+    ventana->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
     QVERIFY(!ventana->isVisible());
-    QVERIFY(shell::cargada("frmInternet")->isVisible());
+    QVERIFY(shell::cargada(QStringLiteral("frmInternet"))->isVisible());
     QVERIFY(enviarTrozo("Mot3inac"));
-    QCOMPARE(texto("cboLista"), QString("Motor3"));
-    QCOMPARE(texto("cboAlarma"), QString("Inactivo"));
-    hijo<QLineEdit>("txtTemperatura")->setText("33");
+    QCOMPARE(texto("cboLista"), QStringLiteral("Motor3"));
+    QCOMPARE(texto("cboAlarma"), QStringLiteral("Inactivo"));
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("33"));
     invocar("cmdTransmite_clicked");
     comprobarSalida("Mo3iM33");
 }
 
 void TestFrmControlCampo::cerrarLiberaElPuerto()
 {
-    hijo<QLineEdit>("txtTemperatura")->setText("27");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("27"));
     ventana->close();
     QTRY_VERIFY(ventana.isNull());
-    QVERIFY(!shell::cargada("frmControl"));
+    QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
 
     // Loaded afresh: the port opens again and the texts are those of a load.
     QVERIFY(cargar());
     QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
     QCOMPARE(hijo<QLineEdit>("txtTemperatura")->text(), QString());
-    hijo<QLineEdit>("txtTemperatura")->setText("26");
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("26"));
     invocar("cmdAutomatico_clicked");
     comprobarSalida("A26");
 }
@@ -412,9 +415,9 @@ void TestFrmControlCampo::atajoAcercaDe()
     QVERIFY(QTest::qWaitForWindowActive(ventana));
     auto* caja = hijo<QLineEdit>("txtTemperatura");
     caja->setFocus();
-    caja->setText("27");
+    caja->setText(QStringLiteral("27"));
     QTest::keyClick(caja, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(mostradas, QStringList{"frmAcercade"});
+    QCOMPARE(mostradas, QStringList{QStringLiteral("frmAcercade")});
     QVERIFY(!caja->hasSelectedText());
 }
 
@@ -423,7 +426,7 @@ void TestFrmControlCampo::altVAbreElMenu()
     // "Acti&var Manual" and "&Ver" share Alt+V: the menu opens, no telegram goes out.
     ventana->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(ventana));
-    auto* menuVer = ventana->findChild<QMenu*>("mnuVer");
+    auto* menuVer = ventana->findChild<QMenu*>(QStringLiteral("mnuVer"));
     QVERIFY(menuVer);
     QTest::keyClick(ventana, Qt::Key_V, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(menuVer->isVisible(), 2000);
@@ -442,17 +445,17 @@ void TestFrmControlCampo::puertoAusente()
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
     QVERIFY2(aviso->text().contains(ausente), qPrintable(aviso->text()));
-    QVERIFY(aviso->text().contains("No se pudo abrir el puerto serie"));
+    QVERIFY(aviso->text().contains(QStringLiteral("No se pudo abrir el puerto serie")));
     QVERIFY(avisos->avisos.isEmpty());
     // The window works on: the combos, the clock and the bands.
-    QCOMPARE(texto("cboLista"), QString("Motor1"));
-    hijo<QLineEdit>("txtTemperatura")->setText("31");
+    QCOMPARE(texto("cboLista"), QStringLiteral("Motor1"));
+    hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("31"));
     QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
-    QCOMPARE(texto("cboLista"), QString("Motor3"));
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    QCOMPARE(texto("cboLista"), QStringLiteral("Motor3"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
     invocar("tmrEnviar_timeout");
     QTest::mouseClick(hijo<QPushButton>("cmdTransmite"), Qt::LeftButton);
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
     QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
     QVERIFY(aviso->text().contains(ausente));
 }
@@ -462,9 +465,10 @@ void TestFrmControlCampo::puertoPerdido()
     par->colgar();
     auto* aviso = hijo<QLabel>("lblPuerto");
     QTRY_VERIFY_WITH_TIMEOUT(aviso->isVisible(), 3000);
-    QVERIFY2(aviso->text().contains("Se perdió el puerto serie"), qPrintable(aviso->text()));
+    QVERIFY2(aviso->text().contains(QStringLiteral("Se perdió el puerto serie")),
+             qPrintable(aviso->text()));
     invocar("cmdTransmite_clicked");
-    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QString("NO SE ENVIARON DATOS"));
+    QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
     QVERIFY(avisos->avisos.isEmpty());
 }
 
@@ -472,17 +476,19 @@ void TestFrmControlCampo::imprimir()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    pruebas::DialogoPdf dialogo(dir.filePath("campo.pdf"));
+    pruebas::DialogoPdf dialogo(dir.filePath(QStringLiteral("campo.pdf")));
     dialogo.copias = 2;
-    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->trigger();
     QCOMPARE(dialogo.flagsVistos, QList<int>{0});
     QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 2);
-    QCOMPARE(shell::lineasEscritas(ventana), (QStringList{"Inicio: 1", "Fin: 1", "Copias: 2"}));
+    QCOMPARE(shell::lineasEscritas(ventana),
+             (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
+                          QStringLiteral("Copias: 2")}));
     QVERIFY(avisos->avisos.isEmpty());
 
     // The window offers no set-up: the plain variant every time.
     dialogo.copias = 1;
-    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->trigger();
     QCOMPARE(dialogo.flagsVistos, (QList<int>{0, 0}));
     QCOMPARE(shell::lineasEscritas(ventana).size(), 6);
     QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 1);
@@ -492,11 +498,11 @@ void TestFrmControlCampo::imprimirCancelado()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    pruebas::DialogoPdf dialogo(dir.filePath("campo.pdf"));
+    pruebas::DialogoPdf dialogo(dir.filePath(QStringLiteral("campo.pdf")));
     dialogo.aceptar = false;
-    ventana->findChild<QAction*>("MnuFormato_Imprimir")->trigger();
+    ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->trigger();
     QCOMPARE(avisos->avisos.size(), 1);
-    QCOMPARE(avisos->avisos[0].texto, QString("No se definio nada en la impresora"));
+    QCOMPARE(avisos->avisos[0].texto, QStringLiteral("No se definio nada en la impresora"));
     QCOMPARE(avisos->avisos[0].icono, shell::Icono::Ninguno);
     QCOMPARE(avisos->avisos[0].titulo, QString());
     QVERIFY(!QFile::exists(dialogo.archivo));
