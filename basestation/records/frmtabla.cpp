@@ -1,8 +1,8 @@
 #include "basestation/records/frmtabla.h"
 #include "basestation/records/barraenlace.h"
+#include "basestation/records/core/modelotabla.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/impresionregistros.h"
-#include "basestation/records/modelotabla.h"
 
 #include "shell/twips.h"
 

@@ -5,7 +5,7 @@
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
-#include "basestation/records/basededatos.h"
+#include "basestation/records/core/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
 #include "protocol/telegrama.h"

@@ -8,7 +8,7 @@
 // The logs are made once with bench_registros --crear (or the --generador given)
 // and kept in DIR (default: bench-visores in the temporary folder) for later runs.
 
-#include "basestation/records/basededatos.h"
+#include "basestation/records/core/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
@@ -166,29 +166,20 @@ bool filasDe(const QString& ruta, qint64* filas)
 {
     if (!QFileInfo::exists(ruta))
         return false;
-    const QString nombre = basestation::nombreConexionRegistros(QStringLiteral("bench"));
-    bool bien = false;
-    {
-        QSqlDatabase db = basestation::abrirBaseRegistros(ruta, nombre);
-        QSqlQuery q(db);
-        bien = db.isOpen() && q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
-        if (bien)
-            *filas = q.value(0).toLongLong();
-    }
-    basestation::cerrarBaseRegistros(nombre);
-    return bien;
+    basestation::ConexionRegistros conexion(QStringLiteral("bench"));
+    if (!conexion.abrir(ruta))
+        return false;
+    QSqlQuery q(conexion.db());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM Registros")) || !q.next())
+        return false;
+    *filas = q.value(0).toLongLong();
+    return true;
 }
 
 bool ejecutar(const QString& ruta, const QString& sql)
 {
-    const QString nombre = basestation::nombreConexionRegistros(QStringLiteral("bench"));
-    bool bien = false;
-    {
-        QSqlDatabase db = basestation::abrirBaseRegistros(ruta, nombre);
-        bien = db.isOpen() && QSqlQuery(db).exec(sql);
-    }
-    basestation::cerrarBaseRegistros(nombre);
-    return bien;
+    basestation::ConexionRegistros conexion(QStringLiteral("bench"));
+    return conexion.abrir(ruta) && conexion.ejecutar(sql);
 }
 
 bool preparar(const QString& generador, const QString& ruta, int filas)

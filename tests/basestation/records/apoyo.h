@@ -1,13 +1,13 @@
 #pragma once
-// Fixtures shared by the record tests: a stand-in station window, and direct
-// access to a record file that goes around the store.
+// Fixtures shared by the tests of the records' widgets face: a stand-in station
+// window, besides the file fixtures of the core's tests.
+
+#include "tests/basestation/records/core/apoyo.h"
 
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
 
 #include <QLineEdit>
-#include <QList>
-#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -48,24 +48,4 @@ private:
     basestation::EnlaceRegistros* enlace_;
 };
 
-// Row i of a made-up table: Motor "M<i>", the others derived from it.
-basestation::Registro filaNumero(int i);
-
-// Creates the file with the table and rows 1..n (plain rollback journal, as
-// another program could have left it).
-void crearArchivo(const QString& ruta, int n, bool conTabla = true);
-// Rows of the file in append order, read through a connection of their own.
-QList<basestation::Registro> filasEnArchivo(const QString& ruta);
-// Runs one statement on the file through a connection of its own.
-bool ejecutarEnArchivo(const QString& ruta, const QString& sql);
-
-// Drops every store and binding connection whose deletion is pending.
-void soltarPendientes();
-
 } // namespace pruebas
-
-namespace basestation {
-// For QCOMPARE, which also prints both sides.
-bool operator==(const Registro& a, const Registro& b);
-char* toString(const Registro& r);
-} // namespace basestation

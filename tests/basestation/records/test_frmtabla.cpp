@@ -4,8 +4,8 @@
 #include "apoyo.h"
 
 #include "basestation/records/barraenlace.h"
+#include "basestation/records/core/modelotabla.h"
 #include "basestation/records/frmtabla.h"
-#include "basestation/records/modelotabla.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
 
@@ -44,32 +44,6 @@ Registro filaDeGrilla(const QAbstractItemModel* m, int fila)
 {
     const auto celda = [&](int c) { return m->index(fila, c).data().toString(); };
     return {celda(0), celda(1), celda(2), celda(3), celda(4)};
-}
-
-// A connection of the test's own that asks the file to empty its log.
-struct Punto {
-    bool ocupado = true;
-    qint64 tamanoLog = -1;
-};
-
-Punto vaciarLog(const QString& ruta)
-{
-    Punto p;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prueba-punto"));
-        db.setDatabaseName(ruta);
-        // A reader that holds the log is reported at once, not waited for.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next())
-                p.ocupado = q.value(0).toInt() != 0;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("prueba-punto"));
-    p.tamanoLog = QFileInfo(ruta + QStringLiteral("-wal")).size();
-    return p;
 }
 
 } // namespace
@@ -268,7 +242,7 @@ void TestFrmTabla::noDejaLecturaAbierta()
         QSqlQuery q(lector);
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next());
         agregar(31, 31);
-        const Punto conLectura = vaciarLog(ruta());
+        const pruebas::Punto conLectura = pruebas::vaciarLog(ruta());
         QVERIFY(conLectura.ocupado);
         QVERIFY(conLectura.tamanoLog > 0);
         q = QSqlQuery();
@@ -286,7 +260,7 @@ void TestFrmTabla::noDejaLecturaAbierta()
     QCoreApplication::processEvents();
     QCOMPARE(filaDeGrilla(g->model(), 39), filaNumero(40));
 
-    const Punto p = vaciarLog(ruta());
+    const pruebas::Punto p = pruebas::vaciarLog(ruta());
     QVERIFY(!p.ocupado);
     QCOMPARE(p.tamanoLog, 0);
     // The window keeps working afterwards.

@@ -3,13 +3,12 @@
 // order, as the table stood when it was loaded. Rows are read in pages by rowid
 // when the grid first asks for them; only a few pages are kept.
 
+#include "basestation/records/core/basededatos.h"
+
 #include <QAbstractTableModel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 namespace basestation {
@@ -20,7 +19,9 @@ public:
     static constexpr int kFilasPorPagina = 128;
     static constexpr int kPaginasGuardadas = 16;
 
-    explicit ModeloTabla(const QString& ruta, QObject* parent = nullptr);
+    // via says how the ids are walked (see SqliteDirecto).
+    explicit ModeloTabla(const QString& ruta, QObject* parent = nullptr,
+                         ViaSqlite via = ViaSqlite::Directa);
     ~ModeloTabla() override;
 
     // Reads the columns and which rows the table holds, in one short read that is
@@ -50,7 +51,6 @@ private:
         std::vector<QString> celdas; // kFilasPorPagina rows of columnas_ cells
     };
 
-    bool abrir();
     bool leerFilas(qint64 menor, qint64 mayor, qint64 cuenta);
     void agregarId(qint64 id);
     qint64 idDeFila(qint64 fila) const;
@@ -59,9 +59,7 @@ private:
     bool leerPagina(Pagina& p) const;
 
     QString ruta_;
-    QString conexion_;
-    QSqlDatabase db_;
-    mutable std::optional<QSqlQuery> consultaPagina_;
+    mutable ConexionRegistros conexion_;
 
     QStringList columnas_;
     std::vector<Tramo> tramos_;

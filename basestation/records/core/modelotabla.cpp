@@ -1,9 +1,8 @@
-#include "basestation/records/modelotabla.h"
-#include "basestation/records/almacen.h"
-#include "basestation/records/basededatos.h"
+#include "basestation/records/core/modelotabla.h"
+#include "basestation/records/core/almacen.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
@@ -15,51 +14,16 @@ namespace basestation {
 
 namespace {
 
-// The driver's own SQLite handle, when the driver runs the very SQLite this
-// program links (a driver with a copy of its own must not be handed to ours).
-sqlite3* manejadorNativo(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3* manejador = *static_cast<sqlite3* const*>(h.constData());
-    if (!manejador)
-        return nullptr;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool mismo = q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next()
-                       && q.value(0).toString() == QLatin1String(sqlite3_sourceid());
-    return mismo ? manejador : nullptr;
-}
+const QString kPagina = QStringLiteral("SELECT rowid, * FROM Registros "
+                                       "WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
 
 } // namespace
 
-ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent)
-    : QAbstractTableModel(parent), ruta_(ruta)
+ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent, ViaSqlite via)
+    : QAbstractTableModel(parent), ruta_(ruta), conexion_(QStringLiteral("registros-tabla"), via)
 { }
 
-ModeloTabla::~ModeloTabla()
-{
-    consultaPagina_.reset();
-    if (db_.isValid()) {
-        db_ = QSqlDatabase();
-        cerrarBaseRegistros(conexion_);
-    }
-}
-
-bool ModeloTabla::abrir()
-{
-    if (db_.isOpen())
-        return true;
-    if (db_.isValid()) {
-        consultaPagina_.reset();
-        db_ = QSqlDatabase();
-        cerrarBaseRegistros(conexion_);
-    }
-    conexion_ = nombreConexionRegistros(QStringLiteral("registros-tabla"));
-    db_ = abrirBaseRegistros(ruta_, conexion_);
-    return db_.isOpen();
-}
+ModeloTabla::~ModeloTabla() = default;
 
 bool ModeloTabla::cargar()
 {
@@ -77,10 +41,10 @@ bool ModeloTabla::cargar()
         generacion = almacen->generacion();
         cuenta = almacen->cuenta();
     }
-    bool bien = abrir() && db_.transaction();
+    bool bien = (conexion_.abierta() || conexion_.abrir(ruta_)) && conexion_.db().transaction();
     if (bien) {
         // Ids, count and columns all come from the one snapshot of this transaction.
-        QSqlQuery q(db_);
+        QSqlQuery q(conexion_.db());
         q.setForwardOnly(true);
         bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
                                      "(SELECT max(rowid) FROM Registros)"))
@@ -106,8 +70,8 @@ bool ModeloTabla::cargar()
         }
         q = QSqlQuery();
         // Nothing was written: ending the read either way lets the log be reset.
-        if (!db_.commit())
-            db_.rollback();
+        if (!conexion_.db().commit())
+            conexion_.db().rollback();
     }
     almacen->soltar();
     if (!bien) {
@@ -131,7 +95,7 @@ bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
     }
     // Deleted rows left gaps: walk the ids once and keep only where they jump.
     static const char* const kIds = "SELECT rowid FROM Registros ORDER BY rowid";
-    if (sqlite3* nativo = manejadorNativo(db_)) {
+    if (sqlite3* nativo = conexion_.sqlite().manejador()) {
         sqlite3_stmt* consulta = nullptr;
         if (sqlite3_prepare_v2(nativo, kIds, -1, &consulta, nullptr) != SQLITE_OK) {
             sqlite3_finalize(consulta);
@@ -143,7 +107,7 @@ bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
         sqlite3_finalize(consulta);
         return rc == SQLITE_DONE;
     }
-    QSqlQuery q(db_);
+    QSqlQuery q(conexion_.db());
     q.setForwardOnly(true);
     if (!q.exec(QLatin1String(kIds)))
         return false;
@@ -215,15 +179,10 @@ bool ModeloTabla::leerPagina(Pagina& p) const
     const qint64 ultima = std::min(primera + kFilasPorPagina, filas_) - 1;
     const int columnas = static_cast<int>(columnas_.size());
     p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * size_t(columnas), QString());
-    if (!consultaPagina_) {
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT rowid, * FROM Registros "
-                                      "WHERE rowid BETWEEN ? AND ? ORDER BY rowid")))
-            return false;
-        consultaPagina_ = std::move(q);
-    }
-    QSqlQuery& q = *consultaPagina_;
+    QSqlQuery* consulta = conexion_.consulta(kPagina);
+    if (!consulta)
+        return false;
+    QSqlQuery& q = *consulta;
     q.bindValue(0, idDeFila(primera));
     q.bindValue(1, idDeFila(ultima));
     if (!q.exec())

@@ -1,43 +1,47 @@
 #pragma once
 // The one writer of a record file in this process: every binding of the file
 // appends and deletes through it, so rows keep their order and a row the file
-// refuses now waits in memory, in order, until the file takes it.
-// Internal to the record library; windows use EnlaceRegistros.
+// refuses now waits in memory, in order, until the file takes it. It says what
+// happened through its signals; it shows nothing.
 
-#include "basestation/records/enlace.h"
+#include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/cursor.h"
 
 #include <QObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <deque>
-#include <optional>
-
-class QSqlError;
-struct sqlite3;
-struct sqlite3_stmt;
+#include <memory>
 
 namespace basestation {
 
 class AlmacenRegistros : public QObject {
     Q_OBJECT
 public:
-    // The store of the file at ruta, made on first use; each tomar() needs a soltar().
+    // The store of the file at ruta that this process shares, made on first use;
+    // each tomar() needs a soltar(). It lives on while rows wait.
     static AlmacenRegistros* tomar(const QString& ruta);
     void soltar();
+
+    // A store of the caller's own, outside the shared ones (what still waits
+    // when it is destroyed is not written); via says how rows reach the file
+    // (see SqliteDirecto).
+    explicit AlmacenRegistros(const QString& ruta, QObject* parent = nullptr,
+                              ViaSqlite via = ViaSqlite::Directa);
+    ~AlmacenRegistros() override;
 
     static QString clave(const QString& ruta);
     const QString& ruta() const { return ruta_; }
 
     // The file is open and has the table (tries to make it so when it is not yet).
+    // The first try of all that fails begins a fault, as a refused append does.
     bool listo();
 
     // Appends now and gives the new row's id, or keeps the row behind those
     // already waiting and gives -1.
     qint64 agregar(const Registro& registro);
-    // Deletes one stored row; on refusal says why in *motivo.
-    bool borrar(qint64 id, QString* motivo);
+    // Deletes one stored row; a refusal is told by borradoRechazado as well.
+    bool borrar(qint64 id);
 
     // Stored rows (those waiting in memory are not counted).
     qint64 cuenta();
@@ -54,39 +58,44 @@ public:
     // Writes what is waiting, in order, as far as the file allows (the timer's job).
     void reintentar();
 
+    // Between falloEmpezado and falloTerminado.
+    bool enFallo() const { return enFallo_; }
+    // Why the file refused last.
+    const QString& motivo() const { return conexion_.motivo(); }
+
     static constexpr int kReintentoMs = 500;
 
 signals:
     void filaAgregada(qint64 id);
     void filaBorrada(qint64 id);
+    void borradoRechazado(qint64 id, const QString& motivo);
+    // The file refused a row (or could not be opened): rows wait from now on.
+    void falloEmpezado(const QString& motivo, int pendientes);
+    // The file takes rows again; the escritos rows that waited are written, in order.
+    void falloTerminado(int escritos);
 
 private:
-    explicit AlmacenRegistros(const QString& ruta);
-    ~AlmacenRegistros() override;
+    // How a row reaches the file (almacen.cpp): the queue, its order and the
+    // retries above it do not know.
+    class Escritura;
 
     bool preparar();
     qint64 escribir(const Registro& registro);
-    void cerrar();
-    void anotarFallo(const QString& motivo);
-    void anotarFallo(const QSqlError& error);
-    void empezarEpisodio();
-    void terminarEpisodio();
+    bool rechazarBorrado(qint64 id);
+    void empezarFallo();
+    void terminarFallo();
     void liberarSiLibre();
     void ultimoIntento();
 
     QString ruta_;
-    QString conexion_;
-    QSqlDatabase db_;
-    // The append runs on the driver's own handle: Qt's binding layer costs more
-    // per row than the rest of a save, the sync to disk aside.
-    sqlite3* sqlite_ = nullptr;
-    sqlite3_stmt* insertar_ = nullptr;
-    std::optional<QSqlQuery> version_;
+    ConexionRegistros conexion_;
+    std::unique_ptr<Escritura> escritura_;
+    bool compartido_ = false;
     int usuarios_ = 0;
+    bool probado_ = false;
 
     std::deque<Registro> cola_;
     QTimer reintento_;
-    QString motivo_;
     bool enFallo_ = false;
     int escritosEnFallo_ = 0;
 

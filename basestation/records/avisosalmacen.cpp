@@ -1,0 +1,72 @@
+#include "basestation/records/avisosalmacen.h"
+#include "basestation/records/core/almacen.h"
+
+#include "shell/avisos.h"
+
+#include <QDir>
+
+namespace basestation {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Registros");
+
+} // namespace
+
+void AvisosAlmacen::vigilar(AlmacenRegistros* almacen)
+{
+    if (almacen->findChild<AvisosAlmacen*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* avisos = new AvisosAlmacen(almacen);
+    if (almacen->enFallo())
+        avisos->falloEmpezado(almacen->motivo());
+}
+
+AvisosAlmacen::AvisosAlmacen(AlmacenRegistros* almacen) : QObject(almacen), almacen_(almacen)
+{
+    connect(almacen, &AlmacenRegistros::falloEmpezado, this, &AvisosAlmacen::falloEmpezado);
+    connect(almacen, &AlmacenRegistros::falloTerminado, this, &AvisosAlmacen::falloTerminado);
+    connect(almacen, &AlmacenRegistros::borradoRechazado, this, &AvisosAlmacen::borradoRechazado);
+}
+
+void AvisosAlmacen::falloEmpezado(const QString& motivo)
+{
+    shell::avisar(nullptr,
+                  QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\n"
+                                 "Motivo: %2.\n\n"
+                                 "Los datos recibidos se guardan en memoria, en orden, y se "
+                                 "escribirán en el archivo en cuanto lo permita. "
+                                 "El programa sigue funcionando.")
+                      .arg(QDir::toNativeSeparators(almacen_->ruta()), motivo),
+                  kTitulo);
+}
+
+void AvisosAlmacen::falloTerminado(int escritos)
+{
+    const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
+    QString texto;
+    if (escritos == 0)
+        texto = QStringLiteral("El archivo de registros\n%1\nvuelve a estar disponible.")
+                    .arg(archivo);
+    else if (escritos == 1)
+        texto = QStringLiteral("Se escribió en el archivo de registros\n%1\nel registro que "
+                               "estaba pendiente.")
+                    .arg(archivo);
+    else
+        texto = QStringLiteral("Se escribieron en el archivo de registros\n%1\nlos %2 registros "
+                               "que estaban pendientes, en el orden en que llegaron.")
+                    .arg(archivo)
+                    .arg(escritos);
+    shell::avisar(nullptr, texto, kTitulo);
+}
+
+void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
+{
+    shell::avisar(nullptr,
+                  QStringLiteral("No se pudo eliminar el registro del archivo\n%1\n\n"
+                                 "Motivo: %2.\n\nEl registro sigue en la tabla.")
+                      .arg(QDir::toNativeSeparators(almacen_->ruta()), motivo),
+                  kTitulo);
+}
+
+} // namespace basestation

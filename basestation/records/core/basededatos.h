@@ -1,0 +1,84 @@
+#pragma once
+// A connection to the record file with the store's settings (WAL journal,
+// synchronous=FULL, a short busy wait): the statements it keeps, its one
+// teardown, and why it failed in the operator's words.
+
+#include "basestation/records/core/sqlitedirecto.h"
+
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QSqlError;
+class QSqlQuery;
+
+namespace basestation {
+
+Q_DECLARE_LOGGING_CATEGORY(lcRegistros)
+
+// The one table, made when missing; rows are appended with kInsertarRegistro.
+inline constexpr const char* kCrearTablaRegistros
+    = "CREATE TABLE IF NOT EXISTS Registros "
+      "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)";
+inline constexpr const char* kInsertarRegistro
+    = "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
+
+// How long a connection waits on a file locked by someone else before it gives up.
+inline constexpr int kEsperaBloqueoMs = 40;
+
+// BASESTATION_DB, or the platform default.
+QString rutaRegistros();
+
+class ConexionRegistros {
+public:
+    // prefijo names the connection among the process's others; via says whether
+    // the hot paths may use SQLite's own API (see SqliteDirecto).
+    explicit ConexionRegistros(const QString& prefijo, ViaSqlite via = ViaSqlite::Directa);
+    ~ConexionRegistros();
+    ConexionRegistros(const ConexionRegistros&) = delete;
+    ConexionRegistros& operator=(const ConexionRegistros&) = delete;
+
+    // Opens the file at ruta, closing what was open. It makes neither the folder
+    // nor the table. False when it cannot: closed again, and motivo() says why.
+    bool abrir(const QString& ruta);
+    bool abierta() const { return db_.isOpen(); }
+    QSqlDatabase& db() { return db_; }
+
+    // Runs one statement and keeps nothing of it; a refusal closes (fallar).
+    bool ejecutar(const QString& sql);
+    // sql prepared once (forward only) and kept until cerrar(); nullptr when closed
+    // or when it does not prepare (motivo() says why; the connection stays open).
+    QSqlQuery* consulta(const QString& sql);
+    // The driver's own SQLite, when the hot paths may use it.
+    SqliteDirecto& sqlite() { return sqlite_; }
+
+    // Notes why and closes: a file that was read-only, replaced or unreadable may
+    // be fine on the next open, but not through this connection. Always false.
+    bool fallar(const QSqlError& error);
+    bool fallar(const QString& motivo);
+    // From the last error of the handle of sqlite().
+    bool fallarSqlite();
+    const QString& motivo() const { return motivo_; }
+
+    // The one teardown: the statements first, then the connection is closed and
+    // removed. Every QSqlQuery of the caller on db() must be gone.
+    void cerrar();
+
+private:
+    QString motivoDe(const QSqlError& error) const;
+
+    QString prefijo_;
+    ViaSqlite via_;
+    QString nombre_;
+    QString ruta_;
+    QSqlDatabase db_;
+    std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> consultas_;
+    SqliteDirecto sqlite_;
+    QString motivo_;
+};
+
+} // namespace basestation

@@ -1,0 +1,295 @@
+#include "basestation/records/core/cursor.h"
+#include "basestation/records/core/almacen.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace basestation {
+
+namespace {
+
+const QString kSelect
+    = QStringLiteral("SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ");
+const QString kPrimera = kSelect + QStringLiteral("ORDER BY rowid LIMIT 1");
+const QString kUltima = kSelect + QStringLiteral("ORDER BY rowid DESC LIMIT 1");
+const QString kSiguiente = kSelect + QStringLiteral("WHERE rowid > ? ORDER BY rowid LIMIT 1");
+const QString kDesde = kSelect + QStringLiteral("WHERE rowid >= ? ORDER BY rowid LIMIT 1");
+const QString kAnterior = kSelect + QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC LIMIT 1");
+
+} // namespace
+
+struct CursorRegistros::Datos {
+    // Where the binding stands: before the first row (BOF), on a row, on the
+    // place of a row it deleted, or after the last row (EOF).
+    enum class Lugar { Antes, Fila, Borrada, Despues };
+    enum class Lectura { Fila, Ninguna, Error };
+
+    struct Cursor {
+        Lugar lugar = Lugar::Antes;
+        qint64 id = -1; // the row (Fila) or the deleted row's place (Borrada)
+        bool nueva = false;
+        // What the window sees: a row, the new row, or none (BOF, EOF and a
+        // deleted row's place are all none).
+        qint64 visto() const { return nueva ? -2 : lugar == Lugar::Fila ? id : -1; }
+    };
+
+    CursorRegistros* yo = nullptr;
+    AlmacenRegistros* almacen = nullptr;
+    ConexionRegistros conexion{QStringLiteral("registros-enlace")};
+
+    Cursor cursor;
+    Registro fila;
+    // Rows before the row (or the deleted row's place), valid for one generation
+    // of the file; appends of this process never change it, deletes adjust it.
+    qint64 pos = -1;
+    bool posConocida = false;
+    quint64 genPos = 0;
+
+    bool conectar();
+    Lectura leer(const QString& consulta, std::optional<qint64> id, qint64* idLeido,
+                 Registro* leido);
+    void ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos, quint64 gen);
+    void ponerLugar(Lugar lugar);
+    bool posValida(quint64 gen) const { return posConocida && genPos == gen; }
+    qint64 posicion();
+    void mostrar();
+    void irAlExtremo(bool primero);
+    void paso(bool adelante);
+    void alBorrar(qint64 id);
+    void avisarSiCambio(const Cursor& antes);
+};
+
+bool CursorRegistros::Datos::conectar()
+{
+    if (conexion.abierta())
+        return true;
+    // The store makes the file and the table when they are missing.
+    return almacen->listo() && conexion.abrir(almacen->ruta());
+}
+
+CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(const QString& consulta,
+                                                             std::optional<qint64> id,
+                                                             qint64* idLeido, Registro* leido)
+{
+    if (!conectar())
+        return Lectura::Error;
+    QSqlQuery* q = conexion.consulta(consulta);
+    if (!q) {
+        // Open again through the store next time, which makes a missing table.
+        conexion.cerrar();
+        return Lectura::Error;
+    }
+    if (id)
+        q->bindValue(0, *id);
+    if (!q->exec())
+        return Lectura::Error;
+    Lectura resultado = Lectura::Ninguna;
+    if (q->next()) {
+        *idLeido = q->value(0).toLongLong();
+        for (int c = 0; c < kCampos; ++c)
+            leido->campo(static_cast<Campo>(c)) = q->value(c + 1).toString();
+        resultado = Lectura::Fila;
+    }
+    // A statement left open would hold a read snapshot of the file.
+    q->finish();
+    return resultado;
+}
+
+void CursorRegistros::Datos::ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos,
+                                       quint64 gen)
+{
+    cursor = {Lugar::Fila, id, false};
+    fila = r;
+    posConocida = nuevaPos.has_value();
+    pos = nuevaPos.value_or(-1);
+    genPos = gen;
+    mostrar();
+}
+
+void CursorRegistros::Datos::ponerLugar(Lugar lugar)
+{
+    cursor = {lugar, -1, false};
+    fila = Registro();
+    posConocida = false;
+    mostrar();
+}
+
+qint64 CursorRegistros::Datos::posicion()
+{
+    const quint64 gen = almacen->generacion();
+    if (!posValida(gen)) {
+        pos = almacen->contarAntes(cursor.id);
+        posConocida = true;
+        genPos = gen;
+    }
+    return pos;
+}
+
+void CursorRegistros::Datos::mostrar()
+{
+    if (!cursor.nueva)
+        emit yo->actualCambiada();
+}
+
+void CursorRegistros::Datos::alBorrar(qint64 id)
+{
+    const Cursor antes = cursor;
+    if (cursor.lugar == Lugar::Fila || cursor.lugar == Lugar::Borrada) {
+        if (id < cursor.id && posConocida)
+            --pos;
+        else if (id == cursor.id && cursor.lugar == Lugar::Fila) {
+            // The current row is gone (deleted here or through another binding):
+            // the binding keeps its place, with no current row.
+            cursor.lugar = Lugar::Borrada;
+            fila = Registro();
+            mostrar();
+        }
+    }
+    avisarSiCambio(antes);
+    emit yo->tablaCambiada();
+}
+
+void CursorRegistros::Datos::avisarSiCambio(const Cursor& antes)
+{
+    if (antes.visto() != cursor.visto())
+        emit yo->Reposition();
+}
+
+void CursorRegistros::Datos::irAlExtremo(bool primero)
+{
+    const Cursor antes = cursor;
+    const quint64 gen = almacen->generacion();
+    qint64 id = -1;
+    Registro r;
+    switch (leer(primero ? kPrimera : kUltima, std::nullopt, &id, &r)) {
+    case Lectura::Fila:
+        ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen);
+        break;
+    case Lectura::Ninguna:
+        ponerLugar(primero ? Lugar::Antes : Lugar::Despues);
+        break;
+    case Lectura::Error:
+        return;
+    }
+    avisarSiCambio(antes);
+}
+
+void CursorRegistros::Datos::paso(bool adelante)
+{
+    const Cursor antes = cursor;
+    // Stepping back from past an end comes to the row at that end; stepping on
+    // past it leaves the binding where it is (dropping a started row).
+    const Lugar vuelta = adelante ? Lugar::Antes : Lugar::Despues;
+    const Lugar fuera = adelante ? Lugar::Despues : Lugar::Antes;
+    if (antes.lugar == vuelta) {
+        irAlExtremo(adelante);
+        return;
+    }
+    if (antes.lugar == fuera) {
+        cursor.nueva = false;
+        mostrar();
+        avisarSiCambio(antes);
+        return;
+    }
+    const quint64 gen = almacen->generacion();
+    const bool valida = posValida(gen);
+    // After a delete the row that took the deleted one's place comes next.
+    const bool enFila = antes.lugar == Lugar::Fila;
+    const qint64 salto = adelante ? (enFila ? 1 : 0) : -1;
+    qint64 id = -1;
+    Registro r;
+    switch (leer(adelante ? (enFila ? kSiguiente : kDesde) : kAnterior, antes.id, &id, &r)) {
+    case Lectura::Fila:
+        ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen);
+        break;
+    case Lectura::Ninguna:
+        ponerLugar(fuera);
+        break;
+    case Lectura::Error:
+        return;
+    }
+    avisarSiCambio(antes);
+}
+
+CursorRegistros::CursorRegistros(const QString& ruta, QObject* parent)
+    : QObject(parent), d_(std::make_unique<Datos>())
+{
+    d_->yo = this;
+    d_->almacen = AlmacenRegistros::tomar(ruta);
+    connect(d_->almacen, &AlmacenRegistros::filaAgregada, this, &CursorRegistros::tablaCambiada);
+    connect(d_->almacen, &AlmacenRegistros::filaBorrada, this,
+            [this](qint64 id) { d_->alBorrar(id); });
+    d_->irAlExtremo(true);
+    // The window connects to Reposition after building its binding.
+    QMetaObject::invokeMethod(this, &CursorRegistros::Reposition, Qt::QueuedConnection);
+}
+
+CursorRegistros::~CursorRegistros()
+{
+    disconnect(d_->almacen, nullptr, this, nullptr);
+    d_->conexion.cerrar();
+    d_->almacen->soltar();
+}
+
+void CursorRegistros::AddNew()
+{
+    const Datos::Cursor antes = d_->cursor;
+    d_->cursor.nueva = true;
+    d_->avisarSiCambio(antes);
+}
+
+void CursorRegistros::Update(const Registro& fila)
+{
+    if (!d_->cursor.nueva)
+        return;
+    const Datos::Cursor antes = d_->cursor;
+    d_->cursor.nueva = false;
+    const qint64 id = d_->almacen->agregar(fila);
+    if (id >= 0) {
+        // The binding stands on the row it wrote, the last one.
+        const qint64 cuenta = d_->almacen->cuentaConocida();
+        d_->ponerFila(id, fila, cuenta > 0 ? std::optional<qint64>(cuenta - 1) : std::nullopt,
+                      d_->almacen->generacionConocida());
+    } else {
+        d_->mostrar(); // kept for later: back on the row that was current
+    }
+    d_->avisarSiCambio(antes);
+}
+
+void CursorRegistros::MoveFirst() { d_->irAlExtremo(true); }
+
+void CursorRegistros::MoveLast() { d_->irAlExtremo(false); }
+
+void CursorRegistros::MoveNext() { d_->paso(true); }
+
+void CursorRegistros::MovePrevious() { d_->paso(false); }
+
+bool CursorRegistros::Delete()
+{
+    // The store tells every binding of the file, this one included (alBorrar).
+    return !hayActual() || d_->almacen->borrar(d_->cursor.id);
+}
+
+qint64 CursorRegistros::RecordCount() const { return d_->almacen->cuenta(); }
+
+qint64 CursorRegistros::AbsolutePosition() const { return hayActual() ? d_->posicion() : -1; }
+
+bool CursorRegistros::hayActual() const
+{
+    return d_->cursor.lugar == Datos::Lugar::Fila && !d_->cursor.nueva;
+}
+
+Registro CursorRegistros::actual() const { return hayActual() ? d_->fila : Registro(); }
+
+qint64 CursorRegistros::idActual() const { return hayActual() ? d_->cursor.id : -1; }
+
+QString CursorRegistros::ruta() const { return d_->almacen->ruta(); }
+
+AlmacenRegistros* CursorRegistros::almacen() const { return d_->almacen; }
+
+int CursorRegistros::filasPendientes() const { return d_->almacen->pendientes(); }
+
+void CursorRegistros::reintentarPendientes() { d_->almacen->reintentar(); }
+
+} // namespace basestation

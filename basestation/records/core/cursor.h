@@ -1,0 +1,104 @@
+#pragma once
+// The record binding's cursor: one view of the table Registros in append order
+// (rowid) with one current row, on a connection of its own. Rows are plain data;
+// no control is bound here.
+
+#include "basestation/records/core/basededatos.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace basestation {
+
+class AlmacenRegistros;
+
+enum class Campo { Motor, Fecha, Temperatura, Alarma, Hora };
+inline constexpr int kCampos = 5;
+
+struct Registro {
+    QString Motor;
+    QString Fecha;
+    QString Temperatura;
+    QString Alarma;
+    QString Hora;
+
+    const QString& campo(Campo c) const { return const_cast<Registro*>(this)->campo(c); }
+    QString& campo(Campo c)
+    {
+        switch (c) {
+        case Campo::Motor:
+            return Motor;
+        case Campo::Fecha:
+            return Fecha;
+        case Campo::Temperatura:
+            return Temperatura;
+        case Campo::Alarma:
+            return Alarma;
+        case Campo::Hora:
+            break;
+        }
+        return Hora;
+    }
+};
+
+class CursorRegistros : public QObject {
+    Q_OBJECT
+public:
+    // Opens (creating when missing) the record file at ruta; stands on the first row.
+    // Reposition follows once the event loop runs, as after any other move.
+    explicit CursorRegistros(const QString& ruta = rutaRegistros(), QObject* parent = nullptr);
+    ~CursorRegistros() override;
+
+    // Starts a new, empty row; there is no current row (AbsolutePosition -1)
+    // until Update or a move.
+    void AddNew();
+    // Commits fila as the row started by AddNew, which becomes the current row. A
+    // row the store refuses now is kept and written later, in order: it is never
+    // lost; meanwhile the row that was current before AddNew is current again.
+    void Update(const Registro& fila);
+    // A move while a new row is started drops that row. Past either end there is
+    // no current row (BOF, EOF); MoveNext from BOF and MovePrevious from EOF come back.
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    // Removes the current row; afterwards there is no current row until a move.
+    // MoveNext then goes to the row after it, MovePrevious to the row before it.
+    // Without a current row it does nothing. False only when the store refused.
+    bool Delete();
+
+    // Rows in the table (not those still waiting to be written).
+    qint64 RecordCount() const;
+    // 0-based place of the current row; -1 when there is none.
+    qint64 AbsolutePosition() const;
+    bool hayActual() const;
+    // The current row; an empty one when there is none.
+    Registro actual() const;
+    // The current row's rowid; -1 when there is none.
+    qint64 idActual() const;
+
+    QString ruta() const;
+    AlmacenRegistros* almacen() const;
+
+    // Rows of this binding's file kept in memory because the file refused them.
+    int filasPendientes() const;
+    // Tries now what the store's timer tries every half second.
+    void reintentarPendientes();
+
+signals:
+    // Another row became the current one (or none is current any more).
+    void Reposition();
+    // What the current row holds may have changed: bound controls show actual()
+    // again. Not while a new row is started; always before the Reposition it brings.
+    void actualCambiada();
+    // A binding of this process appended or deleted a row of the file.
+    void tablaCambiada();
+
+private:
+    struct Datos;
+    std::unique_ptr<Datos> d_;
+};
+
+} // namespace basestation

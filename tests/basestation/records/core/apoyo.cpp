@@ -1,0 +1,271 @@
+#include "apoyo.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace pruebas {
+
+basestation::Registro filaNumero(int i)
+{
+    const QString n = QString::number(i);
+    return {QStringLiteral("M") + n, QStringLiteral("F") + n, QStringLiteral("T") + n,
+            QStringLiteral("A") + n, QStringLiteral("H") + n};
+}
+
+namespace {
+
+// A plain connection of the test, without the store's settings.
+class Directa {
+public:
+    explicit Directa(const QString& ruta)
+        : nombre_(QStringLiteral("prueba-directa-%1").arg(++contador_))
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
+        db_.setDatabaseName(ruta);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db_.open())
+            qWarning() << "no se abre" << ruta << db_.lastError().text();
+    }
+    ~Directa()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nombre_);
+    }
+    QSqlDatabase& db() { return db_; }
+
+private:
+    static inline int contador_ = 0;
+    QString nombre_;
+    QSqlDatabase db_;
+};
+
+} // namespace
+
+void crearArchivo(const QString& ruta, int n, bool conTabla)
+{
+    Directa d(ruta);
+    QSqlQuery q(d.db());
+    if (!conTabla) {
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE Otra (x TEXT)")));
+        return;
+    }
+    QVERIFY2(q.exec(QStringLiteral("CREATE TABLE Registros (Motor TEXT, Fecha TEXT, "
+                                   "Temperatura TEXT, Alarma TEXT, Hora TEXT)")),
+             qPrintable(q.lastError().text()));
+    QVERIFY(d.db().transaction());
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO Registros VALUES (?, ?, ?, ?, ?)")));
+    for (int i = 1; i <= n; ++i) {
+        const basestation::Registro r = filaNumero(i);
+        for (int c = 0; c < basestation::kCampos; ++c)
+            q.bindValue(c, r.campo(static_cast<basestation::Campo>(c)));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(d.db().commit());
+}
+
+QList<basestation::Registro> filasEnArchivo(const QString& ruta)
+{
+    QList<basestation::Registro> filas;
+    // Looking must not make the file.
+    if (!QFileInfo(ruta).isFile())
+        return filas;
+    Directa d(ruta);
+    QSqlQuery q(d.db());
+    if (!q.exec(QStringLiteral(
+            "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid")))
+        return filas;
+    while (q.next())
+        filas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                      q.value(3).toString(), q.value(4).toString()});
+    return filas;
+}
+
+bool ejecutarEnArchivo(const QString& ruta, const QString& sql)
+{
+    Directa d(ruta);
+    QSqlQuery q(d.db());
+    return q.exec(sql);
+}
+
+QStringList consultarEnArchivo(const QString& ruta, const QString& sql)
+{
+    QStringList valores;
+    Directa d(ruta);
+    QSqlQuery q(d.db());
+    if (q.exec(sql)) {
+        while (q.next())
+            valores << q.value(0).toString();
+    }
+    return valores;
+}
+
+Punto vaciarLog(const QString& ruta)
+{
+    Punto p;
+    {
+        Directa d(ruta);
+        QSqlQuery(d.db()).exec(QStringLiteral("PRAGMA busy_timeout = 100"));
+        QSqlQuery q(d.db());
+        if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next())
+            p.ocupado = q.value(0).toInt() != 0;
+    }
+    p.tamanoLog = QFileInfo(ruta + QStringLiteral("-wal")).size();
+    return p;
+}
+
+void soltarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+namespace {
+
+QString nombreCerrojo(const CerrojoConexion* cerrojo)
+{
+    return QStringLiteral("prueba-cerrojo-%1").arg(reinterpret_cast<quintptr>(cerrojo));
+}
+
+} // namespace
+
+bool CerrojoConexion::cerrar()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombreCerrojo(this));
+    db.setDatabaseName(ruta_);
+    return db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+}
+
+void CerrojoConexion::abrir()
+{
+    const QString nombre = nombreCerrojo(this);
+    if (!QSqlDatabase::contains(nombre))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(nombre);
+        QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nombre);
+}
+
+CerrojoProceso::~CerrojoProceso()
+{
+    abrir();
+    if (sqlite_.state() != QProcess::NotRunning) {
+        sqlite_.kill();
+        sqlite_.waitForFinished(5000);
+    }
+}
+
+bool CerrojoProceso::cerrar()
+{
+    sqlite_.start(QStringLiteral("sqlite3"), {ruta_});
+    if (!sqlite_.waitForStarted(5000))
+        return false;
+    sqlite_.write("BEGIN EXCLUSIVE;\nSELECT 'cerrado';\n");
+    QByteArray salida;
+    for (int intento = 0; intento < 50 && !salida.contains("cerrado"); ++intento) {
+        sqlite_.waitForReadyRead(100);
+        salida += sqlite_.readAllStandardOutput();
+    }
+    return salida.contains("cerrado");
+}
+
+void CerrojoProceso::abrir()
+{
+    if (sqlite_.state() != QProcess::Running)
+        return;
+    sqlite_.write("COMMIT;\n.quit\n");
+    sqlite_.closeWriteChannel();
+    sqlite_.waitForFinished(5000);
+}
+
+void tablaDeVias()
+{
+    QTest::addColumn<basestation::ViaSqlite>("via");
+    QTest::addColumn<QString>("camino");
+    // This build's driver runs the SQLite the program links.
+    QTest::newRow("api de sqlite") << basestation::ViaSqlite::Directa << "por la API de SQLite";
+    QTest::newRow("qt sql") << basestation::ViaSqlite::QtSql << "por Qt SQL (pedido)";
+}
+
+void esperarVia(const QString& prefijo, const QString& camino)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("basestation.store.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("\"%1-\\d+\" escribe y lee %2$")
+                                                .arg(QRegularExpression::escape(prefijo),
+                                                     QRegularExpression::escape(camino))));
+}
+
+void darPaso(basestation::CursorRegistros& cursor, QChar paso)
+{
+    switch (paso.toLatin1()) {
+    case 'F':
+        cursor.MoveFirst();
+        break;
+    case 'L':
+        cursor.MoveLast();
+        break;
+    case 'N':
+        cursor.MoveNext();
+        break;
+    case 'P':
+        cursor.MovePrevious();
+        break;
+    case 'D':
+        cursor.Delete();
+        break;
+    default:
+        QFAIL("paso desconocido");
+    }
+}
+
+void tablaDePasos()
+{
+    QTest::addColumn<int>("filas");
+    QTest::addColumn<QString>("pasos");
+    QTest::addColumn<QStringList>("vistos");
+    QTest::addColumn<QString>("avisos");
+    QTest::addColumn<int>("quedan");
+
+    const auto l = [](const char* s) { return QString::fromLatin1(s).split(QLatin1Char(' ')); };
+    QTest::newRow("siguiente pasa el final y vuelve")
+        << 3 << "NNNNP" << l("M2@1 M3@2 - - M3@2") << "sssns" << 3;
+    QTest::newRow("anterior pasa el principio y vuelve")
+        << 3 << "PPN" << l("- - M1@0") << "sns" << 3;
+    QTest::newRow("ultima, anterior, primera")
+        << 3 << "LPFF" << l("M3@2 M2@1 M1@0 M1@0") << "sssn" << 3;
+    QTest::newRow("tabla vacia") << 0 << "FLNPD" << l("- - - - -") << "nnnnn" << 0;
+    QTest::newRow("borrar la primera") << 3 << "DPN" << l("- - M2@0") << "sns" << 2;
+    QTest::newRow("borrar la ultima y volver") << 3 << "LDP" << l("M3@2 - M2@1") << "sss" << 2;
+    QTest::newRow("borrar la ultima y seguir") << 3 << "LDN" << l("M3@2 - -") << "ssn" << 2;
+    QTest::newRow("borrar la del medio y seguir") << 3 << "NDN" << l("M2@1 - M3@1") << "sss" << 2;
+    QTest::newRow("borrar la del medio y volver") << 3 << "NDP" << l("M2@1 - M1@0") << "sss" << 2;
+    QTest::newRow("borrar la unica") << 1 << "DPN" << l("- - -") << "snn" << 0;
+    QTest::newRow("borrar sin fila actual") << 3 << "DD" << l("- -") << "sn" << 2;
+    QTest::newRow("borrar todas desde el final")
+        << 3 << "LDPDPDP" << l("M3@2 - M2@1 - M1@0 - -") << "ssssssn" << 0;
+}
+
+} // namespace pruebas
+
+namespace basestation {
+
+bool operator==(const Registro& a, const Registro& b)
+{
+    return a.Motor == b.Motor && a.Fecha == b.Fecha && a.Temperatura == b.Temperatura
+           && a.Alarma == b.Alarma && a.Hora == b.Hora;
+}
+
+char* toString(const Registro& r)
+{
+    return QTest::toString(
+        QStringLiteral("{%1|%2|%3|%4|%5}").arg(r.Motor, r.Fecha, r.Temperatura, r.Alarma, r.Hora));
+}
+
+} // namespace basestation

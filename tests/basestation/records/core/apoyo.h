@@ -1,0 +1,93 @@
+#pragma once
+// Fixtures shared by the record tests: direct access to a record file that goes
+// around the store, a lock on it as another program would hold, and the steps
+// of a binding.
+
+#include "basestation/records/core/cursor.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace pruebas {
+
+// Row i of a made-up table: Motor "M<i>", the others derived from it.
+basestation::Registro filaNumero(int i);
+
+// Creates the file with the table and rows 1..n (plain rollback journal, as
+// another program could have left it).
+void crearArchivo(const QString& ruta, int n, bool conTabla = true);
+// Rows of the file in append order, read through a connection of their own.
+QList<basestation::Registro> filasEnArchivo(const QString& ruta);
+// Runs one statement on the file through a connection of its own.
+bool ejecutarEnArchivo(const QString& ruta, const QString& sql);
+// The first column of every row sql gives, as text.
+QStringList consultarEnArchivo(const QString& ruta, const QString& sql);
+
+// Asks the file, through a connection of its own, to empty its log: a reader
+// that holds the log keeps it busy (reported at once, not waited for).
+struct Punto {
+    bool ocupado = true;
+    qint64 tamanoLog = -1;
+};
+Punto vaciarLog(const QString& ruta);
+
+// Drops every store and binding connection whose deletion is pending.
+void soltarPendientes();
+
+// Holds the write lock of a record file, as another program would.
+class Cerrojo {
+public:
+    virtual ~Cerrojo() = default;
+    virtual bool cerrar() = 0;
+    virtual void abrir() = 0;
+};
+
+class CerrojoConexion final : public Cerrojo {
+public:
+    explicit CerrojoConexion(const QString& ruta) : ruta_(ruta) { }
+    ~CerrojoConexion() override { abrir(); }
+    bool cerrar() override;
+    void abrir() override;
+
+private:
+    QString ruta_;
+};
+
+// The sqlite3 program (false from cerrar() without it).
+class CerrojoProceso final : public Cerrojo {
+public:
+    explicit CerrojoProceso(const QString& ruta) : ruta_(ruta) { }
+    ~CerrojoProceso() override;
+    bool cerrar() override;
+    void abrir() override;
+
+private:
+    QString ruta_;
+    QProcess sqlite_;
+};
+
+// The two ways between the program and SQLite: columns via (ViaSqlite) and
+// camino, the end of the debug line a connection on that way gives.
+void tablaDeVias();
+// The line camino of the next connection named prefijo must come (debug
+// messages of the store are on until the test's cleanup resets the rules).
+void esperarVia(const QString& prefijo, const QString& camino);
+
+// Steps of a binding: F first, L last, N next, P previous, D delete.
+void darPaso(basestation::CursorRegistros& cursor, QChar paso);
+// Tables of steps: rows at the start, the steps, and after each step
+// "M<i>@<position>" or "-" for no current row, whether Reposition was emitted
+// ("s") or not ("n"), and the rows left at the end.
+void tablaDePasos();
+
+} // namespace pruebas
+
+Q_DECLARE_METATYPE(basestation::ViaSqlite)
+
+namespace basestation {
+// For QCOMPARE, which also prints both sides.
+bool operator==(const Registro& a, const Registro& b);
+char* toString(const Registro& r);
+} // namespace basestation

@@ -1,0 +1,473 @@
+// The record file: where it lives, how it is made, how rows reach it, and that
+// no row is lost when the file refuses it for a while. Without a window: the
+// store says what happened through its signals.
+
+#include "apoyo.h"
+
+#include "basestation/records/core/almacen.h"
+#include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/cursor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using basestation::AlmacenRegistros;
+using basestation::CursorRegistros;
+using basestation::Registro;
+using basestation::ViaSqlite;
+using pruebas::filaNumero;
+
+namespace {
+
+bool ponerInmutable(const QString& ruta, bool si)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int banderas = 0;
+    bool bien = ::ioctl(fd, FS_IOC_GETFLAGS, &banderas) == 0;
+    if (bien) {
+        banderas = si ? (banderas | FS_IMMUTABLE_FL) : (banderas & ~FS_IMMUTABLE_FL);
+        bien = ::ioctl(fd, FS_IOC_SETFLAGS, &banderas) == 0;
+    }
+    ::close(fd);
+    return bien;
+}
+
+QString consultarUno(const QString& ruta, const QString& sql)
+{
+    return pruebas::consultarEnArchivo(ruta, sql).value(0);
+}
+
+void guardar(CursorRegistros& c, const Registro& r)
+{
+    c.AddNew();
+    c.Update(r);
+}
+
+// Texts a row may carry; each must come back as it went in, as text.
+QList<Registro> filasDificiles()
+{
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes.append(char(b));
+    const QString latin1 = QString::fromLatin1(bytes);
+    const QString nul = QString::fromLatin1(QByteArray("Mo\0tor1", 7));
+    return {
+        {QStringLiteral("Motor2"), QStringLiteral("21/12/2003"), QStringLiteral("27"),
+         QStringLiteral("Activada"), QStringLiteral("10:00:00")},
+        {QString(), QStringLiteral(""), QStringLiteral("   "), QString(), QStringLiteral("x")},
+        {QStringLiteral("'\"''\""), QStringLiteral("x'); DROP TABLE Registros; --"), latin1, nul,
+         QString(40000, QLatin1Char('7'))},
+        {QStringLiteral("Ñandú ☃"), nul, nul, latin1, QStringLiteral("\t\n")},
+    };
+}
+
+} // namespace
+
+class TestAlmacen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rutaDeLaVariable();
+    void creaCarpetaArchivoYTabla();
+    void archivoExistenteSeUsaTalCual_data();
+    void archivoExistenteSeUsaTalCual();
+    void cadaVia_data();
+    void cadaVia();
+    void archivoBloqueado_data();
+    void archivoBloqueado();
+    void fallosDelArchivo_data();
+    void fallosDelArchivo();
+    void pendientesSobrevivenAlCierreDeLaVentana();
+    void borrarRechazadoDejaLaFila();
+
+private:
+    QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString inmutable_;
+};
+
+void TestAlmacen::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestAlmacen::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
+    if (!inmutable_.isEmpty())
+        ponerInmutable(inmutable_, false);
+    inmutable_.clear();
+    pruebas::soltarPendientes();
+    dir_.reset();
+}
+
+void TestAlmacen::rutaDeLaVariable()
+{
+    const QByteArray antes = qgetenv("BASESTATION_DB");
+    qputenv("BASESTATION_DB", "/tmp/otro lugar/REG.mdb");
+    QCOMPARE(basestation::rutaRegistros(), QStringLiteral("/tmp/otro lugar/REG.mdb"));
+    qunsetenv("BASESTATION_DB");
+    QCOMPARE(basestation::rutaRegistros(),
+             QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                 .filePath(QStringLiteral("TEMPERATURA.mdb")));
+    if (!antes.isNull())
+        qputenv("BASESTATION_DB", antes);
+}
+
+void TestAlmacen::creaCarpetaArchivoYTabla()
+{
+    const QString ruta = dir_->filePath(QStringLiteral("no/existe/aun/TEMPERATURA.mdb"));
+    {
+        CursorRegistros c(ruta);
+        QVERIFY(QFileInfo(ruta).isFile());
+        QCOMPARE(c.RecordCount(), 0);
+        QSignalSpy fallos(c.almacen(), &AlmacenRegistros::falloEmpezado);
+        guardar(c, {QStringLiteral("Motor2"), QStringLiteral("21/12/2003"), QStringLiteral("27"),
+                    QStringLiteral("Activada"), QStringLiteral("10:00:00")});
+        QCOMPARE(fallos.count(), 0);
+        QVERIFY(!c.almacen()->enFallo());
+        QCOMPARE(c.filasPendientes(), 0);
+    }
+    pruebas::soltarPendientes();
+    QCOMPARE(pruebas::consultarEnArchivo(ruta, QStringLiteral("SELECT name || ' ' || type FROM "
+                                                              "pragma_table_info('Registros')")),
+             (QStringList{QStringLiteral("Motor TEXT"), QStringLiteral("Fecha TEXT"),
+                          QStringLiteral("Temperatura TEXT"), QStringLiteral("Alarma TEXT"),
+                          QStringLiteral("Hora TEXT")}));
+    QCOMPARE(consultarUno(ruta, QStringLiteral("SELECT count(*) FROM sqlite_master")),
+             QStringLiteral("1"));
+    QCOMPARE(consultarUno(ruta, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+
+    // What the program wrote is what the sqlite3 command shows.
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        QSKIP("sin el programa sqlite3");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {ruta, QStringLiteral("SELECT * FROM Registros")});
+    QVERIFY(sqlite.waitForFinished(10000));
+    QCOMPARE(sqlite.readAllStandardOutput(),
+             QByteArray("Motor2|21/12/2003|27|Activada|10:00:00\n"));
+}
+
+void TestAlmacen::archivoExistenteSeUsaTalCual_data()
+{
+    QTest::addColumn<QString>("tabla");
+    QTest::newRow("cinco columnas")
+        << "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, "
+           "Hora TEXT)";
+    QTest::newRow("con clave y otro orden")
+        << "CREATE TABLE Registros (Id INTEGER PRIMARY KEY, Hora TEXT, Alarma TEXT, "
+           "Temperatura TEXT, Fecha TEXT, Motor TEXT)";
+}
+
+void TestAlmacen::archivoExistenteSeUsaTalCual()
+{
+    QFETCH(QString, tabla);
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), tabla));
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("CREATE TABLE Otra (x TEXT)")));
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) "
+                               "VALUES ('M1', 'F1', 'T1', 'A1', 'H1')")));
+    const QString esquema = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");
+    const QString antes = consultarUno(ruta(), esquema);
+
+    {
+        CursorRegistros c(ruta());
+        QCOMPARE(c.actual(), filaNumero(1));
+        guardar(c, filaNumero(2));
+        QCOMPARE(c.RecordCount(), 2);
+    }
+    pruebas::soltarPendientes();
+    QCOMPARE(consultarUno(ruta(), esquema), antes);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{filaNumero(1), filaNumero(2)}));
+}
+
+void TestAlmacen::cadaVia_data() { pruebas::tablaDeVias(); }
+
+// Either way a row goes in, it comes back as it went, as text, and a refusal
+// says why and keeps it for later.
+void TestAlmacen::cadaVia()
+{
+    QFETCH(ViaSqlite, via);
+    QFETCH(QString, camino);
+    pruebas::esperarVia(QStringLiteral("registros-escritura"), camino);
+    AlmacenRegistros almacen(ruta(), nullptr, via);
+    QSignalSpy agregadas(&almacen, &AlmacenRegistros::filaAgregada);
+    QSignalSpy fallos(&almacen, &AlmacenRegistros::falloEmpezado);
+    QSignalSpy vueltas(&almacen, &AlmacenRegistros::falloTerminado);
+
+    QList<Registro> esperadas = filasDificiles();
+    for (qint64 id = 1; id <= esperadas.size(); ++id)
+        QCOMPARE(almacen.agregar(esperadas.at(int(id - 1))), id);
+    QCOMPARE(agregadas.count(), esperadas.size());
+    QCOMPARE(agregadas.last().at(0).toLongLong(), esperadas.size());
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
+    QCOMPARE(pruebas::consultarEnArchivo(
+                 ruta(), QStringLiteral("SELECT count(*) FROM Registros WHERE length(Temperatura) "
+                                        "= 255 AND typeof(Motor) || typeof(Fecha) || "
+                                        "typeof(Temperatura) || typeof(Alarma) || typeof(Hora) "
+                                        "= 'texttexttexttexttext'")),
+             QStringList{QStringLiteral("1")});
+    QCOMPARE(pruebas::consultarEnArchivo(
+                 ruta(), QStringLiteral("SELECT count(*) FROM Registros WHERE typeof(Motor) = "
+                                        "'text' AND typeof(Alarma) = 'text'")),
+             QStringList{QString::number(esperadas.size())});
+    QCOMPARE(almacen.cuenta(), esperadas.size());
+
+    {
+        pruebas::CerrojoConexion cerrojo(ruta());
+        QVERIFY(cerrojo.cerrar());
+        QCOMPARE(almacen.agregar(filaNumero(1)), -1);
+        QCOMPARE(almacen.agregar(filaNumero(2)), -1);
+        almacen.reintentar();
+        QCOMPARE(almacen.pendientes(), 2);
+        QCOMPARE(fallos.count(), 1);
+        QCOMPARE(fallos.first().at(0).toString(),
+                 QStringLiteral("el archivo está bloqueado por otro programa"));
+        QCOMPARE(fallos.first().at(1).toInt(), 1);
+        QVERIFY(almacen.enFallo());
+        QCOMPARE(vueltas.count(), 0);
+    }
+    almacen.reintentar();
+    esperadas << filaNumero(1) << filaNumero(2);
+    QCOMPARE(almacen.pendientes(), 0);
+    QVERIFY(!almacen.enFallo());
+    QCOMPARE(vueltas.count(), 1);
+    QCOMPARE(vueltas.first().at(0).toInt(), 2);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
+
+    QVERIFY(almacen.borrar(1));
+    esperadas.removeFirst();
+    QCOMPARE(almacen.cuenta(), esperadas.size());
+    QCOMPARE(almacen.agregar(filaNumero(3)), esperadas.size() + 2);
+}
+
+void TestAlmacen::archivoBloqueado_data()
+{
+    QTest::addColumn<bool>("otroProceso");
+    QTest::newRow("otra conexion") << false;
+    QTest::newRow("otro proceso") << true;
+}
+
+// Rows that arrive while another program holds the file wait in memory, in the
+// order they came from every window, and are written once each when it lets go.
+void TestAlmacen::archivoBloqueado()
+{
+    QFETCH(bool, otroProceso);
+    if (otroProceso && QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        QSKIP("sin el programa sqlite3");
+    pruebas::crearArchivo(ruta(), 1);
+    CursorRegistros serie(ruta());
+    QSignalSpy fallos(serie.almacen(), &AlmacenRegistros::falloEmpezado);
+    QSignalSpy vueltas(serie.almacen(), &AlmacenRegistros::falloTerminado);
+    std::unique_ptr<pruebas::Cerrojo> cerrojo;
+    if (otroProceso)
+        cerrojo = std::make_unique<pruebas::CerrojoProceso>(ruta());
+    else
+        cerrojo = std::make_unique<pruebas::CerrojoConexion>(ruta());
+    QVERIFY(cerrojo->cerrar());
+
+    QElapsedTimer reloj;
+    reloj.start();
+    QList<Registro> esperadas{filaNumero(1)};
+    guardar(serie, filaNumero(2));
+    CursorRegistros internet(ruta()); // a window opened while the file is locked
+    guardar(internet, filaNumero(3));
+    guardar(serie, filaNumero(4));
+    esperadas << filaNumero(2) << filaNumero(3) << filaNumero(4);
+    // The driver's own wait (5 s a row) would freeze the windows.
+    QVERIFY2(reloj.elapsed() < 3000, qPrintable(QString::number(reloj.elapsed())));
+
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas.mid(0, 1));
+    QCOMPARE(serie.filasPendientes(), 3);
+    QCOMPARE(internet.filasPendientes(), 3);
+    serie.reintentarPendientes(); // still locked
+    QCOMPARE(serie.filasPendientes(), 3);
+    QCOMPARE(fallos.count(), 1);
+    QCOMPARE(fallos.first().at(0).toString(),
+             QStringLiteral("el archivo está bloqueado por otro programa"));
+    QCOMPARE(fallos.first().at(1).toInt(), 1);
+    QCOMPARE(vueltas.count(), 0);
+
+    cerrojo->abrir();
+    internet.reintentarPendientes();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
+    QCOMPARE(serie.filasPendientes(), 0);
+    QCOMPARE(vueltas.count(), 1);
+    QCOMPARE(vueltas.first().at(0).toInt(), 3);
+
+    // Back to normal: the next row goes straight in, nothing is written twice.
+    guardar(serie, filaNumero(5));
+    serie.reintentarPendientes();
+    esperadas << filaNumero(5);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
+    QCOMPARE(serie.RecordCount(), 5);
+    QCOMPARE(internet.RecordCount(), 5);
+    QCOMPARE(fallos.count(), 1);
+    QCOMPARE(vueltas.count(), 1);
+}
+
+void TestAlmacen::fallosDelArchivo_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<int>("previas");
+    QTest::newRow("carpeta imposible") << "carpeta"
+                                       << "no se pudo crear la carpeta " << 0;
+    QTest::newRow("la ruta es una carpeta") << "ruta carpeta"
+                                            << "en ese lugar hay una carpeta, no un archivo" << 0;
+    QTest::newRow("no es una base de datos")
+        << "basura"
+        << "el archivo no es una base de datos de registros" << 0;
+    QTest::newRow("solo lectura") << "solo lectura"
+                                  << "el archivo es de solo lectura" << 1;
+}
+
+// A file that cannot be opened begins a fault at the first try, before any row
+// waits; the rows that come meanwhile are written once the way is clear.
+void TestAlmacen::fallosDelArchivo()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, motivo);
+    QFETCH(int, previas);
+    QString ruta = this->ruta();
+    const QString bloque = dir_->filePath(QStringLiteral("bloque"));
+    if (caso == QLatin1String("carpeta")) {
+        // A file stands where the folder should be made.
+        QFile f(bloque);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        ruta = bloque + QStringLiteral("/sub/TEMPERATURA.mdb");
+        motivo += QDir::toNativeSeparators(bloque + QStringLiteral("/sub"));
+    } else if (caso == QLatin1String("ruta carpeta")) {
+        QVERIFY(QDir().mkpath(ruta));
+    } else if (caso == QLatin1String("basura")) {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else {
+        pruebas::crearArchivo(ruta, previas);
+        if (!ponerInmutable(ruta, true))
+            QSKIP("este sistema de archivos no deja hacer un archivo inmutable");
+        inmutable_ = ruta;
+    }
+
+    QList<Registro> esperadas;
+    for (int i = 1; i <= previas; ++i)
+        esperadas << filaNumero(i);
+    AlmacenRegistros* almacen = AlmacenRegistros::tomar(ruta);
+    QSignalSpy fallos(almacen, &AlmacenRegistros::falloEmpezado);
+    QSignalSpy vueltas(almacen, &AlmacenRegistros::falloTerminado);
+    {
+        CursorRegistros c(ruta);
+        QCOMPARE(c.almacen(), almacen);
+        QCOMPARE(fallos.count(), 1);
+        QCOMPARE(fallos.first().at(0).toString(), motivo);
+        QCOMPARE(fallos.first().at(1).toInt(), 0);
+        for (int i = 1; i <= 2; ++i) {
+            guardar(c, filaNumero(10 + i));
+            esperadas << filaNumero(10 + i);
+        }
+        c.reintentarPendientes();
+        QCOMPARE(c.filasPendientes(), 2);
+        QCOMPARE(fallos.count(), 1);
+        QCOMPARE(vueltas.count(), 0);
+        QCOMPARE(pruebas::filasEnArchivo(ruta).size(), previas);
+
+        // The operator clears the way.
+        if (caso == QLatin1String("carpeta"))
+            QVERIFY(QFile::remove(bloque));
+        else if (caso == QLatin1String("ruta carpeta"))
+            QVERIFY(QDir(ruta).removeRecursively());
+        else if (caso == QLatin1String("basura"))
+            QVERIFY(QFile::remove(ruta));
+        else
+            QVERIFY(ponerInmutable(ruta, false));
+
+        c.reintentarPendientes();
+        QCOMPARE(c.filasPendientes(), 0);
+        QCOMPARE(pruebas::filasEnArchivo(ruta), esperadas);
+        QCOMPARE(vueltas.count(), 1);
+        QCOMPARE(vueltas.first().at(0).toInt(), 2);
+        QCOMPARE(c.RecordCount(), esperadas.size());
+        c.MoveLast();
+        QCOMPARE(c.actual(), esperadas.last());
+    }
+    almacen->soltar();
+}
+
+void TestAlmacen::pendientesSobrevivenAlCierreDeLaVentana()
+{
+    pruebas::crearArchivo(ruta(), 0);
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    AlmacenRegistros* almacen = nullptr;
+    std::unique_ptr<QSignalSpy> fallos, vueltas;
+    {
+        CursorRegistros c(ruta());
+        almacen = c.almacen();
+        QVERIFY(almacen->enFallo()); // since the first try to open the file
+        fallos = std::make_unique<QSignalSpy>(almacen, &AlmacenRegistros::falloEmpezado);
+        vueltas = std::make_unique<QSignalSpy>(almacen, &AlmacenRegistros::falloTerminado);
+        guardar(c, filaNumero(1));
+        guardar(c, filaNumero(2));
+    } // the window is closed with two rows still waiting
+    pruebas::soltarPendientes();
+    cerrojo.abrir();
+
+    CursorRegistros otro(ruta());
+    QCOMPARE(otro.almacen(), almacen);
+    QCOMPARE(otro.filasPendientes(), 2);
+    guardar(otro, filaNumero(3)); // behind the waiting ones
+    otro.reintentarPendientes();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()),
+             (QList<Registro>{filaNumero(1), filaNumero(2), filaNumero(3)}));
+    QCOMPARE(fallos->count(), 0);
+    QVERIFY(!almacen->enFallo());
+    QCOMPARE(vueltas->count(), 1);
+    QCOMPARE(vueltas->first().at(0).toInt(), 3);
+}
+
+void TestAlmacen::borrarRechazadoDejaLaFila()
+{
+    pruebas::crearArchivo(ruta(), 2);
+    CursorRegistros c(ruta());
+    QSignalSpy rechazos(c.almacen(), &AlmacenRegistros::borradoRechazado);
+    QSignalSpy borradas(c.almacen(), &AlmacenRegistros::filaBorrada);
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    QVERIFY(!c.Delete());
+    QCOMPARE(rechazos.count(), 1);
+    QCOMPARE(rechazos.first().at(0).toLongLong(), 1);
+    QCOMPARE(rechazos.first().at(1).toString(),
+             QStringLiteral("el archivo está bloqueado por otro programa"));
+    QCOMPARE(borradas.count(), 0);
+    QCOMPARE(c.actual(), filaNumero(1));
+    QCOMPARE(c.RecordCount(), 2);
+
+    cerrojo.abrir();
+    QVERIFY(c.Delete());
+    QVERIFY(!c.hayActual());
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), QList<Registro>{filaNumero(2)});
+    QCOMPARE(rechazos.count(), 1);
+    QCOMPARE(borradas.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestAlmacen)
+#include "test_almacen.moc"

@@ -1,0 +1,136 @@
+// The grid's model without a grid: every column of the file's table, each row
+// on its line across pages, whichever way the ids are walked, and no read left
+// open on the file.
+
+#include "apoyo.h"
+
+#include "basestation/records/core/cursor.h"
+#include "basestation/records/core/modelotabla.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+
+using basestation::ModeloTabla;
+using basestation::Registro;
+using basestation::ViaSqlite;
+
+namespace {
+
+QStringList cabecera(const QAbstractItemModel& m)
+{
+    QStringList nombres;
+    for (int c = 0; c < m.columnCount(); ++c)
+        nombres << m.headerData(c, Qt::Horizontal).toString();
+    return nombres;
+}
+
+Registro filaDelModelo(const QAbstractItemModel& m, int fila)
+{
+    const auto celda = [&](int c) { return m.index(fila, c).data().toString(); };
+    return {celda(0), celda(1), celda(2), celda(3), celda(4)};
+}
+
+} // namespace
+
+class TestModeloTabla : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filasConHuecos_data();
+    void filasConHuecos();
+    void tablaVaciaYArchivoIlegible();
+
+private:
+    QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestModeloTabla::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestModeloTabla::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
+    pruebas::soltarPendientes();
+    dir_.reset();
+}
+
+void TestModeloTabla::filasConHuecos_data() { pruebas::tablaDeVias(); }
+
+// Deleted rows leave gaps in the ids: the load walks them, and every row must
+// still land on its line, across pages, with only a few pages held.
+void TestModeloTabla::filasConHuecos()
+{
+    QFETCH(ViaSqlite, via);
+    QFETCH(QString, camino);
+    const int filas = ModeloTabla::kFilasPorPagina * (ModeloTabla::kPaginasGuardadas + 2);
+    pruebas::crearArchivo(ruta(), filas);
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid % 89 = 5 OR rowid IN "
+                               "(1, 128, 129, 257, %1)")
+                    .arg(filas)));
+    const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
+    QVERIFY(esperadas.size() < filas - 20);
+
+    pruebas::esperarVia(QStringLiteral("registros-tabla"), camino);
+    ModeloTabla m(ruta(), nullptr, via);
+    QVERIFY(m.cargar());
+    QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
+                                       QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
+                                       QStringLiteral("Hora")}));
+    QCOMPARE(m.rowCount(), esperadas.size());
+    for (int i = 0; i < esperadas.size(); ++i)
+        QCOMPARE(filaDelModelo(m, i), esperadas.at(i));
+    for (int i = esperadas.size() - 1; i >= 0; i -= 7)
+        QCOMPARE(filaDelModelo(m, i), esperadas.at(i));
+    QVERIFY(m.paginasEnMemoria() <= ModeloTabla::kPaginasGuardadas);
+    QVERIFY(!m.index(0, 0).flags().testFlag(Qt::ItemIsEditable));
+    QCOMPARE(m.headerData(0, Qt::Vertical), QVariant());
+
+    // Walking the ids and reading pages left no read open: the log empties.
+    const pruebas::Punto p = pruebas::vaciarLog(ruta());
+    QVERIFY(!p.ocupado);
+
+    // The next load sees what another program deleted and added; the first stays as it was.
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE "
+                                                              "Motor = 'M2'")));
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("INSERT INTO Registros VALUES ('nueva', '', '', '', '')")));
+    ModeloTabla otro(ruta(), nullptr, via);
+    QVERIFY(otro.cargar());
+    QCOMPARE(otro.rowCount(), esperadas.size());
+    QCOMPARE(filaDelModelo(otro, 0), esperadas.at(1));
+    QCOMPARE(filaDelModelo(otro, otro.rowCount() - 1).Motor, QStringLiteral("nueva"));
+    QCOMPARE(m.rowCount(), esperadas.size());
+}
+
+void TestModeloTabla::tablaVaciaYArchivoIlegible()
+{
+    pruebas::crearArchivo(ruta(), 0);
+    ModeloTabla vacia(ruta());
+    QVERIFY(vacia.cargar());
+    QCOMPARE(vacia.rowCount(), 0);
+    QCOMPARE(vacia.columnCount(), 5);
+
+    const QString basura = dir_->filePath(QStringLiteral("basura.mdb"));
+    QFile f(basura);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    ModeloTabla ilegible(basura);
+    QVERIFY(!ilegible.cargar());
+    QCOMPARE(ilegible.rowCount(), 0);
+    QCOMPARE(ilegible.columnCount(), 0);
+    QCOMPARE(ilegible.data(ilegible.index(0, 0)), QVariant());
+}
+
+QTEST_GUILESS_MAIN(TestModeloTabla)
+#include "test_modelotabla.moc"

@@ -1,0 +1,180 @@
+// What the operator is told about the record file: once per fault and store,
+// without waiting for the operator, and once more when the file takes rows again.
+
+#include "apoyo.h"
+
+#include "tests/common/avisosgrabados.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using pruebas::filaNumero;
+using pruebas::VentanaPrueba;
+
+namespace {
+
+QString textoFallo(const QString& ruta, const QString& motivo)
+{
+    return QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\nMotivo: %2.\n\n"
+                          "Los datos recibidos se guardan en memoria, en orden, y se escribirán "
+                          "en el archivo en cuanto lo permita. El programa sigue funcionando.")
+        .arg(QDir::toNativeSeparators(ruta), motivo);
+}
+
+QString textoVuelta(const QString& ruta, int escritos)
+{
+    const QString archivo = QDir::toNativeSeparators(ruta);
+    if (escritos == 0)
+        return QStringLiteral("El archivo de registros\n%1\nvuelve a estar disponible.")
+            .arg(archivo);
+    if (escritos == 1)
+        return QStringLiteral("Se escribió en el archivo de registros\n%1\nel registro que estaba "
+                              "pendiente.")
+            .arg(archivo);
+    return QStringLiteral("Se escribieron en el archivo de registros\n%1\nlos %2 registros que "
+                          "estaban pendientes, en el orden en que llegaron.")
+        .arg(archivo)
+        .arg(escritos);
+}
+
+void compararAviso(const pruebas::Aviso& aviso, const QString& texto)
+{
+    QCOMPARE(aviso.texto, texto);
+    QCOMPARE(aviso.titulo, QStringLiteral("Registros"));
+    QVERIFY(!aviso.bloqueante);
+}
+
+} // namespace
+
+class TestAvisosAlmacen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void falloYVuelta_data();
+    void falloYVuelta();
+    void unAvisoPorAlmacen();
+    void borradoRechazado();
+
+private:
+    QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestAvisosAlmacen::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestAvisosAlmacen::cleanup()
+{
+    pruebas::soltarPendientes();
+    dir_.reset();
+}
+
+void TestAvisosAlmacen::falloYVuelta_data()
+{
+    QTest::addColumn<bool>("alAbrir");
+    QTest::addColumn<int>("guardados");
+    QTest::newRow("bloqueado con tres pendientes") << false << 3;
+    QTest::newRow("bloqueado con uno pendiente") << false << 1;
+    QTest::newRow("no se abre y vuelve sin pendientes") << true << 0;
+    QTest::newRow("no se abre, dos pendientes") << true << 2;
+}
+
+// Locked while the windows were open, or unusable from the start (a folder
+// stands at the file's place): one box when the fault begins, one at its end.
+void TestAvisosAlmacen::falloYVuelta()
+{
+    QFETCH(bool, alAbrir);
+    QFETCH(int, guardados);
+    pruebas::AvisosGrabados avisos;
+    pruebas::CerrojoConexion cerrojo(ruta());
+    if (alAbrir)
+        QVERIFY(QDir().mkpath(ruta()));
+    else
+        pruebas::crearArchivo(ruta(), 1);
+    VentanaPrueba v(ruta());
+    if (!alAbrir)
+        QVERIFY(cerrojo.cerrar());
+    QCOMPARE(avisos.avisos.size(), alAbrir ? 1 : 0);
+
+    for (int i = 1; i <= guardados; ++i) {
+        v.mostrar(filaNumero(10 + i));
+        basestation::GuardarRegistro(v);
+    }
+    v.enlace().reintentarPendientes();
+    QCOMPARE(avisos.avisos.size(), 1);
+    compararAviso(avisos.avisos.first(),
+                  textoFallo(ruta(), alAbrir ? QStringLiteral("en ese lugar hay una carpeta, no "
+                                                              "un archivo")
+                                             : QStringLiteral("el archivo está bloqueado por otro "
+                                                              "programa")));
+
+    if (alAbrir)
+        QVERIFY(QDir(ruta()).removeRecursively());
+    else
+        cerrojo.abrir();
+    v.enlace().reintentarPendientes();
+    QCOMPARE(v.enlace().filasPendientes(), 0);
+    QCOMPARE(avisos.avisos.size(), 2);
+    compararAviso(avisos.avisos.last(), textoVuelta(ruta(), guardados));
+
+    // Nothing more to say while the file takes every row.
+    v.mostrar(filaNumero(20));
+    basestation::GuardarRegistro(v);
+    v.enlace().Delete();
+    QCOMPARE(avisos.avisos.size(), 2);
+}
+
+// Every binding of a file listens to its one store: a fault is told once, also
+// to a window opened while it goes on.
+void TestAvisosAlmacen::unAvisoPorAlmacen()
+{
+    pruebas::AvisosGrabados avisos;
+    QVERIFY(QDir().mkpath(ruta()));
+    VentanaPrueba serie(ruta());
+    VentanaPrueba internet(ruta());
+    serie.mostrar(filaNumero(1));
+    basestation::GuardarRegistro(serie);
+    internet.mostrar(filaNumero(2));
+    basestation::GuardarRegistro(internet);
+    QCOMPARE(avisos.avisos.size(), 1);
+
+    QVERIFY(QDir(ruta()).removeRecursively());
+    internet.enlace().reintentarPendientes();
+    QCOMPARE(avisos.avisos.size(), 2);
+    compararAviso(avisos.avisos.last(), textoVuelta(ruta(), 2));
+    QCOMPARE(pruebas::filasEnArchivo(ruta()),
+             (QList<basestation::Registro>{filaNumero(1), filaNumero(2)}));
+}
+
+void TestAvisosAlmacen::borradoRechazado()
+{
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 2);
+    VentanaPrueba v(ruta());
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    v.enlace().Delete();
+    QCOMPARE(avisos.avisos.size(), 1);
+    compararAviso(avisos.avisos.first(),
+                  QStringLiteral("No se pudo eliminar el registro del archivo\n%1\n\nMotivo: el "
+                                 "archivo está bloqueado por otro programa.\n\nEl registro sigue "
+                                 "en la tabla.")
+                      .arg(QDir::toNativeSeparators(ruta())));
+    QCOMPARE(v.enCajas(), filaNumero(1));
+
+    cerrojo.abrir();
+    v.enlace().Delete();
+    QVERIFY(!v.enlace().hayActual());
+    QCOMPARE(v.enCajas(), basestation::Registro());
+    QCOMPARE(avisos.avisos.size(), 1);
+}
+
+QTEST_MAIN(TestAvisosAlmacen)
+#include "test_avisosalmacen.moc"
