@@ -95,16 +95,15 @@ bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
     }
     // Deleted rows left gaps: walk the ids once and keep only where they jump.
     static const char* const kIds = "SELECT rowid FROM Registros ORDER BY rowid";
-    if (sqlite3* nativo = conexion_.sqlite().manejador()) {
-        sqlite3_stmt* consulta = nullptr;
-        if (sqlite3_prepare_v2(nativo, kIds, -1, &consulta, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(consulta);
+    if (conexion_.sqlite().manejador()) {
+        sqlite3_stmt* consulta = conexion_.sqlite().sentencia(kIds);
+        if (!consulta)
             return false;
-        }
         int rc = SQLITE_OK;
         while ((rc = sqlite3_step(consulta)) == SQLITE_ROW)
             agregarId(sqlite3_column_int64(consulta, 0));
-        sqlite3_finalize(consulta);
+        // A statement left stepping would hold the read.
+        sqlite3_reset(consulta);
         return rc == SQLITE_DONE;
     }
     QSqlQuery q(conexion_.db());
