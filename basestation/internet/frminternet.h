@@ -2,7 +2,7 @@
 // The Internet station window of the base station: listens on one TCP port,
 // takes one client at a time, and decodes, shows and records every read.
 
-#include "basestation/serial/ventanaestacion.h"
+#include "basestation/estacion/ventanaestacion.h"
 
 #include <QAbstractSocket>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The serial station window of the base station: every read of COM1 is
 // decoded, shown and recorded.
 
-#include "basestation/serial/ventanaestacion.h"
+#include "basestation/estacion/ventanaestacion.h"
 
 namespace shell {
 class LineaSerie;

@@ -1,7 +1,7 @@
+#include "basestation/estacion/imagenes.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
 #include "basestation/serial/frmcontrol.h"
-#include "basestation/serial/imagenes.h"
 #include "shell/aplicacion.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"

@@ -11,8 +11,8 @@
 // show, enable cmdGuardar, GuardarRegistro) and then its own report, usually
 // mostrarRecibiendo(); its timer calls ocultarRecibiendo().
 
+#include "basestation/estacion/imagenes.h"
 #include "basestation/records/guardarregistro.h"
-#include "basestation/serial/imagenes.h"
 
 #include "protocol/telegrama.h"
 

@@ -1,4 +1,4 @@
-#include "basestation/serial/imagenes.h"
+#include "basestation/estacion/imagenes.h"
 
 #include <QtTest>
 

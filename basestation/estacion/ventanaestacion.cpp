@@ -1,8 +1,8 @@
 #include "ventanaestacion.h"
 
+#include "basestation/estacion/mostrarposicion.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
-#include "basestation/serial/mostrarposicion.h"
 #include "shell/aplicacion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
