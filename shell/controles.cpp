@@ -17,6 +17,22 @@ QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto)
     return l;
 }
 
+QLabel* etiquetaConBorde(QWidget* padre, const char* nombre, const QString& texto)
+{
+    QLabel* l = etiqueta(padre, nombre, texto);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+QLabel* etiquetaDeLineas(QWidget* padre, const char* nombre, const QString& texto)
+{
+    QLabel* l = etiqueta(padre, nombre, texto);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
 QComboBox* comboEditable(QWidget* padre, const char* nombre)
 {
     auto* combo = crear<QComboBox>(padre, nombre);
@@ -24,6 +40,12 @@ QComboBox* comboEditable(QWidget* padre, const char* nombre)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     return combo;
+}
+
+void ordenTabulacion(const QList<QWidget*>& controles)
+{
+    for (qsizetype i = 1; i < controles.size(); ++i)
+        QWidget::setTabOrder(controles[i - 1], controles[i]);
 }
 
 QFont fuente(const QString& familia, qreal puntos, bool negrita, bool cursiva)
@@ -71,6 +93,15 @@ QAction* accion(QMenu* menu, const char* nombre, const QString& texto, const QKe
     QAction* a = nombrado(menu->addAction(texto), nombre);
     a->setShortcut(atajo);
     return a;
+}
+
+QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto,
+              const QList<ItemMenu>& items)
+{
+    QMenu* menu = menuDe(barra, nombre, texto);
+    for (const ItemMenu& item : items)
+        accion(menu, item.nombre, item.texto, item.atajo);
+    return menu;
 }
 
 } // namespace shell

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -35,9 +36,16 @@ template <typename T> T* crear(QWidget* padre, const char* nombre, const QString
 
 // A label that shows its text as it is, never as markup: some texts come off the line.
 QLabel* etiqueta(QWidget* padre, const char* nombre, const QString& texto = QString());
+// A label in a sunken panel that fills its own background, so that a repaint
+// of it leaves what lies below alone.
+QLabel* etiquetaConBorde(QWidget* padre, const char* nombre, const QString& texto = QString());
+// A label of several lines, shown from its top left and wrapped to its width.
+QLabel* etiquetaDeLineas(QWidget* padre, const char* nombre, const QString& texto = QString());
 // An editable combo box whose typed text is a value: not added to the list and
 // not completed by Qt (the motor box has its own type-ahead).
 QComboBox* comboEditable(QWidget* padre, const char* nombre);
+// The keyboard focus goes through the controls in this order.
+void ordenTabulacion(const QList<QWidget*>& controles);
 QFont fuente(const QString& familia, qreal puntos, bool negrita = false, bool cursiva = false);
 // Colour of a control's text, for labels and text boxes alike.
 void colorTexto(QWidget* control, const QColor& color);
@@ -51,5 +59,15 @@ void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuen
 QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto);
 QAction* accion(QMenu* menu, const char* nombre, const QString& texto,
                 const QKeySequence& atajo = QKeySequence());
+
+// A menu item as a window's design gives it.
+struct ItemMenu {
+    const char* nombre = "";
+    QString texto;
+    QKeySequence atajo = QKeySequence();
+};
+// A menu with its items in order.
+QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto,
+              const QList<ItemMenu>& items);
 
 } // namespace shell

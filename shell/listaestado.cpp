@@ -46,23 +46,16 @@ void ListaEstado::doItemsLayout()
     if (!isVisible())
         return; // showEvent lays out
     // At most one layout per frame, and never more than a tenth of the time.
-    const qint64 intervalo = qMax<qint64>(kCuadroMs, 10 * costoMs_);
-    const qint64 pasado = ultima_.isValid() ? ultima_.elapsed() : intervalo;
-    if (pasado < intervalo) {
-        if (!pendiente_.isActive())
-            pendiente_.start(int(intervalo - pasado), this);
-        return;
-    }
-    distribuir();
+    if (cuadro_.ahora(this, qMax<qint64>(LimiteCuadro::kCuadroMs, 10 * costoMs_)))
+        distribuir();
 }
 
 void ListaEstado::distribuir()
 {
-    pendiente_.stop();
+    cuadro_.cumplido();
     porDistribuir_ = false;
-    ultima_.restart();
     QListWidget::doItemsLayout();
-    costoMs_ = ultima_.elapsed();
+    costoMs_ = cuadro_.transcurrido();
     if (alFinal_) {
         alFinal_ = false;
         // The layout is done: this only moves the scroll bar.
@@ -87,14 +80,12 @@ void ListaEstado::showEvent(QShowEvent* evento)
 
 void ListaEstado::timerEvent(QTimerEvent* evento)
 {
-    if (evento->timerId() != pendiente_.timerId()) {
+    if (!cuadro_.esSuyo(evento)) {
         QListWidget::timerEvent(evento);
         return;
     }
     if (porDistribuir_ && isVisible())
         distribuir();
-    else
-        pendiente_.stop();
 }
 
 } // namespace shell

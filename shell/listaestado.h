@@ -8,8 +8,8 @@
 // most one per frame, none at all while the list is not visible, and the
 // scroll to the end follows it. The items are there at once.
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
+#include "shell/limitecuadro.h"
+
 #include <QListWidget>
 
 namespace shell {
@@ -32,9 +32,7 @@ protected:
 private:
     void distribuir();
 
-    static constexpr int kCuadroMs = 33;
-    QElapsedTimer ultima_;
-    QBasicTimer pendiente_;
+    LimiteCuadro cuadro_;
     qint64 costoMs_ = 0;
     bool porDistribuir_ = false;
     bool alFinal_ = false;

@@ -13,6 +13,14 @@ void colocar(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
+void colocar(QWidget* control, const Lugar& lugar)
+{
+    if (lugar.ancho == 0)
+        colocarAjustado(control, lugar.izquierda, lugar.arriba);
+    else
+        colocar(control, lugar.izquierda, lugar.arriba, lugar.ancho, lugar.alto);
+}
+
 void colocarAjustado(QWidget* control, int left, int top)
 {
     control->move(twips(left), twips(top));

@@ -7,8 +7,19 @@ namespace shell {
 
 constexpr int twips(int t) { return (t + 7) / 15; }
 
+// A place in twips: left, top, width, height.
+struct Lugar {
+    int izquierda = 0;
+    int arriba = 0;
+    int ancho = 0;
+    int alto = 0;
+};
+
 // Place a control at left, top with width × height, all in twips.
 void colocar(QWidget* control, int left, int top, int width, int height);
+// The same at a Lugar; width 0: the control sizes itself to its text (or
+// picture) at left, top.
+void colocar(QWidget* control, const Lugar& lugar);
 // Place a control that sizes itself to its text.
 void colocarAjustado(QWidget* control, int left, int top);
 // Grow a control placed at its design size where this font needs more room

@@ -55,6 +55,12 @@ void Ventanas::reiniciar()
     entradas_.clear();
 }
 
+void ocultarYMostrar(QWidget* ventana, const QString& otra)
+{
+    ventana->hide();
+    mostrar(otra);
+}
+
 QWidget* ventanaVacia(const QString& nombre, const QString& titulo)
 {
     auto* ventana = new QWidget;

@@ -37,6 +37,10 @@ private:
 inline QWidget* mostrar(const QString& nombre) { return Ventanas::instancia().mostrar(nombre); }
 inline QWidget* cargada(const QString& nombre) { return Ventanas::instancia().cargada(nombre); }
 
+// What "Via Serial", "Via Internet" and every "&Aceptar" of the help windows do:
+// hide this window, then show the other one (loading it if needed).
+void ocultarYMostrar(QWidget* ventana, const QString& otra);
+
 // A window with only a name and a caption, for windows not built yet.
 QWidget* ventanaVacia(const QString& nombre, const QString& titulo);
 
