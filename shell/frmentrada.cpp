@@ -1,6 +1,7 @@
 #include "frmentrada.h"
 
 #include "aplicacion.h"
+#include "controles.h"
 #include "twips.h"
 #include "ventanas.h"
 
@@ -24,39 +25,28 @@ void frmEntrada::crearControles(const ConfigEntrada& config)
     tamanoCliente(this, 4950, 2730);
     situar(this, 4830, 3510);
 
-    lblCodigo = new QLabel(QStringLiteral("Seleccione la opcion a entrar"), this);
-    lblCodigo->setObjectName(QStringLiteral("lblCodigo"));
-    QFont letra(QStringLiteral("MS Sans Serif"));
-    letra.setPointSizeF(9.75);
-    lblCodigo->setFont(letra);
+    lblCodigo = crear<QLabel>(this, "lblCodigo", QStringLiteral("Seleccione la opcion a entrar"));
+    lblCodigo->setFont(fuente(QStringLiteral("MS Sans Serif"), 9.75));
     colocarAjustado(lblCodigo, 1080, 240);
 
-    optSerial = new QRadioButton(QStringLiteral("Via Serial"), this);
-    optSerial->setObjectName(QStringLiteral("optSerial"));
+    optSerial = crear<QRadioButton>(this, "optSerial", QStringLiteral("Via Serial"));
     colocar(optSerial, 1800, 480, 1215, 495);
-    optInternet = new QRadioButton(QStringLiteral("Via Internet"), this);
-    optInternet->setObjectName(QStringLiteral("optInternet"));
+    optInternet = crear<QRadioButton>(this, "optInternet", QStringLiteral("Via Internet"));
     colocar(optInternet, 1800, 960, 1215, 495);
 
-    lblRegresivo = new QLabel(this);
-    lblRegresivo->setObjectName(QStringLiteral("lblRegresivo"));
+    lblRegresivo = crear<QLabel>(this, "lblRegresivo");
     lblRegresivo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblRegresivo->setAlignment(config.alineacion | Qt::AlignVCenter);
-    if (config.colorRegresivo.isValid()) {
-        QPalette p = lblRegresivo->palette();
-        p.setColor(QPalette::WindowText, config.colorRegresivo);
-        lblRegresivo->setPalette(p);
-    }
+    if (config.colorRegresivo.isValid())
+        colorTexto(lblRegresivo, config.colorRegresivo);
     colocar(lblRegresivo, 1560, 1560, 1815, 255);
 
-    cmdAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    cmdAceptar->setObjectName(QStringLiteral("cmdAceptar"));
+    cmdAceptar = crear<QPushButton>(this, "cmdAceptar", QStringLiteral("&Aceptar"));
     colocar(cmdAceptar, 1800, 2040, 1215, 375);
     botonPredeterminado(this, cmdAceptar);
     connect(cmdAceptar, &QPushButton::clicked, this, &frmEntrada::cmdAceptar_clicked);
 
-    tmrControl = new QTimer(this);
-    tmrControl->setObjectName(QStringLiteral("tmrControl"));
+    tmrControl = crear<QTimer>(this, "tmrControl");
     tmrControl->setInterval(1000);
     connect(tmrControl, &QTimer::timeout, this, &frmEntrada::tmrControl_timeout);
 }

@@ -6,9 +6,8 @@
 #include "shell/aplicacion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
-#include "shell/completarlista.h"
 #include "shell/controles.h"
-#include "shell/reloj.h"
+#include "shell/latin1.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -28,26 +27,6 @@ const QString VentanaEstacion::textoFaltanDatos
     = QStringLiteral("No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor");
 const QString VentanaEstacion::tituloFaltanDatos = QStringLiteral("Falta de Datos");
 
-namespace {
-
-const QColor azul(0, 0, 255);
-const QColor rojo(255, 0, 0);
-
-QLabel* etiquetaConBorde(QWidget* padre, const char* nombre)
-{
-    QLabel* l = shell::etiqueta(padre, nombre);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAutoFillBackground(true);
-    return l;
-}
-
-QString texto(const std::string& bytes)
-{
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-
-} // namespace
-
 VentanaEstacion::VentanaEstacion(const DisenoEstacion& diseno, QWidget* parent)
     : QMainWindow(parent)
 {
@@ -61,54 +40,29 @@ VentanaEstacion::~VentanaEstacion() = default;
 
 void VentanaEstacion::crearControles(const DisenoEstacion& d)
 {
-    setWindowTitle(QStringLiteral("Calimbra"));
-    central = new QWidget(this);
-    central->setObjectName(QStringLiteral("central"));
-    setCentralWidget(central);
-
-    lblServidor = shell::etiqueta(central, "lblServidor", d.servidor);
-    lblServidor->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 18));
-    shell::colorTexto(lblServidor, azul);
-    lblMotor = shell::etiqueta(central, "lblMotor", QStringLiteral("Tipo de Motor"));
-    cboLista = shell::comboEditable(central, "cboLista");
-    cboLista->setToolTip(QStringLiteral("Motores disponibles"));
-    shell::conectarCompletarLista(cboLista);
-    lblAlarma = shell::etiqueta(central, "lblAlarma", QStringLiteral("Alarma"));
-    cboAlarma = shell::comboEditable(central, "cboAlarma");
-    lblEnviar = shell::etiqueta(central, "lblEnviar", d.textoEnviar);
-    lblEnviar->setFont(shell::fuente(d.fuenteEnviar, 12, true, true));
-    shell::colorTexto(lblEnviar, azul);
-    if (d.bordeEnviar)
-        lblEnviar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    picGraficos = shell::nombrado(new QLabel(central), "picGraficos");
+    ui_.crear(this, d);
+    QWidget* central = ui_.central;
+    picGraficos = shell::crear<QLabel>(central, "picGraficos");
     picGraficos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picGraficos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblFecha = shell::etiqueta(central, "lblFecha", QStringLiteral("Fecha Actual"));
-    lblFecha1 = etiquetaConBorde(central, "lblFecha1");
-    lblFecha1->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 12));
-    shell::colorTexto(lblFecha1, azul);
-    lblLetrero = shell::etiqueta(central, "lblLetrero", QStringLiteral("Hora Actual"));
-    lblHora = etiquetaConBorde(central, "lblHora");
-    shell::colorTexto(lblHora, rojo);
-    lblTemact = shell::etiqueta(central, "lblTemact", QStringLiteral("Temperatura actual"));
-    lblTemperatura = etiquetaConBorde(central, "lblTemperatura");
+    lblTemperatura = shell::etiquetaConBorde(central, "lblTemperatura");
     lblTemperatura->setAlignment(Qt::AlignCenter);
     lblTemperatura->setFont(
         shell::fuente(QStringLiteral("MS Sans Serif"), d.puntosTemperatura, d.temperaturaNegrita));
-    shell::colorTexto(lblTemperatura, azul);
-    cmdGuardar = shell::nombrado(new QPushButton(QStringLiteral("Guardar Registro"), central),
-                                 "cmdGuardar");
+    shell::colorTexto(lblTemperatura, QColor(0, 0, 255));
+    cmdGuardar
+        = shell::crear<QPushButton>(central, "cmdGuardar", QStringLiteral("Guardar Registro"));
     cmdGuardar->setEnabled(false);
-    cmdSalir = shell::nombrado(new QPushButton(QStringLiteral("&Salir"), central), "cmdSalir");
+    QWidget::setTabOrder(cmdGuardar, ui_.cmdSalir);
 
-    txtRecibe = shell::nombrado(new QLineEdit(d.textoRecibe, central), "txtRecibe");
+    txtRecibe = shell::crear<QLineEdit>(central, "txtRecibe", d.textoRecibe);
     // A read may be as long as the receive buffer and more; keep all of it.
     txtRecibe->setMaxLength(1 << 24);
-    txtMot_ = shell::nombrado(new QLineEdit(central), "txtMot");
-    txtFecha2_ = shell::nombrado(new QLineEdit(central), "txtFecha2");
-    txtTemperatura_ = shell::nombrado(new QLineEdit(central), "txtTemperatura");
-    txtTemp_ = shell::nombrado(new QLineEdit(central), "txtTemp");
-    txtHora2_ = shell::nombrado(new QLineEdit(central), "txtHora2");
+    txtMot_ = shell::crear<QLineEdit>(central, "txtMot");
+    txtFecha2_ = shell::crear<QLineEdit>(central, "txtFecha2");
+    txtTemperatura_ = shell::crear<QLineEdit>(central, "txtTemperatura");
+    txtTemp_ = shell::crear<QLineEdit>(central, "txtTemp");
+    txtHora2_ = shell::crear<QLineEdit>(central, "txtHora2");
     for (QLineEdit* oculto : {txtRecibe, txtMot_, txtFecha2_, txtTemperatura_, txtTemp_, txtHora2_})
         shell::cajaOculta(oculto);
 
@@ -120,34 +74,18 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     registros.enlazar(Campo::Temperatura, txtTemperatura_);
     registros.enlazar(Campo::Alarma, txtTemp_);
     registros.enlazar(Campo::Hora, txtHora2_);
-
-    tmrHora = shell::nombrado(new QTimer(this), "tmrHora");
-    tmrHora->setInterval(500);
-}
-
-void VentanaEstacion::ubicar(QWidget* control, const Lugar& lugar)
-{
-    if (lugar.ancho == 0)
-        shell::colocarAjustado(control, lugar.izquierda, lugar.arriba);
-    else
-        shell::colocar(control, lugar.izquierda, lugar.arriba, lugar.ancho, lugar.alto);
 }
 
 void VentanaEstacion::colocarControles(const DisenoEstacion& d)
 {
-    const std::pair<QWidget*, const Lugar&> lugares[] = {
-        {lblServidor, d.lblServidor},       {lblMotor, d.lblMotor},     {cboLista, d.cboLista},
-        {lblAlarma, d.lblAlarma},           {cboAlarma, d.cboAlarma},   {lblEnviar, d.lblEnviar},
-        {picGraficos, d.picGraficos},       {lblFecha, d.lblFecha},     {lblFecha1, d.lblFecha1},
-        {lblLetrero, d.lblLetrero},         {lblHora, d.lblHora},       {lblTemact, d.lblTemact},
-        {lblTemperatura, d.lblTemperatura}, {cmdGuardar, d.cmdGuardar}, {cmdSalir, d.cmdSalir},
+    const std::pair<QWidget*, const shell::Lugar&> lugares[] = {
+        {picGraficos, d.picGraficos},
+        {lblTemperatura, d.lblTemperatura},
+        {cmdGuardar, d.cmdGuardar},
         {datControl, d.datControl},
     };
     for (const auto& [control, lugar] : lugares)
-        ubicar(control, lugar);
-    // Captions grow where the substitute font needs a little more room.
-    for (QLabel* rotulo : {lblMotor, lblAlarma, lblFecha, lblLetrero, lblTemact})
-        shell::ensancharAlTexto(rotulo);
+        shell::colocar(control, lugar);
     // The hidden text boxes lie side by side below the visible area.
     int izquierda = d.ocultos.izquierda;
     for (QLineEdit* oculto :
@@ -161,53 +99,28 @@ void VentanaEstacion::colocarControles(const DisenoEstacion& d)
 
 void VentanaEstacion::crearMenus(const DisenoEstacion& d)
 {
-    auto accion = [this](QMenu* menu, const QString& nombre, const QString& texto,
-                         const QKeySequence& atajo = {}) {
-        auto* a = new QAction(texto, this);
-        a->setObjectName(nombre);
-        a->setShortcut(atajo);
-        if (menu)
-            menu->addAction(a);
-        return a;
-    };
-    MnuArchivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
-    MnuArchivo->setObjectName(QStringLiteral("MnuArchivo"));
-    MnuArchivo_Guadar = accion(MnuArchivo, QStringLiteral("MnuArchivo_Guadar"),
-                               QStringLiteral("&Guardar"), QKeySequence(QStringLiteral("Ctrl+G")));
-    MnuFormato_Imprimir
-        = accion(MnuArchivo, QStringLiteral("MnuFormato_Imprimir"), QStringLiteral("&Imprimir"),
-                 QKeySequence(QStringLiteral("Ctrl+I")));
-    MnuArchivo_Cerrar = accion(MnuArchivo, QStringLiteral("MnuArchivo_Cerrar"),
-                               QStringLiteral("&Cerrar"), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QMenu* archivo = shell::menuDe(menuBar(), "MnuArchivo", QStringLiteral("&Archivo"));
+    MnuArchivo_Guadar = shell::accion(archivo, "MnuArchivo_Guadar", QStringLiteral("&Guardar"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_G));
+    MnuFormato_Imprimir = shell::accion(archivo, "MnuFormato_Imprimir", QStringLiteral("&Imprimir"),
+                                        QKeySequence(Qt::CTRL | Qt::Key_I));
+    MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_Z));
 
-    mnuVer = menuBar()->addMenu(QStringLiteral("&Ver"));
-    mnuVer->setObjectName(QStringLiteral("mnuVer"));
-    mnuSerial = accion(mnuVer, QStringLiteral("mnuSerial"), QStringLiteral("Via Serial"));
-    mnuInternet = accion(mnuVer, QStringLiteral("mnuInternet"), QStringLiteral("Via Internet"));
-    mnuRegtab = accion(mnuVer, QStringLiteral("mnuRegtab"), QStringLiteral("Registros en Tabla"));
-    mnuVerRegistros
-        = accion(mnuVer, QStringLiteral("mnuVerRegistros"), QStringLiteral("Registros Uno a Uno"));
+    QMenu* ver = shell::menuDe(menuBar(), "mnuVer", QStringLiteral("&Ver"));
+    mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
+    mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
+    mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
+    mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
 
-    mnuAyuda = menuBar()->addMenu(QStringLiteral("&Ayuda"));
-    mnuAyuda->setObjectName(QStringLiteral("mnuAyuda"));
-    mnuAcercade = accion(nullptr, QStringLiteral("mnuAcercade"), QStringLiteral("Acerca de..."),
-                         QKeySequence(QStringLiteral("Ctrl+A")));
-    mnuAyudaSistema = accion(nullptr, d.nombreAyudaSistema, QStringLiteral("Ayuda del Sistema"));
-    mnuAyuda_Informacion
-        = accion(nullptr, QStringLiteral("mnuAyuda_Informacion"), QStringLiteral("Información"));
-    mnuProgramadores
-        = accion(nullptr, QStringLiteral("mnuProgramadores"), QStringLiteral("Programadores"));
-    for (const QString& nombre : d.ordenAyuda)
-        for (QAction* a : {mnuAcercade, mnuAyudaSistema, mnuAyuda_Informacion, mnuProgramadores})
-            if (a->objectName() == nombre)
-                mnuAyuda->addAction(a);
+    shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
 
 void VentanaEstacion::conectarEventos()
 {
     connect(cmdGuardar, &QPushButton::clicked, this, &VentanaEstacion::cmdGuardar_clicked);
-    connect(cmdSalir, &QPushButton::clicked, this, &VentanaEstacion::cmdSalir_clicked);
-    connect(tmrHora, &QTimer::timeout, this, &VentanaEstacion::tmrHora_timeout);
+    connect(ui_.cmdSalir, &QPushButton::clicked, this, &VentanaEstacion::cmdSalir_clicked);
+    connect(ui_.tmrHora, &QTimer::timeout, this, &VentanaEstacion::tmrHora_timeout);
     connect(&datControl->Recordset(), &EnlaceRegistros::Reposition, this,
             &VentanaEstacion::datControl_Reposition);
     const std::pair<QAction*, void (VentanaEstacion::*)()> menus[] = {
@@ -217,10 +130,6 @@ void VentanaEstacion::conectarEventos()
         {mnuInternet, &VentanaEstacion::mnuInternet_triggered},
         {mnuRegtab, &VentanaEstacion::mnuRegtab_triggered},
         {mnuVerRegistros, &VentanaEstacion::mnuVerRegistros_triggered},
-        {mnuAcercade, &VentanaEstacion::mnuAcercade_triggered},
-        {mnuAyudaSistema, &VentanaEstacion::mnuAyudaSistema_triggered},
-        {mnuAyuda_Informacion, &VentanaEstacion::mnuAyuda_Informacion_triggered},
-        {mnuProgramadores, &VentanaEstacion::mnuProgramadores_triggered},
     };
     for (const auto& [accion, manejador] : menus)
         connect(accion, &QAction::triggered, this, manejador);
@@ -229,40 +138,28 @@ void VentanaEstacion::conectarEventos()
     datControl_Reposition();
 }
 
-QString VentanaEstacion::textoLista() const { return cboLista->currentText(); }
-QString VentanaEstacion::textoFecha1() const { return lblFecha1->text(); }
+QString VentanaEstacion::textoLista() const { return ui_.cboLista->currentText(); }
+QString VentanaEstacion::textoFecha1() const { return ui_.lblFecha1->text(); }
 QString VentanaEstacion::textoTemperatura() const { return lblTemperatura->text(); }
-QString VentanaEstacion::textoAlarma() const { return cboAlarma->currentText(); }
-QString VentanaEstacion::textoHora() const { return lblHora->text(); }
+QString VentanaEstacion::textoAlarma() const { return ui_.cboAlarma->currentText(); }
+QString VentanaEstacion::textoHora() const { return ui_.lblHora->text(); }
 EnlaceRegistros& VentanaEstacion::enlace() { return datControl->Recordset(); }
 
-void VentanaEstacion::iniciarReloj()
-{
-    lblHora->setFont(shell::fuente(QStringLiteral("Arial"), 12));
-    lblHora->setText(shell::horaActual());
-}
+QWidget* VentanaEstacion::areaCliente() const { return ui_.central; }
 
-void VentanaEstacion::fijarFecha() { lblFecha1->setText(shell::fechaActual()); }
-
-void VentanaEstacion::llenarListas()
-{
-    shell::agregarEntradas(
-        cboLista, {QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")});
-    shell::agregarEntradas(cboAlarma, {QStringLiteral("Activada"), QStringLiteral("Inactivo")});
-}
+void VentanaEstacion::cargarComunes() { ui_.cargar(); }
 
 void VentanaEstacion::vaciarListas()
 {
-    cboAlarma->setEditText(QString());
-    cboLista->setEditText(QString());
+    ui_.cboAlarma->setEditText(QString());
+    ui_.cboLista->setEditText(QString());
 }
 
 protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
 {
-    txtRecibe->setText(QString::fromLatin1(leido));
-    const QByteArray recibido = txtRecibe->text().toLatin1();
-    const protocolo::Lectura lectura = protocolo::DecodificarTelegrama(
-        std::string_view(recibido.constData(), size_t(recibido.size())));
+    txtRecibe->setText(shell::textoLatin1(leido));
+    const protocolo::Lectura lectura
+        = protocolo::DecodificarTelegrama(shell::bytesLatin1(txtRecibe->text()));
     MostrarLectura(lectura);
     cmdGuardar->setEnabled(true);
     guardar();
@@ -273,11 +170,11 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
 {
     if (lectura.Tipo == protocolo::TipoTelegrama::Desconocido)
         return;
-    cboLista->setEditText(texto(lectura.Motor));
-    cboAlarma->setEditText(lectura.Tipo == protocolo::TipoTelegrama::Automatico
-                               ? QStringLiteral("Activada")
-                               : texto(lectura.Alarma));
-    lblTemperatura->setText(texto(lectura.Temperatura));
+    ui_.cboLista->setEditText(shell::textoLatin1(lectura.Motor));
+    ui_.cboAlarma->setEditText(lectura.Tipo == protocolo::TipoTelegrama::Automatico
+                                   ? QStringLiteral("Activada")
+                                   : shell::textoLatin1(lectura.Alarma));
+    lblTemperatura->setText(shell::textoLatin1(lectura.Temperatura));
     // The same picture again changes nothing on the screen.
     if (lectura.Imagen == imagenMostrada_)
         return;
@@ -293,7 +190,7 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
 void VentanaEstacion::guardarManual()
 {
     // A text of blanks is not empty.
-    if (cboAlarma->currentText().isEmpty() || cboLista->currentText().isEmpty()) {
+    if (ui_.cboAlarma->currentText().isEmpty() || ui_.cboLista->currentText().isEmpty()) {
         shell::mensaje(this, textoFaltanDatos, shell::Icono::Advertencia, tituloFaltanDatos);
         return;
     }
@@ -316,38 +213,30 @@ void VentanaEstacion::mostrarRecibiendo()
 {
     const QString recibiendo = QStringLiteral("RECIBIENDO DATOS");
     // Sizing to the text lays it out: only when the text changes.
-    if (lblEnviar->text() != recibiendo) {
-        lblEnviar->setText(recibiendo);
-        lblEnviar->adjustSize();
+    if (ui_.lblEnviar->text() != recibiendo) {
+        ui_.lblEnviar->setText(recibiendo);
+        ui_.lblEnviar->adjustSize();
     }
-    lblEnviar->show();
+    ui_.lblEnviar->show();
 }
 
 bool VentanaEstacion::event(QEvent* evento)
 {
-    // The window's pending repaint: held back until a frame has passed since
-    // the last one. Telegrams may come far faster than a screen can follow.
-    if (evento->type() == QEvent::UpdateRequest && isVisible()) {
-        constexpr int kHolguraMs = 2;
-        const qint64 pasado = ultimoCuadro_.isValid() ? ultimoCuadro_.elapsed() : kCuadroMs;
-        if (pasado < kCuadroMs - kHolguraMs) {
-            if (!cuadro_.isActive())
-                cuadro_.start(int(kCuadroMs - pasado), Qt::PreciseTimer, this);
-            return true;
-        }
-        cuadro_.stop();
-        ultimoCuadro_.restart();
-    }
+    // The window's pending repaint waits until a frame has passed since the
+    // last one, less a little for the timer's own lateness.
+    constexpr int kHolguraMs = 2;
+    if (evento->type() == QEvent::UpdateRequest && isVisible()
+        && !cuadro_.ahora(this, shell::LimiteCuadro::kCuadroMs, kHolguraMs))
+        return true;
     return QMainWindow::event(evento);
 }
 
 void VentanaEstacion::timerEvent(QTimerEvent* evento)
 {
-    if (evento->timerId() != cuadro_.timerId()) {
+    if (!cuadro_.esSuyo(evento)) {
         QMainWindow::timerEvent(evento);
         return;
     }
-    cuadro_.stop();
     QEvent repintar(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(this, &repintar);
 }
@@ -355,14 +244,14 @@ void VentanaEstacion::timerEvent(QTimerEvent* evento)
 void VentanaEstacion::ocultarRecibiendo()
 {
     // The label's own state: while the window is hidden no label is visible.
-    if (!lblEnviar->isHidden())
-        lblEnviar->hide();
+    if (!ui_.lblEnviar->isHidden())
+        ui_.lblEnviar->hide();
 }
 
 void VentanaEstacion::cmdGuardar_clicked() { guardarManual(); }
 void VentanaEstacion::MnuArchivo_Guadar_triggered() { guardarManual(); }
 void VentanaEstacion::cmdSalir_clicked() { shell::terminarPrograma(); }
-void VentanaEstacion::tmrHora_timeout() { lblHora->setText(shell::horaActual()); }
+void VentanaEstacion::tmrHora_timeout() { ui_.mostrarHora(); }
 void VentanaEstacion::datControl_Reposition()
 {
     if (posicionAplazada_)
@@ -375,16 +264,6 @@ void VentanaEstacion::mnuRegtab_triggered() { shell::mostrar(QStringLiteral("frm
 void VentanaEstacion::mnuVerRegistros_triggered()
 {
     shell::mostrar(QStringLiteral("frmRegistros"));
-}
-void VentanaEstacion::mnuAcercade_triggered() { shell::mostrar(QStringLiteral("frmAcercade")); }
-void VentanaEstacion::mnuAyudaSistema_triggered() { shell::mostrar(QStringLiteral("frmAyudasis")); }
-void VentanaEstacion::mnuAyuda_Informacion_triggered()
-{
-    shell::mostrar(QStringLiteral("frmInformacion"));
-}
-void VentanaEstacion::mnuProgramadores_triggered()
-{
-    shell::mostrar(QStringLiteral("frmIntegrantes"));
 }
 
 } // namespace basestation

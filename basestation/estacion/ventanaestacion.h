@@ -1,67 +1,44 @@
 #pragma once
-// What the two base-station windows (frmControl, frmInternet) share: the motor
-// and alarm boxes, date, clock, temperature, picture, the save button, the
-// receipt label, the hidden bound text boxes, the record binding datControl,
-// the menus, showing a Lectura, the manual save and the recording of a read.
+// What the two base-station windows (frmControl, frmInternet) share: the
+// controls every station window shows (shell::ControlesEstacion), the
+// temperature, the picture, the save button, the hidden bound text boxes, the
+// record binding datControl, the menus, showing a Lectura, the manual save and
+// the recording of a read.
 //
 // A window derives from VentanaEstacion, hands its places to the constructor
-// in a DisenoEstacion, adds its own controls, and overrides the menu handlers
-// whose action differs (MnuArchivo_Cerrar, mnuSerial, mnuInternet: nothing by
-// default). For each read it calls recibir(bytes) (steps: txtRecibe, decode,
-// show, enable cmdGuardar, GuardarRegistro) and then its own report, usually
-// mostrarRecibiendo(); its timer calls ocultarRecibiendo().
+// in a DisenoEstacion, adds its own controls in areaCliente(), and overrides
+// the menu handlers whose action differs (MnuArchivo_Cerrar, mnuSerial,
+// mnuInternet: nothing by default). For each read it calls recibir(bytes)
+// (steps: txtRecibe, decode, show, enable cmdGuardar, GuardarRegistro) and then
+// its own report, usually mostrarRecibiendo(); its timer calls ocultarRecibiendo().
 
 #include "basestation/estacion/imagenes.h"
 #include "basestation/records/guardarregistro.h"
 
 #include "protocol/telegrama.h"
+#include "shell/controlesestacion.h"
+#include "shell/limitecuadro.h"
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QStringList>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
-class QTimer;
 
 namespace basestation {
 
 class BarraEnlace;
 
-// A place in twips: left, top, width, height. Width 0: the control sizes
-// itself to its text (or picture) at left, top.
-struct Lugar {
-    int izquierda = 0;
-    int arriba = 0;
-    int ancho = 0;
-    int alto = 0;
-};
-
 // Places and the few looks in which the two windows differ.
-struct DisenoEstacion {
-    QString servidor; // caption of lblServidor
-    Lugar ventana;    // screen place and client area size
-    Lugar lblServidor, lblMotor, cboLista, lblAlarma, cboAlarma, lblEnviar, picGraficos;
-    Lugar lblFecha, lblFecha1, lblLetrero, lblHora, lblTemact, lblTemperatura;
-    Lugar cmdGuardar, cmdSalir;
-    Lugar datControl;     // the binding's bar, out of sight
-    Lugar ocultos;        // first of the hidden text boxes, out of sight
-    QString textoRecibe;  // design text of txtRecibe
-    QString fuenteEnviar; // family of lblEnviar (12 pt bold italic)
-    bool bordeEnviar = false;
-    QString textoEnviar; // design caption of lblEnviar
+struct DisenoEstacion : shell::DisenoComun {
+    shell::Lugar ventana; // screen place and client area size
+    shell::Lugar picGraficos, lblTemperatura, cmdGuardar;
+    shell::Lugar datControl; // the binding's bar, out of sight
+    shell::Lugar ocultos;    // first of the hidden text boxes, out of sight
+    QString textoRecibe;     // design text of txtRecibe
     double puntosTemperatura = 13.5;
     bool temperaturaNegrita = false;
-    // Object names of the help menu's items in menu order, among mnuAcercade,
-    // mnuAyuda_Informacion, mnuProgramadores and the system help item, whose
-    // name is nombreAyudaSistema.
-    QString nombreAyudaSistema;
-    QStringList ordenAyuda;
 };
 
 class VentanaEstacion : public QMainWindow, public VentanaRegistro {
@@ -83,71 +60,24 @@ public:
     QLineEdit* txtTemp() override { return txtTemp_; }
     QLineEdit* txtHora2() override { return txtHora2_; }
 
-    // Repaints of the window at most once per kCuadroMs: every handler sets its
-    // controls at once, the screen shows them with the next frame.
-    static constexpr int kCuadroMs = 33;
-
     static const QString textoFaltanDatos; // the manual save's refusal, CR LF inside
     static const QString tituloFaltanDatos;
 
 protected:
+    // Where a window puts its own controls.
+    QWidget* areaCliente() const;
     // Load steps shared by both windows: the clock's font and time, the date
-    // (set once), the entries of the two boxes; vaciarListas empties their texts.
-    void iniciarReloj();
-    void fijarFecha();
-    void llenarListas();
+    // (set once), the entries of the two boxes; the clock starts. vaciarListas
+    // empties the boxes' texts.
+    void cargarComunes();
     void vaciarListas();
     // One read: txtRecibe, decoding, display, cmdGuardar enabled, one row.
     protocolo::Lectura recibir(const QByteArray& leido);
-    // Shows a recognised Lectura; an unrecognised one changes nothing.
-    void MostrarLectura(const protocolo::Lectura& lectura);
-    // The manual save: refused with a message when motor or alarm is empty.
-    void guardarManual();
     void mostrarRecibiendo();
     void ocultarRecibiendo();
-    // Places a control given in twips (width 0: sized to its text).
-    static void ubicar(QWidget* control, const Lugar& lugar);
 
     bool event(QEvent* evento) override;
     void timerEvent(QTimerEvent* evento) override;
-
-    // Controls; the object name of each is its member name.
-    QLabel* lblServidor;
-    QLabel* lblMotor;
-    QComboBox* cboLista;
-    QLabel* lblAlarma;
-    QComboBox* cboAlarma;
-    QLabel* lblEnviar;
-    QLabel* picGraficos;
-    QLabel* lblFecha;
-    QLabel* lblFecha1;
-    QLabel* lblLetrero;
-    QLabel* lblHora;
-    QLabel* lblTemact;
-    QLabel* lblTemperatura;
-    QPushButton* cmdGuardar;
-    QPushButton* cmdSalir;
-    QLineEdit* txtRecibe;
-    BarraEnlace* datControl;
-    QTimer* tmrHora;
-    ListaImagenes imlImagenes;
-
-    QMenu* MnuArchivo;
-    QAction* MnuArchivo_Guadar;
-    QAction* MnuFormato_Imprimir;
-    QAction* MnuArchivo_Cerrar;
-    QMenu* mnuVer;
-    QAction* mnuSerial;
-    QAction* mnuInternet;
-    QAction* mnuRegtab;
-    QAction* mnuVerRegistros;
-    QMenu* mnuAyuda;
-    QAction* mnuAcercade;
-    QAction* mnuAyudaSistema; // object name from DisenoEstacion::nombreAyudaSistema
-    QAction* mnuAyuda_Informacion;
-    QAction* mnuProgramadores;
-
-    QWidget* central;
 
 private slots:
     void cmdGuardar_clicked();
@@ -161,31 +91,49 @@ private slots:
     virtual void mnuInternet_triggered() { }
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
-    void mnuAcercade_triggered();
-    void mnuAyudaSistema_triggered();
-    void mnuAyuda_Informacion_triggered();
-    void mnuProgramadores_triggered();
 
 private:
     void crearControles(const DisenoEstacion& diseno);
     void colocarControles(const DisenoEstacion& diseno);
     void crearMenus(const DisenoEstacion& diseno);
     void conectarEventos();
+    // Shows a recognised Lectura; an unrecognised one changes nothing.
+    void MostrarLectura(const protocolo::Lectura& lectura);
+    // The manual save: refused with a message when motor or alarm is empty.
+    void guardarManual();
     // GuardarRegistro, with the binding's caption written once at its end: the
     // new row and the write each move the binding, and each caption costs two
     // reads of the file.
     void guardar();
 
-    QLineEdit* txtMot_;
-    QLineEdit* txtFecha2_;
-    QLineEdit* txtTemperatura_;
-    QLineEdit* txtTemp_;
-    QLineEdit* txtHora2_;
+    // Controls; the object name of each is its member name.
+    shell::ControlesEstacion ui_;
+    QLabel* picGraficos = nullptr;
+    QLabel* lblTemperatura = nullptr;
+    QPushButton* cmdGuardar = nullptr;
+    QLineEdit* txtRecibe = nullptr;
+    QLineEdit* txtMot_ = nullptr;
+    QLineEdit* txtFecha2_ = nullptr;
+    QLineEdit* txtTemperatura_ = nullptr;
+    QLineEdit* txtTemp_ = nullptr;
+    QLineEdit* txtHora2_ = nullptr;
+    BarraEnlace* datControl = nullptr;
+    ListaImagenes imlImagenes;
+
+    QAction* MnuArchivo_Guadar = nullptr;
+    QAction* MnuFormato_Imprimir = nullptr;
+    QAction* MnuArchivo_Cerrar = nullptr;
+    QAction* mnuSerial = nullptr;
+    QAction* mnuInternet = nullptr;
+    QAction* mnuRegtab = nullptr;
+    QAction* mnuVerRegistros = nullptr;
+
     int imagenMostrada_ = -1;
     bool posicionAplazada_ = false;
     bool posicionPendiente_ = false;
-    QElapsedTimer ultimoCuadro_;
-    QBasicTimer cuadro_;
+    // Repaints of the window at most once per frame: every handler sets its
+    // controls at once, the screen shows them with the next frame.
+    shell::LimiteCuadro cuadro_;
 };
 
 } // namespace basestation

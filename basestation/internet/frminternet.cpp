@@ -1,6 +1,8 @@
 #include "frminternet.h"
 
 #include "shell/atajos.h"
+#include "shell/controles.h"
+#include "shell/latin1.h"
 #include "shell/listaestado.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
@@ -125,32 +127,25 @@ frmInternet::~frmInternet()
 void frmInternet::crearControles()
 {
     using shell::colocar;
-    Label1 = new QLabel(QStringLiteral("IP Servidor"), central);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    QWidget* area = areaCliente();
+    Label1 = shell::crear<QLabel>(area, "Label1", QStringLiteral("IP Servidor"));
     shell::colocarAjustado(Label1, 600, 720);
-    txtIPservidor = new QLineEdit(central);
-    txtIPservidor->setObjectName(QStringLiteral("txtIPservidor"));
+    txtIPservidor = shell::crear<QLineEdit>(area, "txtIPservidor");
     colocar(txtIPservidor, 1680, 720, 2055, 285);
-    Label2 = new QLabel(QStringLiteral("Puerto"), central);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = shell::crear<QLabel>(area, "Label2", QStringLiteral("Puerto"));
     shell::colocarAjustado(Label2, 600, 1080);
-    txtPuerto = new QLineEdit(central);
-    txtPuerto->setObjectName(QStringLiteral("txtPuerto"));
+    txtPuerto = shell::crear<QLineEdit>(area, "txtPuerto");
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
-    lstDatos = new shell::ListaEstado(central);
-    lstDatos->setObjectName(QStringLiteral("lstDatos"));
+    lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
-    tmrTitulo = new QTimer(this);
-    tmrTitulo->setObjectName(QStringLiteral("tmrTitulo"));
+    tmrTitulo = shell::crear<QTimer>(this, "tmrTitulo");
     tmrTitulo->setInterval(2000);
-    tmrEscucha = new QTimer(this);
-    tmrEscucha->setObjectName(QStringLiteral("tmrEscucha"));
+    tmrEscucha = shell::crear<QTimer>(this, "tmrEscucha");
     tmrEscucha->setInterval(kReintentoMs);
 
-    Winsock1 = new QTcpServer(this);
-    Winsock1->setObjectName(QStringLiteral("Winsock1"));
+    Winsock1 = shell::crear<QTcpServer>(this, "Winsock1");
 }
 
 void frmInternet::conectarEventos()
@@ -162,7 +157,7 @@ void frmInternet::conectarEventos()
 
 void frmInternet::Form_Load()
 {
-    lblEnviar->hide();
+    ocultarRecibiendo();
     txtIPservidor->setText(direccionLocal());
     LocalPort = puertoEscucha();
     const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
@@ -172,10 +167,7 @@ void frmInternet::Form_Load()
                     .arg(LocalPort));
     txtPuerto->setText(QString::number(LocalPort));
     Listen();
-    iniciarReloj();
-    fijarFecha();
-    llenarListas();
-    tmrHora->start();
+    cargarComunes();
     tmrTitulo->start();
 }
 
@@ -244,7 +236,7 @@ void frmInternet::Winsock1_DataArrival()
     if (leido.isEmpty())
         return;
     recibir(leido);
-    agregar(QStringLiteral("Recibiendo:") + QString::fromLatin1(leido));
+    agregar(QStringLiteral("Recibiendo:") + shell::textoLatin1(leido));
     setWindowTitle(QStringLiteral("Recibiendo Datos"));
     mostrarRecibiendo();
 }
@@ -283,8 +275,7 @@ void frmInternet::tmrTitulo_timeout()
 
 void frmInternet::mnuSerial_triggered()
 {
-    hide();
-    shell::mostrar(QStringLiteral("frmControl"));
+    shell::ocultarYMostrar(this, QStringLiteral("frmControl"));
 }
 
 void frmInternet::closeEvent(QCloseEvent* evento)

@@ -9,6 +9,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace shell {
 class ListaEstado;
@@ -53,15 +54,15 @@ private:
     void Close();
     void agregar(const QString& linea);
 
-    QLabel* Label1;
-    QLineEdit* txtIPservidor;
-    QLabel* Label2;
-    QLineEdit* txtPuerto;
-    shell::ListaEstado* lstDatos;
-    QTimer* tmrTitulo;
-    QTimer* tmrEscucha;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtIPservidor = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtPuerto = nullptr;
+    shell::ListaEstado* lstDatos = nullptr;
+    QTimer* tmrTitulo = nullptr;
+    QTimer* tmrEscucha = nullptr;
     // Winsock1 is the listener; the one accepted connection is its client.
-    QTcpServer* Winsock1;
+    QTcpServer* Winsock1 = nullptr;
     QPointer<QTcpSocket> cliente_;
     quint16 LocalPort = 0;
     QString ultimoFallo_;

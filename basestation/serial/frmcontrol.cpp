@@ -57,12 +57,10 @@ frmControl::~frmControl() = default;
 
 void frmControl::crearControles()
 {
-    Comm1 = new shell::LineaSerie(this);
-    Comm1->setObjectName(QStringLiteral("Comm1"));
-    tmrEnviar = new QTimer(this);
-    tmrEnviar->setObjectName(QStringLiteral("tmrEnviar"));
+    Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
+    tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
-    lblPuerto = shell::etiquetaAvisoPuerto(central);
+    lblPuerto = shell::etiquetaAvisoPuerto(areaCliente());
     // Right of the picture, below the save button: free space in this window.
     shell::colocar(lblPuerto, 5040, 3720, 3720, 1800);
 }
@@ -79,12 +77,9 @@ void frmControl::Form_Load()
     const QString dispositivo = shell::LineaSerie::dispositivoCOM1("BASESTATION_COM1");
     if (!Comm1->abrir(dispositivo))
         avisarPuerto(Comm1->error());
-    iniciarReloj();
-    fijarFecha();
-    llenarListas();
+    cargarComunes();
     vaciarListas();
     tmrEnviar->start();
-    tmrHora->start();
 }
 
 void frmControl::avisarPuerto(const QString& motivo)
@@ -119,8 +114,7 @@ void frmControl::MnuArchivo_Cerrar_triggered() { shell::terminarPrograma(); }
 
 void frmControl::mnuInternet_triggered()
 {
-    hide();
-    shell::mostrar(QStringLiteral("frmInternet"));
+    shell::ocultarYMostrar(this, QStringLiteral("frmInternet"));
 }
 
 } // namespace basestation

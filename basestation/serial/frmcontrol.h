@@ -4,6 +4,8 @@
 
 #include "basestation/estacion/ventanaestacion.h"
 
+class QTimer;
+
 namespace shell {
 class LineaSerie;
 }
@@ -36,10 +38,10 @@ private:
     void Form_Activate();
     void avisarPuerto(const QString& motivo);
 
-    shell::LineaSerie* Comm1;
-    QTimer* tmrEnviar;
+    shell::LineaSerie* Comm1 = nullptr;
+    QTimer* tmrEnviar = nullptr;
     // Says why COM1 cannot be read; hidden while the line works.
-    QLabel* lblPuerto;
+    QLabel* lblPuerto = nullptr;
 };
 
 } // namespace basestation

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "fieldstation/estacion/ventanacampo.h"
+
 #include <QAbstractSocket>
-#include <QMainWindow>
 #include <QString>
 
-class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTcpSocket;
+class QTimer;
 
 namespace shell {
 class ListaEstado;
 }
-class QTimer;
 
 namespace fieldstation {
 
@@ -23,7 +22,7 @@ QString servidorPredeterminado();
 
 // Internet station window of the field station: a TCP client that sends the
 // activation telegrams to the base station.
-class frmInternet : public QMainWindow {
+class frmInternet : public VentanaCampo {
     Q_OBJECT
 public:
     // Socket states the window tells apart; every other value counts as neither.
@@ -44,6 +43,9 @@ public:
     explicit frmInternet(QWidget* parent = nullptr);
     ~frmInternet() override;
 
+    // Where the window and its shared controls lie.
+    static DisenoCampo diseno();
+
     // The socket state as this window reads it: closed only after Close().
     qint16 State() const;
     QString UltimoTelegrama() const { return UltimoTelegrama_; }
@@ -55,18 +57,15 @@ private slots:
     void cmdConectar_clicked();
     void cmdEnviar_clicked();
     void cmdAuto_clicked();
-    void cmdSalir_clicked();
     void tmrTitulo_timeout();
-    void tmrHora_timeout();
     void tmrReintento_timeout();
     void Winsock2_connected();
     void Winsock2_disconnected();
     void Winsock2_errorOccurred(QAbstractSocket::SocketError error);
-    void mnuSerial_triggered();
+    void mnuSerial_triggered() override;
 
 private:
     void crearControles();
-    void crearMenus();
     void conectarEventos();
     void Form_Load();
     void Close();
@@ -75,44 +74,16 @@ private:
     void enviado(const QString& telegrama);
     void perdidaConexion();
     void agregar(const QString& linea);
-    void mostrarEnviar();
 
-    QLabel* lblServidor = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* txtIPservidor = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* txtPuerto = nullptr;
-    QLabel* lblMotor = nullptr;
-    QComboBox* cboLista = nullptr;
-    QLabel* lblAlarma = nullptr;
-    QComboBox* cboAlarma = nullptr;
-    QLabel* lblFecha = nullptr;
-    QLabel* lblFecha1 = nullptr;
-    QLabel* lblLetrero = nullptr;
-    QLabel* lblHora = nullptr;
-    QLabel* lblTemact = nullptr;
-    QLineEdit* txtTemperatura = nullptr;
     shell::ListaEstado* lstDatos = nullptr;
-    QLabel* lblEnviar = nullptr;
-    QPushButton* cmdAuto = nullptr;
-    QPushButton* cmdEnviar = nullptr;
     QPushButton* cmdConectar = nullptr;
-    QPushButton* cmdSalir = nullptr;
     QTimer* tmrTitulo = nullptr;
-    QTimer* tmrHora = nullptr;
     QTimer* tmrReintento = nullptr;
     QTcpSocket* Winsock2 = nullptr;
-
-    QAction* MnuArchivo_Guadar = nullptr;
-    QAction* mnuFormato_configurar = nullptr;
-    QAction* MnuFormato_Imprimir = nullptr;
-    QAction* MnuArchivo_Cerrar = nullptr;
-    QAction* mnuSerial = nullptr;
-    QAction* mnuInternet = nullptr;
-    QAction* mnuAcercade = nullptr;
-    QAction* mnuAyudasis = nullptr;
-    QAction* mnuProgramadores = nullptr;
-    QAction* mnuAyuda_Informacion = nullptr;
 
     QString UltimoTelegrama_;
     QString RemoteHost;

@@ -2,6 +2,9 @@
 
 #include "comun.h"
 
+#include "shell/controles.h"
+#include "shell/twips.h"
+
 #include <QLabel>
 #include <QPainter>
 
@@ -18,18 +21,23 @@ void frmAcercade::crearControles()
 {
     ayuda::prepararVentana(this, QStringLiteral("frmAcercade"), QStringLiteral("Acerca de..."),
                            7980, 4500, 3660, 4800);
-    lblMicro = ayuda::crearEtiqueta(this, QStringLiteral("lblMicro"), {2160, 120, 3615, 255},
-                                    QStringLiteral("Calimbra versión 1.0"));
-    lbl32 = ayuda::crearEtiqueta(this, QStringLiteral("lbl32"), {2160, 360, 3615, 255},
-                                 QStringLiteral("Para desarrollo de 32 bits en Windows"));
-    lblCopyright
-        = ayuda::crearEtiqueta(this, QStringLiteral("lblCopyright"), {2040, 840, 3615, 255},
-                               QStringLiteral("© 2024 Calimbra. Derechos reservados."));
-    lblAutoriza = ayuda::crearEtiqueta(this, QStringLiteral("lblAutoriza"), {2040, 1800, 3615, 255},
-                                       QStringLiteral("Este producto está autorizado para:"));
-    lblUsuario = ayuda::crearEtiqueta(this, QStringLiteral("lblUsuario"), {2040, 2040, 5415, 855});
+    lblMicro = etiquetaDeLineas(this, "lblMicro", QStringLiteral("Calimbra versión 1.0"));
+    lbl32
+        = etiquetaDeLineas(this, "lbl32", QStringLiteral("Para desarrollo de 32 bits en Windows"));
+    lblCopyright = etiquetaDeLineas(this, "lblCopyright",
+                                    QStringLiteral("© 2024 Calimbra. Derechos reservados."));
+    lblAutoriza = etiquetaDeLineas(this, "lblAutoriza",
+                                   QStringLiteral("Este producto está autorizado para:"));
+    lblUsuario = etiquetaDeLineas(this, "lblUsuario");
     lblUsuario->setFrameShape(QFrame::Box);
-    lblLeyes = ayuda::crearEtiqueta(this, QStringLiteral("lblLeyes"), {120, 3120, 4575, 975});
+    lblLeyes = etiquetaDeLineas(this, "lblLeyes");
+    const std::pair<QLabel*, Lugar> lugares[] = {
+        {lblMicro, {2160, 120, 3615, 255}},     {lbl32, {2160, 360, 3615, 255}},
+        {lblCopyright, {2040, 840, 3615, 255}}, {lblAutoriza, {2040, 1800, 3615, 255}},
+        {lblUsuario, {2040, 2040, 5415, 855}},  {lblLeyes, {120, 3120, 4575, 975}},
+    };
+    for (const auto& [etiqueta, lugar] : lugares)
+        colocar(etiqueta, lugar);
     crearAceptar({5640, 3240, 1695, 375});
 }
 

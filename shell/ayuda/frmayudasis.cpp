@@ -4,6 +4,7 @@
 
 #include "shell/aplicacion.h"
 #include "shell/avisos.h"
+#include "shell/controles.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -49,21 +50,17 @@ void frmAyudasis::crearControles()
     ayuda::prepararVentana(this, QStringLiteral("frmAyudasis"), QStringLiteral("Ayuda??"), 7200,
                            3900, 3090, 2880);
 
-    lblSeleccione = new QLabel(QStringLiteral("Sleccione tema de Ayuda:"), this);
-    lblSeleccione->setObjectName(QStringLiteral("lblSeleccione"));
-    lblSeleccione->setFont(ayuda::letra(12));
+    lblSeleccione
+        = crear<QLabel>(this, "lblSeleccione", QStringLiteral("Sleccione tema de Ayuda:"));
+    lblSeleccione->setFont(fuente(QStringLiteral("MS Sans Serif"), 12));
     colocarAjustado(lblSeleccione, 360, 840);
 
-    cboAyuda = new QComboBox(this);
-    cboAyuda->setObjectName(QStringLiteral("cboAyuda"));
-    cboAyuda->setEditable(true);
     // A typed text is looked up as typed: never completed, never added to the list.
-    cboAyuda->setInsertPolicy(QComboBox::NoInsert);
-    cboAyuda->setCompleter(nullptr);
+    cboAyuda = comboEditable(this, "cboAyuda");
     colocar(cboAyuda, 480, 1440, 6255, 315);
 
-    cmdAceptar = ayuda::crearBoton(this, QStringLiteral("cmdAceptar"), QStringLiteral("&Aceptar"),
-                                   {2880, 2520, 1215, 495});
+    cmdAceptar = crear<QPushButton>(this, "cmdAceptar", QStringLiteral("&Aceptar"));
+    colocar(cmdAceptar, 2880, 2520, 1215, 495);
     botonPredeterminado(this, cmdAceptar);
 }
 

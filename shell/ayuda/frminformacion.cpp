@@ -3,6 +3,7 @@
 #include "comun.h"
 #include "cuadrotexto.h"
 
+#include "shell/controles.h"
 #include "shell/twips.h"
 
 #include <QIcon>
@@ -23,13 +24,11 @@ void frmInformacion::crearControles(const QIcon& icono)
     if (!icono.isNull())
         setWindowIcon(icono);
 
-    lblSistema = new QLabel(QStringLiteral("Información del Sistema"), this);
-    lblSistema->setObjectName(QStringLiteral("lblSistema"));
+    lblSistema = crear<QLabel>(this, "lblSistema", QStringLiteral("Información del Sistema"));
     colocarAjustado(lblSistema, 240, 240);
 
-    txtInformacion = new CuadroTexto(this);
-    txtInformacion->setObjectName(QStringLiteral("txtInformacion"));
-    txtInformacion->setFont(ayuda::letra(9.75));
+    txtInformacion = crear<CuadroTexto>(this, "txtInformacion");
+    txtInformacion->setFont(fuente(QStringLiteral("MS Sans Serif"), 9.75));
     txtInformacion->setMaxLength(400);
     txtInformacion->setReadOnly(true);
     txtInformacion->setEnabled(false);

@@ -2,6 +2,9 @@
 
 #include "comun.h"
 
+#include "shell/controles.h"
+#include "shell/twips.h"
+
 #include <QLabel>
 
 namespace shell {
@@ -16,8 +19,8 @@ void frmIntegrantes::crearControles()
 {
     ayuda::prepararVentana(this, QStringLiteral("frmIntegrantes"), QStringLiteral("Integrantes"),
                            3615, 4560, 4140, 3270);
-    lblIntegrantes
-        = ayuda::crearEtiqueta(this, QStringLiteral("lblIntegrantes"), {360, 240, 2895, 2295});
+    lblIntegrantes = etiquetaDeLineas(this, "lblIntegrantes");
+    colocar(lblIntegrantes, {360, 240, 2895, 2295});
     crearAceptar({1200, 3240, 1215, 495});
 }
 

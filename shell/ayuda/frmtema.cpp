@@ -1,8 +1,10 @@
 #include "frmtema.h"
 
+#include "comun.h"
 #include "cuadrotexto.h"
 
 #include "shell/aplicacion.h"
+#include "shell/controles.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -139,14 +141,13 @@ void frmTema::crearControles(const DatosTema& datos)
     ayuda::prepararVentana(this, datos.nombre, datos.titulo, datos.ancho, datos.alto, datos.left,
                            datos.top);
 
-    txtAyudaint = new CuadroTexto(this);
-    txtAyudaint->setObjectName(QStringLiteral("txtAyudaint"));
+    txtAyudaint = crear<CuadroTexto>(this, "txtAyudaint");
     txtAyudaint->setReadOnly(true);
     txtAyudaint->setEnabled(false);
-    colocar(txtAyudaint, datos.texto.left, datos.texto.top, datos.texto.width, datos.texto.height);
+    colocar(txtAyudaint, datos.texto);
 
-    cmAcaptar = ayuda::crearBoton(this, QStringLiteral("cmAcaptar"), QStringLiteral("&Aceptar"),
-                                  datos.aceptar);
+    cmAcaptar = crear<QPushButton>(this, "cmAcaptar", QStringLiteral("&Aceptar"));
+    colocar(cmAcaptar, datos.aceptar);
     botonPredeterminado(this, cmAcaptar);
     connect(cmAcaptar, &QPushButton::clicked, this, &frmTema::cmAcaptar_clicked);
 }
@@ -156,7 +157,7 @@ void frmTema::Form_Load(const DatosTema& datos)
     txtAyudaint->setText(ayuda::unirLineas(datos.lineas));
 }
 
-void frmTema::cmAcaptar_clicked() { ayuda::ocultarYMostrar(this, QStringLiteral("frmAyudasis")); }
+void frmTema::cmAcaptar_clicked() { ocultarYMostrar(this, QStringLiteral("frmAyudasis")); }
 
 frmAviaInt::frmAviaInt(QWidget* parent) : frmTema(temaAviaInt(), parent) { }
 frmAvisserial::frmAvisserial(QWidget* parent) : frmTema(temaAvisserial(), parent) { }
@@ -166,8 +167,8 @@ frmEliminar::frmEliminar(QWidget* parent) : frmTema(temaEliminar(), parent) { }
 
 frmSS::frmSS(QWidget* parent) : frmTema(temaSS(), parent)
 {
-    cmdSalir = ayuda::crearBoton(this, QStringLiteral("cmdSalir"), QStringLiteral("&Salir"),
-                                 {2640, 4200, 1215, 495});
+    cmdSalir = crear<QPushButton>(this, "cmdSalir", QStringLiteral("&Salir"));
+    colocar(cmdSalir, {2640, 4200, 1215, 495});
     connect(cmdSalir, &QPushButton::clicked, this, &frmSS::cmdSalir_clicked);
 }
 

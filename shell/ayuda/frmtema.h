@@ -1,8 +1,9 @@
 #pragma once
 // The six help topic windows: one text and a button back to the chooser.
 
-#include "comun.h"
+#include "shell/twips.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QPushButton;
@@ -16,8 +17,8 @@ struct DatosTema {
     QString nombre;
     QString titulo;
     int ancho, alto, left, top; // client area and opening place, twips
-    ayuda::Lugar texto;
-    ayuda::Lugar aceptar;
+    Lugar texto;
+    Lugar aceptar;
     QStringList lineas;
 };
 

@@ -1,19 +1,22 @@
 #include "ventanainformativa.h"
 
+#include "shell/controles.h"
+#include "shell/ventanas.h"
+
 #include <QPushButton>
 
 namespace shell {
 
-void VentanaInformativa::crearAceptar(const ayuda::Lugar& lugar)
+void VentanaInformativa::crearAceptar(const Lugar& lugar)
 {
-    cmdAceptar
-        = ayuda::crearBoton(this, QStringLiteral("cmdAceptar"), QStringLiteral("&Aceptar"), lugar);
+    cmdAceptar = crear<QPushButton>(this, "cmdAceptar", QStringLiteral("&Aceptar"));
+    colocar(cmdAceptar, lugar);
     connect(cmdAceptar, &QPushButton::clicked, this, &VentanaInformativa::cmdAceptar_clicked);
 }
 
 void VentanaInformativa::cmdAceptar_clicked()
 {
-    ayuda::ocultarYMostrar(this, QStringLiteral("frmControl"));
+    ocultarYMostrar(this, QStringLiteral("frmControl"));
 }
 
 } // namespace shell

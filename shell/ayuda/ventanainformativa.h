@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comun.h"
+#include "shell/twips.h"
 
 #include <QWidget>
 
@@ -14,12 +14,13 @@ class VentanaInformativa : public QWidget {
     Q_OBJECT
 protected:
     using QWidget::QWidget;
-    void crearAceptar(const ayuda::Lugar& lugar);
-
-    QPushButton* cmdAceptar = nullptr;
+    void crearAceptar(const Lugar& lugar);
 
 private slots:
     void cmdAceptar_clicked();
+
+private:
+    QPushButton* cmdAceptar = nullptr;
 };
 
 } // namespace shell

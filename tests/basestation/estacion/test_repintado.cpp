@@ -1,5 +1,6 @@
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
+#include "shell/limitecuadro.h"
 #include "tests/common/avisosgrabados.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ void TestRepintado::cleanup()
 void TestRepintado::unCuadroPorVez()
 {
     // Long after the last frame: the change is painted in the next turn of the loop.
-    QTest::qWait(3 * frmControl::kCuadroMs);
+    QTest::qWait(3 * shell::LimiteCuadro::kCuadroMs);
     pinturas_.cuantas = 0;
     temperatura_->setText(QStringLiteral("27"));
     QCoreApplication::processEvents();
@@ -101,7 +102,7 @@ void TestRepintado::unCuadroPorVez()
     }
     const qint64 transcurrido = reloj.elapsed();
     QVERIFY2(
-        pinturas_.cuantas <= 2 + transcurrido / (frmControl::kCuadroMs - 3),
+        pinturas_.cuantas <= 2 + transcurrido / (shell::LimiteCuadro::kCuadroMs - 3),
         qPrintable(QStringLiteral("%1 frames in %2 ms").arg(pinturas_.cuantas).arg(transcurrido)));
 }
 
@@ -114,7 +115,7 @@ void TestRepintado::ocultaNoPinta()
         temperatura_->setText(QString::number(40 + i));
         QCoreApplication::processEvents();
     }
-    QTest::qWait(2 * frmControl::kCuadroMs);
+    QTest::qWait(2 * shell::LimiteCuadro::kCuadroMs);
     QCOMPARE(pinturas_.cuantas, 0);
     QCOMPARE(temperatura_->text(), QStringLiteral("49"));
 }
