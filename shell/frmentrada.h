@@ -23,8 +23,6 @@ class frmEntrada : public QWidget {
 public:
     explicit frmEntrada(const ConfigEntrada& config, QWidget* parent = nullptr);
 
-    qint16 Segundos() const { return Segundos_; }
-
 private slots:
     void cmdAceptar_clicked();
     void tmrControl_timeout();

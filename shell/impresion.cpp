@@ -67,12 +67,12 @@ public:
         for (const QString& l : std::as_const(lineas_))
             ancho = std::max(ancho, m.horizontalAdvance(l));
         setGeometry(0, 0, ancho + 2, m.lineSpacing() * int(lineas_.size()));
+        // Painted text says nothing to a screen reader by itself.
+        setAccessibleName(lineas_.join(QLatin1Char('\n')));
         raise();
         show();
         update();
     }
-
-    const QStringList& lineas() const { return lineas_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -218,12 +218,6 @@ void ImprimirVentana(QWidget* ventana, dlgBase& dialogo, const QString& mensaje)
     escribirLinea(ventana, QStringLiteral("Copias:") + textoNumero(copias));
     if (!imprimirCopias(areaCliente(ventana), dialogo.impresora(), copias))
         fallar(ventana, mensaje);
-}
-
-QStringList lineasEscritas(const QWidget* ventana)
-{
-    const Escritura* escritura = ventana ? escrituraDe(ventana) : nullptr;
-    return escritura ? escritura->lineas() : QStringList();
 }
 
 } // namespace shell

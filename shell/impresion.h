@@ -45,7 +45,4 @@ void instalarDialogoImpresora(DialogoImpresora* dialogo);
 void ConfigurarImpresora(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
 void ImprimirVentana(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
 
-// The lines that ImprimirVentana has written on the window so far, top to bottom.
-QStringList lineasEscritas(const QWidget* ventana);
-
 } // namespace shell

@@ -42,32 +42,10 @@ QWidget* Ventanas::cargada(const QString& nombre) const
     return it == entradas_.constEnd() ? nullptr : it->ventana.data();
 }
 
-void Ventanas::ocultar(const QString& nombre)
-{
-    if (QWidget* ventana = cargada(nombre))
-        ventana->hide();
-}
-
-void Ventanas::reiniciar()
-{
-    for (auto& e : entradas_)
-        delete e.ventana.data();
-    entradas_.clear();
-}
-
 void ocultarYMostrar(QWidget* ventana, const QString& otra)
 {
     ventana->hide();
     mostrar(otra);
-}
-
-QWidget* ventanaVacia(const QString& nombre, const QString& titulo)
-{
-    auto* ventana = new QWidget;
-    ventana->setObjectName(nombre);
-    ventana->setWindowTitle(titulo);
-    ventana->resize(400, 300);
-    return ventana;
 }
 
 namespace {

@@ -22,9 +22,6 @@ public:
     QWidget* mostrar(const QString& nombre);
     // The loaded instance, or nullptr when the window is not loaded.
     QWidget* cargada(const QString& nombre) const;
-    void ocultar(const QString& nombre);
-    // Tests: forget every factory and loaded window (the windows are deleted).
-    void reiniciar();
 
 private:
     struct Entrada {
@@ -40,9 +37,6 @@ inline QWidget* cargada(const QString& nombre) { return Ventanas::instancia().ca
 // What "Via Serial", "Via Internet" and every "&Aceptar" of the help windows do:
 // hide this window, then show the other one (loading it if needed).
 void ocultarYMostrar(QWidget* ventana, const QString& otra);
-
-// A window with only a name and a caption, for windows not built yet.
-QWidget* ventanaVacia(const QString& nombre, const QString& titulo);
 
 // The exit commands: end the program at once, no unload steps, nothing asked.
 void terminarPrograma();

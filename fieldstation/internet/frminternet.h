@@ -48,7 +48,6 @@ public:
 
     // The socket state as this window reads it: closed only after Close().
     qint16 State() const;
-    QString UltimoTelegrama() const { return UltimoTelegrama_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

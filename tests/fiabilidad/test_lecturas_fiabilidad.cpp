@@ -8,15 +8,15 @@
 #include "shell/aplicacion.h"
 #include "shell/lineaserie.h"
 #include "shell/ventanas.h"
+#include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/parpty.h"
+#include "tests/common/red.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,7 +61,7 @@ private slots:
     void bloquesPorLaLinea();
 
 private:
-    qint64 filas();
+    qint64 filas() const { return pruebas::contarEnArchivo(ruta); }
 
     QTemporaryDir dir;
     QString ruta;
@@ -87,36 +87,15 @@ void TestLecturasFiabilidad::init()
 
 void TestLecturasFiabilidad::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QSqlDatabase::removeDatabase(QStringLiteral("lector"));
-}
-
-qint64 TestLecturasFiabilidad::filas()
-{
-    QSqlDatabase db
-        = QSqlDatabase::contains(QStringLiteral("lector"))
-              ? QSqlDatabase::database(QStringLiteral("lector"))
-              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lector"));
-    if (!db.isOpen()) {
-        db.setDatabaseName(ruta);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            return -1;
-    }
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
-               ? q.value(0).toLongLong()
-               : -1;
 }
 
 void TestLecturasFiabilidad::bloquesPorTcp()
 {
     pruebas::AvisosGrabados avisos;
-    QTcpServer libre;
-    QVERIFY(libre.listen(QHostAddress::Any, 0));
-    const quint16 puerto = libre.serverPort();
-    libre.close();
+    const quint16 puerto = pruebas::puertoLibre();
+    QVERIFY(puerto != 0);
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
     QWidget* w = shell::mostrar(QStringLiteral("frmInternet"));
     auto* lista = w->findChild<QListWidget*>(QStringLiteral("lstDatos"));

@@ -5,6 +5,7 @@
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -156,16 +157,14 @@ void TestAyuda::initTestCase() { shell::prepararAplicacion(*qApp, "test_ayuda");
 
 void TestAyuda::registrar(const shell::ConfigAyuda& config)
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     shell::registrarAyuda(config);
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmControl"), [this] {
         ++cargasControl;
-        return shell::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra"));
+        return pruebas::ventanaVacia(QStringLiteral("frmControl"), QStringLiteral("Calimbra"));
     });
-    v.registrar(QStringLiteral("frmInternet"), [] {
-        return shell::ventanaVacia(QStringLiteral("frmInternet"), QStringLiteral("Calimbra"));
-    });
+    pruebas::registrarVacias({QStringLiteral("frmInternet")});
 }
 
 void TestAyuda::init()
@@ -178,7 +177,7 @@ void TestAyuda::init()
 
 void TestAyuda::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     shell::instalarTerminar({});
 }
 
@@ -309,7 +308,7 @@ void TestAyuda::elegirConEnter()
     QVERIFY(shell::cargada(QStringLiteral("frmVreg")));
     QCOMPARE(cbo->count(), 6); // a typed topic is not added to the list
 
-    shell::Ventanas::instancia().ocultar(QStringLiteral("frmVreg"));
+    shell::cargada(QStringLiteral("frmVreg"))->hide();
     shell::mostrar(QStringLiteral("frmAyudasis"));
     QVERIFY(QTest::qWaitForWindowActive(selector));
     cbo->setCurrentIndex(cbo->findText(QStringLiteral("Salir del Sistema")));

@@ -1,5 +1,6 @@
 #include "shell/frmentrada.h"
 #include "shell/ventanas.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,17 +46,14 @@ frmEntrada* TestFrmEntrada::crear(qint16 segundos)
     c.segundos = segundos;
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmEntrada"), [c] { return new frmEntrada(c); });
-    for (const QString& nombre : {QStringLiteral("frmControl"), QStringLiteral("frmInternet")})
-        v.registrar(nombre, [this, nombre] {
-            mostradas << nombre;
-            return shell::ventanaVacia(nombre, QStringLiteral("Calimbra"));
-        });
+    pruebas::registrarVacias({QStringLiteral("frmControl"), QStringLiteral("frmInternet")},
+                             &mostradas);
     ventana = static_cast<frmEntrada*>(v.mostrar(QStringLiteral("frmEntrada")));
     return ventana;
 }
 
 void TestFrmEntrada::init() { mostradas.clear(); }
-void TestFrmEntrada::cleanup() { shell::Ventanas::instancia().reiniciar(); }
+void TestFrmEntrada::cleanup() { pruebas::cerrarVentanas(); }
 
 void TestFrmEntrada::arranque_data()
 {
@@ -111,7 +109,6 @@ void TestFrmEntrada::cuentaAtras()
              QStringList{internet ? QStringLiteral("frmInternet") : QStringLiteral("frmControl")});
     QVERIFY(!ventana->isVisible());
     QVERIFY(!temporizador()->isActive());
-    QCOMPARE(ventana->Segundos(), qint16(0));
 }
 
 void TestFrmEntrada::aceptar_data()

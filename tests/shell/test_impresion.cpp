@@ -1,5 +1,6 @@
 #include "shell/impresion.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 #include "tests/common/dialogopdf.h"
 
 #include <QFrame>
@@ -142,7 +143,7 @@ void TestImpresion::copias()
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
 
     QCOMPARE(dialogo->flagsVistos, QList<int>{0});
-    QCOMPARE(shell::lineasEscritas(ventana), lineas);
+    QCOMPARE(pruebas::lineasEscritas(ventana), lineas);
     QVERIFY(!filasEscritas(ventana->centralWidget()).isEmpty());
     QCOMPARE(avisos->avisos.size(), 0);
     if (paginas < 0)
@@ -160,7 +161,7 @@ void TestImpresion::segundaImpresionDebajo()
 
     dialogo->copias = 1;
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
-    QCOMPARE(shell::lineasEscritas(ventana),
+    QCOMPARE(pruebas::lineasEscritas(ventana),
              (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
                           QStringLiteral("Copias: 2"), QStringLiteral("Inicio: 1"),
                           QStringLiteral("Fin: 1"), QStringLiteral("Copias: 1")}));
@@ -171,7 +172,7 @@ void TestImpresion::segundaImpresionDebajo()
     // The lines stay while the window is hidden and shown again.
     ventana->hide();
     ventana->show();
-    QCOMPARE(shell::lineasEscritas(ventana).size(), 6);
+    QCOMPARE(pruebas::lineasEscritas(ventana).size(), 6);
 }
 
 void TestImpresion::paginaMuestraElArea()
@@ -224,7 +225,7 @@ void TestImpresion::cancelar()
     QCOMPARE(avisos->avisos[0].icono, shell::Icono::Ninguno);
     QCOMPARE(avisos->avisos[0].titulo, QString());
     QVERIFY(avisos->avisos[0].bloqueante);
-    QVERIFY(shell::lineasEscritas(ventana).isEmpty());
+    QVERIFY(pruebas::lineasEscritas(ventana).isEmpty());
     QVERIFY(!QFile::exists(pdf()));
 }
 
@@ -236,7 +237,7 @@ void TestImpresion::impresoraQueFalla()
     shell::ImprimirVentana(ventana, *dlg, kMensaje);
     QCOMPARE(avisos->avisos.size(), 1);
     QCOMPARE(avisos->avisos[0].texto, kMensaje);
-    QCOMPARE(shell::lineasEscritas(ventana),
+    QCOMPARE(pruebas::lineasEscritas(ventana),
              (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
                           QStringLiteral("Copias: 2")}));
     QVERIFY(!QFile::exists(dialogo->archivo));
@@ -248,7 +249,7 @@ void TestImpresion::configurar()
     shell::ConfigurarImpresora(ventana, *dlg, aviso);
     QCOMPARE(dlg->Flags, 64);
     QCOMPARE(avisos->avisos.size(), 0);
-    QVERIFY(shell::lineasEscritas(ventana).isEmpty());
+    QVERIFY(pruebas::lineasEscritas(ventana).isEmpty());
     QVERIFY(!QFile::exists(pdf()));
 
     // Cancelled set-up: its own message, the variant stays.

@@ -1,13 +1,14 @@
 #include "shell/reloj.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QtTest>
 
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { shell::Ventanas::instancia().reiniciar(); }
+    void cleanup() { pruebas::cerrarVentanas(); }
     void ventanaUnica();
     void numeros_data();
     void numeros();
@@ -21,7 +22,7 @@ void TestShell::ventanaUnica()
     int cargas = 0;
     shell::Ventanas::instancia().registrar(QStringLiteral("frmX"), [&cargas] {
         ++cargas;
-        return shell::ventanaVacia(QStringLiteral("frmX"), QStringLiteral("X"));
+        return pruebas::ventanaVacia(QStringLiteral("frmX"), QStringLiteral("X"));
     });
     QVERIFY(!shell::cargada(QStringLiteral("frmX")));
     QWidget* primera = shell::mostrar(QStringLiteral("frmX"));

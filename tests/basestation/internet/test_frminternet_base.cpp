@@ -3,8 +3,11 @@
 #include "basestation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
-#include "tests/common/reiniciotcp.h"
+#include "tests/common/controles.h"
+#include "tests/common/red.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,8 +16,6 @@
 #include <QMenu>
 #include <QNetworkInterface>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -23,13 +24,7 @@
 
 using basestation::frmInternet;
 
-namespace {
-
-struct Fila {
-    QString Motor, Fecha, Temperatura, Alarma, Hora;
-};
-
-} // namespace
+using basestation::Registro;
 
 class TestFrmInternetBase : public QObject {
     Q_OBJECT
@@ -39,6 +34,7 @@ private slots:
     void cleanup();
 
     void carga();
+    void ordenDelFoco();
     void textosCompletos();
     void aceptaUnCliente();
     void segundoClienteRechazado();
@@ -68,19 +64,13 @@ private:
     // A client connected to the window and accepted by it.
     QTcpSocket* cliente(const QHostAddress& donde = QHostAddress(QHostAddress::LocalHost));
     void enviar(QTcpSocket* c, const QByteArray& bytes);
-    QList<Fila> filas() const;
+    QList<Registro> filas() const { return pruebas::filasEnArchivo(ruta); }
 
-    template <typename T> T* hijo(const char* nombre) const
-    {
-        T* c = w->findChild<T*>(QLatin1String(nombre));
-        if (!c)
-            qFatal("no control %s", nombre);
-        return c;
-    }
-    QStringList lista() const;
+    template <typename T> T* hijo(const char* nombre) const { return pruebas::hijo<T>(w, nombre); }
+    QStringList lista() const { return w ? pruebas::lineas(w) : QStringList(); }
     QString caja(const char* nombre) const { return hijo<QComboBox>(nombre)->currentText(); }
     QString texto(const char* nombre) const { return hijo<QLabel>(nombre)->text(); }
-    void invocar(const char* handler) { QVERIFY(QMetaObject::invokeMethod(w, handler)); }
+    void invocar(const char* handler) { QVERIFY(pruebas::invocar(w, handler)); }
 
     QTemporaryDir dir;
     QString ruta;
@@ -102,30 +92,25 @@ void TestFrmInternetBase::init()
     ruta = dir.filePath(QStringLiteral("registros%1.mdb").arg(++prueba));
     qputenv("BASESTATION_DB", ruta.toLocal8Bit());
     // A free port for the window's fixed one.
-    QTcpServer libre;
-    QVERIFY(libre.listen(QHostAddress::Any, 0));
-    puerto = libre.serverPort();
-    libre.close();
+    puerto = pruebas::puertoLibre();
+    QVERIFY(puerto != 0);
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
 
     mostradas.clear();
     terminado = 0;
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmInternet"), [] { return new frmInternet; });
-    for (const QString& nombre :
-         {QStringLiteral("frmControl"), QStringLiteral("frmTabla"), QStringLiteral("frmRegistros"),
-          QStringLiteral("frmAcercade"), QStringLiteral("frmAyudasis"),
-          QStringLiteral("frmIntegrantes"), QStringLiteral("frmInformacion")})
-        v.registrar(nombre, [this, nombre] {
-            mostradas << nombre;
-            return shell::ventanaVacia(nombre, nombre);
-        });
+    pruebas::registrarVacias({QStringLiteral("frmControl"), QStringLiteral("frmTabla"),
+                              QStringLiteral("frmRegistros"), QStringLiteral("frmAcercade"),
+                              QStringLiteral("frmAyudasis"), QStringLiteral("frmIntegrantes"),
+                              QStringLiteral("frmInformacion")},
+                             &mostradas);
     shell::instalarTerminar([this] { ++terminado; });
 }
 
 void TestFrmInternetBase::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     shell::instalarTerminar({});
     w = nullptr;
     // Sockets and bindings deleted later go now, before the next file.
@@ -158,38 +143,6 @@ void TestFrmInternetBase::enviar(QTcpSocket* c, const QByteArray& bytes)
     QVERIFY(QTest::qWaitFor([&] { return lista().size() > antes; }, 5000));
 }
 
-QList<Fila> TestFrmInternetBase::filas() const
-{
-    QList<Fila> resultado;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lectura"));
-        db.setDatabaseName(ruta);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral(
-                "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid"));
-            while (q.next())
-                resultado.append({q.value(0).toString(), q.value(1).toString(),
-                                  q.value(2).toString(), q.value(3).toString(),
-                                  q.value(4).toString()});
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("lectura"));
-    return resultado;
-}
-
-QStringList TestFrmInternetBase::lista() const
-{
-    QStringList l;
-    if (!w)
-        return l;
-    auto* lst = hijo<QListWidget>("lstDatos");
-    for (int i = 0; i < lst->count(); ++i)
-        l << lst->item(i)->text();
-    return l;
-}
-
 void TestFrmInternetBase::carga()
 {
     cargar();
@@ -215,8 +168,7 @@ void TestFrmInternetBase::carga()
 
     QCOMPARE(caja("cboLista"), QString());
     QCOMPARE(caja("cboAlarma"), QString());
-    QCOMPARE(hijo<QComboBox>("cboLista")->count(), 3);
-    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QStringLiteral("Inactivo"));
+    pruebas::comprobarListas(w);
     QVERIFY(!hijo<QPushButton>("cmdGuardar")->isEnabled());
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
     QVERIFY(lblEnviar->isHidden());
@@ -307,12 +259,7 @@ void TestFrmInternetBase::dosClientesALaVez()
     QCOMPARE(caja("cboLista"), QStringLiteral("Motor1"));
 }
 
-void TestFrmInternetBase::clienteSeVa_data()
-{
-    QTest::addColumn<bool>("reinicio");
-    QTest::newRow("cierre ordenado") << false;
-    QTest::newRow("conexion reiniciada") << true;
-}
+void TestFrmInternetBase::clienteSeVa_data() { pruebas::filasDeCierre(); }
 
 void TestFrmInternetBase::clienteSeVa()
 {
@@ -323,10 +270,7 @@ void TestFrmInternetBase::clienteSeVa()
     // Editing the boxes changes nothing: the port stays the listening one.
     hijo<QLineEdit>("txtPuerto")->setText(QStringLiteral("2"));
     hijo<QLineEdit>("txtIPservidor")->setText(QStringLiteral("10.0.0.1"));
-    if (reinicio)
-        QVERIFY(pruebas::cerrarConReinicio(c));
-    else
-        c->disconnectFromHost();
+    QVERIFY(pruebas::cerrar(c, reinicio));
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 4, 5000);
     QTest::qWait(20);
     QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("[Cliente Desconectado]"),
@@ -396,7 +340,7 @@ void TestFrmInternetBase::telegramas()
     QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
     QCOMPARE(texto("lblEnviar"), QStringLiteral("RECIBIENDO DATOS"));
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(bytes));
-    const QList<Fila> f = filas();
+    const QList<Registro> f = filas();
     QCOMPARE(f.size(), 1);
     QCOMPARE(f[0].Motor, motor);
     QCOMPARE(f[0].Alarma, alarma);
@@ -420,7 +364,7 @@ void TestFrmInternetBase::desconocidoGuardaLoMostrado()
     enviar(c, "A20");
     QCOMPARE(caja("cboLista"), QStringLiteral("Motor2"));
     QCOMPARE(texto("lblTemperatura"), QStringLiteral("28"));
-    const QList<Fila> f = filas();
+    const QList<Registro> f = filas();
     QCOMPARE(f.size(), 3);
     QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QString());
     QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Activada28"));
@@ -440,7 +384,7 @@ void TestFrmInternetBase::dosTelegramasEnUnaLectura()
     QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 3, 5000);
     QTest::qWait(20);
     QCOMPARE(lista().mid(2), QStringList{QStringLiteral("Recibiendo:Mo1aM25Mo2iM30")});
-    const QList<Fila> f = filas();
+    const QList<Registro> f = filas();
     QCOMPARE(f.size(), 1);
     QCOMPARE(f[0].Motor, QStringLiteral("Motor1"));
     QCOMPARE(f[0].Temperatura, QStringLiteral("25"));
@@ -535,7 +479,7 @@ void TestFrmInternetBase::guardarManual()
     QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
     hijo<QPushButton>("cmdGuardar")->click();
     QCOMPARE(avisos.avisos.size(), 1);
-    const QList<Fila> f = filas();
+    const QList<Registro> f = filas();
     QCOMPARE(f.size(), 3);
     QCOMPARE(f[2].Motor, QStringLiteral("Motor2"));
     QCOMPARE(f[2].Temperatura, QStringLiteral("27"));
@@ -647,6 +591,16 @@ void TestFrmInternetBase::puertoEscucha()
     else
         qputenv("BASESTATION_PORT", valor);
     QCOMPARE(int(basestation::puertoEscucha()), esperado);
+}
+
+void TestFrmInternetBase::ordenDelFoco()
+{
+    cargar();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(pruebas::ordenDelFoco(w),
+             (QStringList{QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
+                          QStringLiteral("cmdSalir"), QStringLiteral("txtIPservidor"),
+                          QStringLiteral("txtPuerto"), QStringLiteral("lstDatos")}));
 }
 
 QTEST_MAIN(TestFrmInternetBase)

@@ -6,13 +6,13 @@
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/archivoregistros.h"
+#include "tests/common/controles.h"
 #include "tests/common/parpty.h"
+#include "tests/common/red.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QComboBox>
-#include <QListWidget>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,25 +39,15 @@ void TestVerBase::initTestCase()
 
 void TestVerBase::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QStringList TestVerBase::motores() const
 {
     QStringList m;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lectura"));
-        db.setDatabaseName(ruta);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT Motor, Temperatura FROM Registros ORDER BY rowid"),
-                        db);
-            while (q.next())
-                m << q.value(0).toString() + q.value(1).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("lectura"));
+    for (const basestation::Registro& f : pruebas::filasEnArchivo(ruta))
+        m << f.Motor + f.Temperatura;
     return m;
 }
 
@@ -68,12 +58,8 @@ void TestVerBase::ambosCaminosGraban()
     pruebas::ParPty linea;
     QVERIFY(linea.valida());
     qputenv("BASESTATION_COM1", linea.esclavo().toLocal8Bit());
-    quint16 puerto = 0;
-    {
-        QTcpServer libre;
-        QVERIFY(libre.listen(QHostAddress::Any, 0));
-        puerto = libre.serverPort();
-    }
+    const quint16 puerto = pruebas::puertoLibre();
+    QVERIFY(puerto != 0);
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
@@ -115,8 +101,7 @@ void TestVerBase::ambosCaminosGraban()
     QCOMPARE(motores(), (QStringList{QStringLiteral("Motor122"), QStringLiteral("Motor227"),
                                      QStringLiteral("Motor330"), QStringLiteral("Motor225")}));
 
-    auto* lst = internet->findChild<QListWidget*>(QStringLiteral("lstDatos"));
-    QCOMPARE(lst->item(lst->count() - 1)->text(), QStringLiteral("Recibiendo:Mo3iM30"));
+    QCOMPARE(pruebas::lineas(internet).last(), QStringLiteral("Recibiendo:Mo3iM30"));
 }
 
 QTEST_MAIN(TestVerBase)

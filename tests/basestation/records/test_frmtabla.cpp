@@ -8,6 +8,7 @@
 #include "basestation/records/frmtabla.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -80,7 +81,7 @@ void TestFrmTabla::init()
 
 void TestFrmTabla::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     avisos_.reset();
     pruebas::soltarPendientes();
     dir_.reset();

@@ -7,6 +7,7 @@
 #include "basestation/records/frmtabla.h"
 #include "shell/impresion.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 #include "tests/common/dialogopdf.h"
 
 #include <QApplication>
@@ -127,7 +128,7 @@ void TestImpresionRegistros::imprimir()
         boton->click();
     }
 
-    QCOMPARE(shell::lineasEscritas(v.get()), lineas);
+    QCOMPARE(pruebas::lineasEscritas(v.get()), lineas);
     QCOMPARE(pruebas::paginasPdf(archivo("salida.pdf")), paginas);
     QCOMPARE(dialogo.flagsVistos, variantes);
     QStringList vistos;

@@ -7,8 +7,11 @@
 #include "shell/reloj.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
+#include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 #include "tests/common/parpty.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -32,20 +33,7 @@ namespace {
 
 const QDateTime apertura(QDate(2003, 12, 21), QTime(23, 59, 50));
 
-struct Fila {
-    QString Motor, Fecha, Temperatura, Alarma, Hora;
-    bool operator==(const Fila& o) const
-    {
-        return Motor == o.Motor && Fecha == o.Fecha && Temperatura == o.Temperatura
-               && Alarma == o.Alarma && Hora == o.Hora;
-    }
-};
-
-char* toString(const Fila& f)
-{
-    return QTest::toString(
-        QStringLiteral("(%1|%2|%3|%4|%5)").arg(f.Motor, f.Fecha, f.Temperatura, f.Alarma, f.Hora));
-}
+using basestation::Registro;
 
 } // namespace
 
@@ -56,6 +44,7 @@ private slots:
     void init();
     void cleanup();
     void apertura_();
+    void ordenDelFoco();
     void lugares_data();
     void lugares();
     void menus_data();
@@ -78,8 +67,8 @@ private slots:
 
 private:
     frmControl* abrir();
-    QList<Fila> filas();
-    template <typename T> T* hijo(const char* nombre);
+    QList<Registro> filas() const { return pruebas::filasEnArchivo(ruta_); }
+    template <typename T> T* hijo(const char* nombre) const { return pruebas::hijo<T>(w_, nombre); }
 
     QTemporaryDir carpeta_;
     int numero_ = 0;
@@ -113,18 +102,17 @@ void TestFrmControl::init()
     terminados_ = 0;
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmControl"), [] { return new frmControl; });
-    for (const char* nombre : {"frmInternet", "frmTabla", "frmRegistros", "frmAcercade",
-                               "frmAyudasis", "frmInformacion", "frmIntegrantes"})
-        v.registrar(QString::fromLatin1(nombre), [nombre] {
-            return shell::ventanaVacia(QString::fromLatin1(nombre), QStringLiteral("x"));
-        });
+    pruebas::registrarVacias({QStringLiteral("frmInternet"), QStringLiteral("frmTabla"),
+                              QStringLiteral("frmRegistros"), QStringLiteral("frmAcercade"),
+                              QStringLiteral("frmAyudasis"), QStringLiteral("frmInformacion"),
+                              QStringLiteral("frmIntegrantes")});
     w_ = nullptr;
 }
 
 void TestFrmControl::cleanup()
 {
     // The window (and its port) goes before the line it reads.
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     par_.reset();
     avisos_.reset();
     QApplication::clipboard()->clear();
@@ -136,33 +124,6 @@ frmControl* TestFrmControl::abrir()
     return w_;
 }
 
-template <typename T> T* TestFrmControl::hijo(const char* nombre)
-{
-    T* c = w_->findChild<T*>(QString::fromLatin1(nombre));
-    if (!c)
-        qWarning("no control %s", nombre);
-    return c;
-}
-
-QList<Fila> TestFrmControl::filas()
-{
-    QList<Fila> leidas;
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lector"));
-        db.setDatabaseName(ruta_);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral(
-                "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid"));
-            while (q.next())
-                leidas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toString(), q.value(4).toString()});
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("lector"));
-    return leidas;
-}
-
 void TestFrmControl::apertura_()
 {
     QVERIFY(abrir());
@@ -171,12 +132,9 @@ void TestFrmControl::apertura_()
     auto* cboAlarma = hijo<QComboBox>("cboAlarma");
     QCOMPARE(cboLista->currentText(), QString());
     QCOMPARE(cboAlarma->currentText(), QString());
-    QCOMPARE(cboLista->count(), 3);
-    QCOMPARE(cboLista->itemText(0), QStringLiteral("Motor1"));
-    QCOMPARE(cboLista->itemText(2), QStringLiteral("Motor3"));
-    QCOMPARE(cboAlarma->itemText(0), QStringLiteral("Activada"));
-    QCOMPARE(cboAlarma->itemText(1), QStringLiteral("Inactivo"));
-    QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
+    pruebas::comprobarListas(w_);
+    if (QTest::currentTestFailed())
+        return;
     // The type-ahead is the motor box's; the alarm box keeps what is typed.
     QTest::keyClicks(cboLista->lineEdit(), QStringLiteral("M"));
     QCOMPARE(cboLista->currentText(), QStringLiteral("Motor1"));
@@ -373,8 +331,8 @@ void TestFrmControl::recepcion()
     QVERIFY(abrir());
     QVERIFY(par_->escribir(telegrama));
     QTRY_COMPARE(filas().size(), 1);
-    const Fila esperada{motor, shell::textoFecha(apertura.date()), temperatura, alarma,
-                        shell::textoHora(apertura.time())};
+    const Registro esperada{motor, shell::textoFecha(apertura.date()), temperatura, alarma,
+                            shell::textoHora(apertura.time())};
     QCOMPARE(filas().first(), esperada);
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(telegrama));
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motor);
@@ -394,7 +352,7 @@ void TestFrmControl::recepcion()
     QVERIFY(lblEnviar->isVisible());
     QVERIFY(lblEnviar->width() >= lblEnviar->sizeHint().width());
     // The next tick of tmrEnviar hides it.
-    QMetaObject::invokeMethod(w_, "tmrEnviar_timeout");
+    QVERIFY(pruebas::invocar(w_, "tmrEnviar_timeout"));
     QVERIFY(!lblEnviar->isVisible());
     // The combo leaves a completed motor name whole and selected.
     if (!motor.isEmpty())
@@ -408,7 +366,7 @@ void TestFrmControl::desconocidoTrasConocido()
     QTRY_COMPARE(filas().size(), 1);
     QVERIFY(par_->escribir("zz9"));
     QTRY_COMPARE(filas().size(), 2);
-    const QList<Fila> f = filas();
+    const QList<Registro> f = filas();
     QCOMPARE(f[1], f[0]);
     QCOMPARE(f[1].Motor, QStringLiteral("Motor1"));
     QCOMPARE(hijo<QLabel>("lblTemperatura")->text(), QStringLiteral("22"));
@@ -458,9 +416,10 @@ void TestFrmControl::guardarManual()
     QCOMPARE(cboAlarma->currentText(), QStringLiteral("Inactivo"));
     guardar->trigger();
     QCOMPARE(avisos_->avisos.size(), 2);
-    QCOMPARE(filas(), QList<Fila>({{QStringLiteral("Motor3"), shell::textoFecha(apertura.date()),
-                                    QStringLiteral(""), QStringLiteral("Inactivo"),
-                                    shell::textoHora(apertura.time())}}));
+    QCOMPARE(filas(),
+             QList<Registro>(
+                 {{QStringLiteral("Motor3"), shell::textoFecha(apertura.date()), QStringLiteral(""),
+                   QStringLiteral("Inactivo"), shell::textoHora(apertura.time())}}));
 
     // A text of blanks is not empty.
     cboAlarma->setEditText(QStringLiteral(" "));
@@ -471,7 +430,7 @@ void TestFrmControl::guardarManual()
     // The button, once enabled, does the same.
     QVERIFY(par_->escribir("A21"));
     QTRY_COMPARE(filas().size(), 3);
-    QTest::mouseClick(hijo<QPushButton>("cmdGuardar"), Qt::LeftButton);
+    pruebas::pulsar(w_, "cmdGuardar");
     QCOMPARE(filas().size(), 4);
     QCOMPARE(filas()[3], filas()[2]);
 }
@@ -532,7 +491,7 @@ void TestFrmControl::recibeOculta()
     auto* lblEnviar = hijo<QLabel>("lblEnviar");
     QVERIFY(!lblEnviar->isHidden());
     // The tick hides the label of the hidden window too.
-    QMetaObject::invokeMethod(w_, "tmrEnviar_timeout");
+    QVERIFY(pruebas::invocar(w_, "tmrEnviar_timeout"));
     QVERIFY(lblEnviar->isHidden());
     // Showing it again is no new load.
     QCOMPARE(shell::mostrar(QStringLiteral("frmControl")), w_);
@@ -565,7 +524,7 @@ void TestFrmControl::relojYMedianoche()
 {
     QVERIFY(abrir());
     reloj_ = apertura.addSecs(40); // 00:00:30 of the next day
-    QMetaObject::invokeMethod(w_, "tmrHora_timeout");
+    QVERIFY(pruebas::invocar(w_, "tmrHora_timeout"));
     QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(QTime(0, 0, 30)));
     QCOMPARE(hijo<QLabel>("lblFecha1")->text(), shell::textoFecha(apertura.date()));
     QVERIFY(par_->escribir("A27"));
@@ -577,7 +536,7 @@ void TestFrmControl::relojYMedianoche()
 void TestFrmControl::salir()
 {
     QVERIFY(abrir());
-    QTest::mouseClick(hijo<QPushButton>("cmdSalir"), Qt::LeftButton);
+    pruebas::pulsar(w_, "cmdSalir");
     QCOMPARE(terminados_, 1);
     QVERIFY(filas().isEmpty());
 }
@@ -633,6 +592,21 @@ void TestFrmControl::lineaPerdida()
     // A hang-up is no telegram.
     QTest::qWait(100);
     QVERIFY(filas().isEmpty());
+}
+
+void TestFrmControl::ordenDelFoco()
+{
+    QVERIFY(abrir());
+    QVERIFY(QTest::qWaitForWindowActive(w_));
+    // "Guardar Registro" joins once the first telegram enables it.
+    const QStringList antes{QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
+                            QStringLiteral("cmdSalir")};
+    QCOMPARE(pruebas::ordenDelFoco(w_), antes);
+    QVERIFY(par_->escribir("A27"));
+    QTRY_VERIFY_WITH_TIMEOUT(hijo<QPushButton>("cmdGuardar")->isEnabled(), 5000);
+    QCOMPARE(pruebas::ordenDelFoco(w_),
+             (QStringList{QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
+                          QStringLiteral("cmdGuardar"), QStringLiteral("cmdSalir")}));
 }
 
 QTEST_MAIN(TestFrmControl)

@@ -4,12 +4,13 @@
 #include "fieldstation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
-#include "tests/common/reiniciotcp.h"
+#include "tests/common/controles.h"
+#include "tests/common/red.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
@@ -31,6 +32,7 @@ private slots:
 
     void carga_data();
     void carga();
+    void ordenDelFoco();
     void textosCompletos();
     void menus();
     void ventanasDeAyuda_data();
@@ -74,17 +76,12 @@ private:
     // Waits for the window's attempt to be refused; true when it will try again.
     bool rechazado();
 
-    template <typename T> T* hijo(const char* nombre) const
-    {
-        T* c = w->findChild<T*>(QLatin1String(nombre));
-        if (!c)
-            qFatal("no control %s", nombre);
-        return c;
-    }
-    QStringList lista() const;
+    template <typename T> T* hijo(const char* nombre) const { return pruebas::hijo<T>(w, nombre); }
+    QStringList lista() const { return pruebas::lineas(w); }
+    // click(), not the mouse: some presses come while the window is hidden.
     void pulsar(const char* boton) { hijo<QPushButton>(boton)->click(); }
     void escribir(const char* alarma, const char* motor, const char* temperatura);
-    void invocar(const char* handler) { QVERIFY(QMetaObject::invokeMethod(w, handler)); }
+    void invocar(const char* handler) { QVERIFY(pruebas::invocar(w, handler)); }
 
     frmInternet* w = nullptr;
     QTcpServer* servidor = nullptr;
@@ -107,19 +104,16 @@ void TestFrmInternetCampo::init()
     QVERIFY(servidor->listen(QHostAddress::LocalHost, 0));
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmInternet"), [] { return new frmInternet; });
-    for (const QString& nombre : {QStringLiteral("frmControl"), QStringLiteral("frmAcercade"),
-                                  QStringLiteral("frmAyudasis"), QStringLiteral("frmIntegrantes"),
-                                  QStringLiteral("frmInformacion")})
-        v.registrar(nombre, [this, nombre] {
-            mostradas << nombre;
-            return shell::ventanaVacia(nombre, nombre);
-        });
+    pruebas::registrarVacias({QStringLiteral("frmControl"), QStringLiteral("frmAcercade"),
+                              QStringLiteral("frmAyudasis"), QStringLiteral("frmIntegrantes"),
+                              QStringLiteral("frmInformacion")},
+                             &mostradas);
     shell::instalarTerminar([this] { ++terminado; });
 }
 
 void TestFrmInternetCampo::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     shell::instalarTerminar({});
     w = nullptr;
     delete servidor;
@@ -161,15 +155,6 @@ QByteArray TestFrmInternetCampo::recibir(QTcpSocket* par, int cuantos)
     return par->read(cuantos);
 }
 
-QStringList TestFrmInternetCampo::lista() const
-{
-    QStringList l;
-    auto* lst = hijo<QListWidget>("lstDatos");
-    for (int i = 0; i < lst->count(); ++i)
-        l << lst->item(i)->text();
-    return l;
-}
-
 void TestFrmInternetCampo::escribir(const char* alarma, const char* motor, const char* temperatura)
 {
     hijo<QComboBox>("cboAlarma")->setEditText(QString::fromLatin1(alarma));
@@ -199,18 +184,10 @@ void TestFrmInternetCampo::carga()
     QVERIFY(lista().isEmpty());
     QCOMPARE(w->State(), qint16(frmInternet::sckClosed));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(w->UltimoTelegrama().isEmpty());
 
-    auto* cboLista = hijo<QComboBox>("cboLista");
-    auto* cboAlarma = hijo<QComboBox>("cboAlarma");
-    QCOMPARE(cboLista->currentText(), QString());
-    QCOMPARE(cboAlarma->currentText(), QString());
-    QCOMPARE(cboLista->count(), 3);
-    QCOMPARE(cboLista->itemText(0), QStringLiteral("Motor1"));
-    QCOMPARE(cboLista->itemText(2), QStringLiteral("Motor3"));
-    QCOMPARE(cboAlarma->itemText(0), QStringLiteral("Activada"));
-    QCOMPARE(cboAlarma->itemText(1), QStringLiteral("Inactivo"));
-    QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
+    QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), QString());
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), QString());
+    pruebas::comprobarListas(w);
 
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
     QVERIFY(!hijo<QLabel>("lblHora")->text().isEmpty());
@@ -425,8 +402,13 @@ void TestFrmInternetCampo::envios()
     QCOMPARE(lista().last(), QStringLiteral("Enviando:") + QString::fromLatin1(bytes));
     QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), alarmaDespues);
     QCOMPARE(hijo<QComboBox>("cboLista")->currentText(), motorDespues);
-    QCOMPARE(w->UltimoTelegrama(),
-             boton == QStringLiteral("cmdEnviar") ? QString::fromLatin1(bytes) : QString());
+    // A pair outside the code table sends the last manual telegram again; an
+    // automatic one is never that one.
+    const QByteArray otraVez = boton == QStringLiteral("cmdEnviar") ? bytes : QByteArray();
+    escribir("x", "y", "");
+    pulsar("cmdEnviar");
+    QCOMPARE(lista().last(), QStringLiteral("Enviando:") + QString::fromLatin1(otraVez));
+    QCOMPARE(recibir(par, int(otraVez.size())), otraVez);
     QTest::qWait(20);
     QCOMPARE(par->bytesAvailable(), 0);
 }
@@ -519,7 +501,15 @@ void TestFrmInternetCampo::sinConectar()
     QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), alarma);
     QCOMPARE(w->windowTitle(), QStringLiteral("Calimbra"));
     QVERIFY(hijo<QLabel>("lblEnviar")->isHidden());
-    QVERIFY(w->UltimoTelegrama().isEmpty());
+    // Nothing was kept as the last telegram: once connected, a pair outside the
+    // code table sends nothing.
+    QTcpSocket* par = conectado();
+    QVERIFY(par);
+    escribir("x", "y", "");
+    pulsar("cmdEnviar");
+    QCOMPARE(lista().last(), QStringLiteral("Enviando:"));
+    QTest::qWait(20);
+    QCOMPARE(par->bytesAvailable(), 0);
 }
 
 quint16 TestFrmInternetCampo::conectarANadie()
@@ -603,12 +593,7 @@ void TestFrmInternetCampo::reconectarConectado()
     QCOMPARE(recibir(segundo, 7), QByteArray("Mo1aM22"));
 }
 
-void TestFrmInternetCampo::cierreDelServidor_data()
-{
-    QTest::addColumn<bool>("reinicio");
-    QTest::newRow("cierre ordenado") << false;
-    QTest::newRow("conexion reiniciada") << true;
-}
+void TestFrmInternetCampo::cierreDelServidor_data() { pruebas::filasDeCierre(); }
 
 void TestFrmInternetCampo::cierreDelServidor()
 {
@@ -616,10 +601,7 @@ void TestFrmInternetCampo::cierreDelServidor()
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
-    if (reinicio)
-        QVERIFY(pruebas::cerrarConReinicio(par));
-    else
-        par->close();
+    QVERIFY(pruebas::cerrar(par, reinicio));
     QTRY_COMPARE_WITH_TIMEOUT(lista().size(), 3, 5000);
     QTest::qWait(50);
     QCOMPARE(lista().last(), QStringLiteral("[Sin Conexión]"));
@@ -785,6 +767,18 @@ void TestFrmInternetCampo::direccionUtilizable()
     QFETCH(QString, direccion);
     QFETCH(bool, utilizable);
     QCOMPARE(fieldstation::direccionUtilizable(direccion), utilizable);
+}
+
+void TestFrmInternetCampo::ordenDelFoco()
+{
+    cargar();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(pruebas::ordenDelFoco(w),
+             (QStringList{QStringLiteral("txtIPservidor"), QStringLiteral("txtPuerto"),
+                          QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
+                          QStringLiteral("txtTemperatura"), QStringLiteral("lstDatos"),
+                          QStringLiteral("cmdAuto"), QStringLiteral("cmdEnviar"),
+                          QStringLiteral("cmdConectar"), QStringLiteral("cmdSalir")}));
 }
 
 QTEST_MAIN(TestFrmInternetCampo)

@@ -5,11 +5,12 @@
 #include "fieldstation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/controles.h"
 #include "tests/common/parpty.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,22 +24,13 @@ private slots:
     void ambosCaminosSiguenVivos();
 
 private:
-    static QStringList lista(QWidget* w);
+    static QStringList lista(QWidget* w) { return pruebas::lineas(w); }
     static QByteArray recibir(QTcpSocket* par, int cuantos);
 };
 
 void TestVerCampo::initTestCase() { shell::prepararAplicacion(*qApp, "fieldstation"); }
 
-void TestVerCampo::cleanup() { shell::Ventanas::instancia().reiniciar(); }
-
-QStringList TestVerCampo::lista(QWidget* w)
-{
-    QStringList l;
-    auto* lst = w->findChild<QListWidget*>(QStringLiteral("lstDatos"));
-    for (int i = 0; i < lst->count(); ++i)
-        l << lst->item(i)->text();
-    return l;
-}
+void TestVerCampo::cleanup() { pruebas::cerrarVentanas(); }
 
 QByteArray TestVerCampo::recibir(QTcpSocket* par, int cuantos)
 {

@@ -3,8 +3,10 @@
 #include "shell/reloj.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 #include "tests/common/dialogopdf.h"
 #include "tests/common/parpty.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,6 +36,7 @@ private slots:
     void init();
     void cleanup();
     void carga();
+    void ordenDelFoco();
     void menus_data();
     void menus();
     void automatica_data();
@@ -57,13 +60,10 @@ private:
     frmControl* cargar();
     template <typename T> T* hijo(const char* nombre) const
     {
-        T* c = ventana->findChild<T*>(QLatin1String(nombre));
-        if (!c)
-            qFatal("no control %s", nombre);
-        return c;
+        return pruebas::hijo<T>(ventana, nombre);
     }
     QString texto(const char* combo) const { return hijo<QComboBox>(combo)->currentText(); }
-    void invocar(const char* manejador) { QVERIFY(QMetaObject::invokeMethod(ventana, manejador)); }
+    void invocar(const char* manejador) { QVERIFY(pruebas::invocar(ventana, manejador)); }
     // The bytes that reached the other end of the line, and nothing after them.
     void comprobarSalida(const QByteArray& esperado);
     // Writes one chunk from the other end and waits until the window has handled its read.
@@ -94,17 +94,13 @@ void TestFrmControlCampo::init()
     shell::instalarTerminar([this] { ++terminado; });
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmControl"), [] { return new frmControl; });
-    for (const QString& nombre : kOtrasVentanas)
-        v.registrar(nombre, [this, nombre] {
-            mostradas << nombre;
-            return shell::ventanaVacia(nombre, nombre);
-        });
+    pruebas::registrarVacias(kOtrasVentanas, &mostradas);
     QVERIFY(cargar());
 }
 
 void TestFrmControlCampo::cleanup()
 {
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     shell::instalarTerminar({});
     shell::instalarReloj({});
     qunsetenv("FIELDSTATION_COM1");
@@ -139,12 +135,7 @@ void TestFrmControlCampo::carga()
 
     QCOMPARE(texto("cboLista"), QStringLiteral("Motor1"));
     QCOMPARE(texto("cboAlarma"), QStringLiteral("Activada"));
-    auto* lista = hijo<QComboBox>("cboLista");
-    QCOMPARE(lista->count(), 3);
-    QCOMPARE(lista->itemText(0), QStringLiteral("Motor1"));
-    QCOMPARE(lista->itemText(2), QStringLiteral("Motor3"));
-    QCOMPARE(lista->toolTip(), QStringLiteral("Motores disponibles"));
-    QCOMPARE(hijo<QComboBox>("cboAlarma")->itemText(1), QStringLiteral("Inactivo"));
+    pruebas::comprobarListas(ventana);
 
     QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Cliente Serial"));
     QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
@@ -255,7 +246,7 @@ void TestFrmControlCampo::automatica()
     hijo<QComboBox>("cboLista")->setEditText(QStringLiteral("Motor3"));
     hijo<QComboBox>("cboAlarma")->setEditText(QStringLiteral("Inactivo"));
     hijo<QLineEdit>("txtTemperatura")->setText(temperatura);
-    QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
+    pruebas::pulsar(ventana, "cmdAutomatico");
 
     comprobarSalida("A" + temperatura.toLatin1());
     QCOMPARE(texto("cboLista"), motor.isEmpty() ? QStringLiteral("Motor3") : motor);
@@ -297,7 +288,7 @@ void TestFrmControlCampo::manual()
     hijo<QComboBox>("cboLista")->setEditText(motor);
     hijo<QComboBox>("cboAlarma")->setEditText(alarma);
     hijo<QLineEdit>("txtTemperatura")->setText(QString::fromLatin1(temperatura));
-    QTest::mouseClick(hijo<QPushButton>("cmdTransmite"), Qt::LeftButton);
+    pruebas::pulsar(ventana, "cmdTransmite");
 
     comprobarSalida(salida);
     // An unknown pair writes an empty text; the status line says the same as ever.
@@ -403,7 +394,7 @@ void TestFrmControlCampo::cerrarLiberaElPuerto()
 
 void TestFrmControlCampo::salir()
 {
-    QTest::mouseClick(hijo<QPushButton>("cmdSalir"), Qt::LeftButton);
+    pruebas::pulsar(ventana, "cmdSalir");
     QCOMPARE(terminado, 1);
     QVERIFY(avisos->avisos.isEmpty());
 }
@@ -450,11 +441,11 @@ void TestFrmControlCampo::puertoAusente()
     // The window works on: the combos, the clock and the bands.
     QCOMPARE(texto("cboLista"), QStringLiteral("Motor1"));
     hijo<QLineEdit>("txtTemperatura")->setText(QStringLiteral("31"));
-    QTest::mouseClick(hijo<QPushButton>("cmdAutomatico"), Qt::LeftButton);
+    pruebas::pulsar(ventana, "cmdAutomatico");
     QCOMPARE(texto("cboLista"), QStringLiteral("Motor3"));
     QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
     invocar("tmrEnviar_timeout");
-    QTest::mouseClick(hijo<QPushButton>("cmdTransmite"), Qt::LeftButton);
+    pruebas::pulsar(ventana, "cmdTransmite");
     QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
     QVERIFY(!hijo<QLabel>("lblEnviar")->isHidden());
     QVERIFY(aviso->text().contains(ausente));
@@ -481,7 +472,7 @@ void TestFrmControlCampo::imprimir()
     ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->trigger();
     QCOMPARE(dialogo.flagsVistos, QList<int>{0});
     QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 2);
-    QCOMPARE(shell::lineasEscritas(ventana),
+    QCOMPARE(pruebas::lineasEscritas(ventana),
              (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
                           QStringLiteral("Copias: 2")}));
     QVERIFY(avisos->avisos.isEmpty());
@@ -490,7 +481,7 @@ void TestFrmControlCampo::imprimir()
     dialogo.copias = 1;
     ventana->findChild<QAction*>(QStringLiteral("MnuFormato_Imprimir"))->trigger();
     QCOMPARE(dialogo.flagsVistos, (QList<int>{0, 0}));
-    QCOMPARE(shell::lineasEscritas(ventana).size(), 6);
+    QCOMPARE(pruebas::lineasEscritas(ventana).size(), 6);
     QCOMPARE(pruebas::paginasPdf(dialogo.archivo), 1);
 }
 
@@ -506,7 +497,16 @@ void TestFrmControlCampo::imprimirCancelado()
     QCOMPARE(avisos->avisos[0].icono, shell::Icono::Ninguno);
     QCOMPARE(avisos->avisos[0].titulo, QString());
     QVERIFY(!QFile::exists(dialogo.archivo));
-    QVERIFY(shell::lineasEscritas(ventana).isEmpty());
+    QVERIFY(pruebas::lineasEscritas(ventana).isEmpty());
+}
+
+void TestFrmControlCampo::ordenDelFoco()
+{
+    QVERIFY(QTest::qWaitForWindowActive(ventana));
+    QCOMPARE(pruebas::ordenDelFoco(ventana),
+             (QStringList{QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
+                          QStringLiteral("txtTemperatura"), QStringLiteral("cmdAutomatico"),
+                          QStringLiteral("cmdTransmite"), QStringLiteral("cmdSalir")}));
 }
 
 QTEST_MAIN(TestFrmControlCampo)

@@ -71,23 +71,6 @@ void crearArchivo(const QString& ruta, int n, bool conTabla)
     QVERIFY(d.db().commit());
 }
 
-QList<basestation::Registro> filasEnArchivo(const QString& ruta)
-{
-    QList<basestation::Registro> filas;
-    // Looking must not make the file.
-    if (!QFileInfo(ruta).isFile())
-        return filas;
-    Directa d(ruta);
-    QSqlQuery q(d.db());
-    if (!q.exec(QStringLiteral(
-            "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY rowid")))
-        return filas;
-    while (q.next())
-        filas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                      q.value(3).toString(), q.value(4).toString()});
-    return filas;
-}
-
 bool ejecutarEnArchivo(const QString& ruta, const QString& sql)
 {
     Directa d(ruta);
@@ -253,19 +236,3 @@ void tablaDePasos()
 }
 
 } // namespace pruebas
-
-namespace basestation {
-
-bool operator==(const Registro& a, const Registro& b)
-{
-    return a.Motor == b.Motor && a.Fecha == b.Fecha && a.Temperatura == b.Temperatura
-           && a.Alarma == b.Alarma && a.Hora == b.Hora;
-}
-
-char* toString(const Registro& r)
-{
-    return QTest::toString(
-        QStringLiteral("{%1|%2|%3|%4|%5}").arg(r.Motor, r.Fecha, r.Temperatura, r.Alarma, r.Hora));
-}
-
-} // namespace basestation

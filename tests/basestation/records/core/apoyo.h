@@ -4,6 +4,7 @@
 // of a binding.
 
 #include "basestation/records/core/cursor.h"
+#include "tests/common/archivoregistros.h"
 
 #include <QList>
 #include <QProcess>
@@ -18,8 +19,6 @@ basestation::Registro filaNumero(int i);
 // Creates the file with the table and rows 1..n (plain rollback journal, as
 // another program could have left it).
 void crearArchivo(const QString& ruta, int n, bool conTabla = true);
-// Rows of the file in append order, read through a connection of their own.
-QList<basestation::Registro> filasEnArchivo(const QString& ruta);
 // Runs one statement on the file through a connection of its own.
 bool ejecutarEnArchivo(const QString& ruta, const QString& sql);
 // The first column of every row sql gives, as text.
@@ -85,9 +84,3 @@ void tablaDePasos();
 } // namespace pruebas
 
 Q_DECLARE_METATYPE(basestation::ViaSqlite)
-
-namespace basestation {
-// For QCOMPARE, which also prints both sides.
-bool operator==(const Registro& a, const Registro& b);
-char* toString(const Registro& r);
-} // namespace basestation

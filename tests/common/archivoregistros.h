@@ -1,0 +1,24 @@
+#pragma once
+// The record file as another program reads it: through a connection of its
+// own, around the station windows and their store.
+
+#include "basestation/records/core/cursor.h"
+
+#include <QList>
+#include <QString>
+
+namespace pruebas {
+
+// The rows in append order; none when there is no file or no table (looking
+// never makes the file).
+QList<basestation::Registro> filasEnArchivo(const QString& ruta);
+// How many rows the table holds; -1 when it cannot be read.
+qint64 contarEnArchivo(const QString& ruta);
+
+} // namespace pruebas
+
+namespace basestation {
+// For QCOMPARE, which also prints both sides.
+bool operator==(const Registro& a, const Registro& b);
+char* toString(const Registro& r);
+} // namespace basestation

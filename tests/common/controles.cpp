@@ -1,0 +1,71 @@
+#include "controles.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace pruebas {
+
+void pulsar(const QObject* ventana, const char* boton)
+{
+    QTest::mouseClick(hijo<QPushButton>(ventana, boton), Qt::LeftButton);
+}
+
+bool invocar(QObject* ventana, const char* manejador)
+{
+    return QMetaObject::invokeMethod(ventana, manejador);
+}
+
+QStringList lineas(const QObject* ventana, const char* lista)
+{
+    QStringList l;
+    auto* lst = hijo<QListWidget>(ventana, lista);
+    for (int i = 0; i < lst->count(); ++i)
+        l << lst->item(i)->text();
+    return l;
+}
+
+QStringList lineasEscritas(const QWidget* ventana)
+{
+    // The written lines say themselves to a screen reader, one per line.
+    const auto* escritura = ventana->findChild<QWidget*>(QStringLiteral("lineasEscritas"));
+    return escritura ? escritura->accessibleName().split(QLatin1Char('\n')) : QStringList();
+}
+
+QStringList ordenDelFoco(QWidget* ventana)
+{
+    QStringList orden;
+    QWidget* primero = ventana->focusWidget();
+    QWidget* w = primero;
+    while (w && orden.size() < 100) {
+        QWidget* control = w;
+        if (w->objectName().isEmpty() && qobject_cast<QComboBox*>(w->parentWidget()))
+            control = w->parentWidget();
+        const QString nombre = control->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(ventana)
+            && !nombre.isEmpty() && (orden.isEmpty() || orden.last() != nombre))
+            orden << nombre;
+        w = w->nextInFocusChain();
+        if (w == primero)
+            break;
+    }
+    return orden;
+}
+
+void comprobarListas(const QObject* ventana)
+{
+    auto* cboLista = hijo<QComboBox>(ventana, "cboLista");
+    auto* cboAlarma = hijo<QComboBox>(ventana, "cboAlarma");
+    QStringList motores, alarmas;
+    for (int i = 0; i < cboLista->count(); ++i)
+        motores << cboLista->itemText(i);
+    for (int i = 0; i < cboAlarma->count(); ++i)
+        alarmas << cboAlarma->itemText(i);
+    QCOMPARE(motores, (QStringList{QStringLiteral("Motor1"), QStringLiteral("Motor2"),
+                                   QStringLiteral("Motor3")}));
+    QCOMPARE(alarmas, (QStringList{QStringLiteral("Activada"), QStringLiteral("Inactivo")}));
+    QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
+}
+
+} // namespace pruebas

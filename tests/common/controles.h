@@ -1,0 +1,36 @@
+#pragma once
+// Reaching a window's controls by their object names, as an operator would
+// reach them: click, call a handler as its event does, read a list.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace pruebas {
+
+// The child of that name; the test program stops when there is none.
+template <typename T> T* hijo(const QObject* ventana, const char* nombre)
+{
+    T* c = ventana->findChild<T*>(QLatin1String(nombre));
+    if (!c)
+        qFatal("no hay control %s", nombre);
+    return c;
+}
+
+// A click of the mouse on the named button (which must be on the screen).
+void pulsar(const QObject* ventana, const char* boton);
+// Calls a handler of the window by its name, as its event would.
+bool invocar(QObject* ventana, const char* manejador);
+// The entries of a list box, top to bottom.
+QStringList lineas(const QObject* ventana, const char* lista = "lstDatos");
+// The lines ImprimirVentana has written on the window, top to bottom.
+QStringList lineasEscritas(const QWidget* ventana);
+// The named controls the Tab key goes through, from the one that has the focus
+// when the window opens (a combo box stands for its text box).
+QStringList ordenDelFoco(QWidget* ventana);
+// The two motor and alarm boxes hold the entries of a load, in order.
+void comprobarListas(const QObject* ventana);
+
+} // namespace pruebas
