@@ -30,6 +30,13 @@ void conArchivo(const QString& ruta, const std::function<void(QSqlDatabase&)>& l
 
 } // namespace
 
+QString ArchivosDePrueba::nuevo()
+{
+    const QString ruta = carpeta_.filePath(QStringLiteral("registros%1.mdb").arg(++numero_));
+    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    return ruta;
+}
+
 QList<basestation::Registro> filasEnArchivo(const QString& ruta)
 {
     QList<basestation::Registro> filas;

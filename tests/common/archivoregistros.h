@@ -6,8 +6,21 @@
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace pruebas {
+
+// A fresh record file for each test, in a folder that goes with the test run.
+class ArchivosDePrueba {
+public:
+    bool valido() const { return carpeta_.isValid(); }
+    // The next file's path; BASESTATION_DB points at it from now on.
+    QString nuevo();
+
+private:
+    QTemporaryDir carpeta_;
+    int numero_ = 0;
+};
 
 // The rows in append order; none when there is no file or no table (looking
 // never makes the file).

@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -63,22 +62,20 @@ private slots:
 private:
     qint64 filas() const { return pruebas::contarEnArchivo(ruta); }
 
-    QTemporaryDir dir;
+    pruebas::ArchivosDePrueba archivos;
     QString ruta;
-    int prueba = 0;
     QList<QByteArray> lecturas;
 };
 
 void TestLecturasFiabilidad::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(archivos.valido());
     shell::prepararAplicacion(*qApp, "basestation");
 }
 
 void TestLecturasFiabilidad::init()
 {
-    ruta = dir.filePath(QStringLiteral("registros%1.mdb").arg(++prueba));
-    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    ruta = archivos.nuevo();
     lecturas.clear();
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -72,9 +71,8 @@ private:
     QString texto(const char* nombre) const { return hijo<QLabel>(nombre)->text(); }
     void invocar(const char* handler) { QVERIFY(pruebas::invocar(w, handler)); }
 
-    QTemporaryDir dir;
+    pruebas::ArchivosDePrueba archivos;
     QString ruta;
-    int prueba = 0;
     quint16 puerto = 0;
     frmInternet* w = nullptr;
     QStringList mostradas;
@@ -83,14 +81,13 @@ private:
 
 void TestFrmInternetBase::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(archivos.valido());
     shell::prepararAplicacion(*qApp, "basestation");
 }
 
 void TestFrmInternetBase::init()
 {
-    ruta = dir.filePath(QStringLiteral("registros%1.mdb").arg(++prueba));
-    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    ruta = archivos.nuevo();
     // A free port for the window's fixed one.
     puerto = pruebas::puertoLibre();
     QVERIFY(puerto != 0);

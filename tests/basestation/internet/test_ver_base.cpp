@@ -14,7 +14,6 @@
 
 #include <QComboBox>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestVerBase : public QObject {
@@ -27,13 +26,13 @@ private slots:
 private:
     QStringList motores() const;
 
-    QTemporaryDir dir;
+    pruebas::ArchivosDePrueba archivos;
     QString ruta;
 };
 
 void TestVerBase::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(archivos.valido());
     shell::prepararAplicacion(*qApp, "basestation");
 }
 
@@ -53,8 +52,7 @@ QStringList TestVerBase::motores() const
 
 void TestVerBase::ambosCaminosGraban()
 {
-    ruta = dir.filePath(QStringLiteral("registros.mdb"));
-    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
+    ruta = archivos.nuevo();
     pruebas::ParPty linea;
     QVERIFY(linea.valida());
     qputenv("BASESTATION_COM1", linea.esclavo().toLocal8Bit());

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -70,8 +69,7 @@ private:
     QList<Registro> filas() const { return pruebas::filasEnArchivo(ruta_); }
     template <typename T> T* hijo(const char* nombre) const { return pruebas::hijo<T>(w_, nombre); }
 
-    QTemporaryDir carpeta_;
-    int numero_ = 0;
+    pruebas::ArchivosDePrueba archivos_;
     QString ruta_;
     std::unique_ptr<pruebas::ParPty> par_;
     std::unique_ptr<pruebas::AvisosGrabados> avisos_;
@@ -82,7 +80,7 @@ private:
 
 void TestFrmControl::initTestCase()
 {
-    QVERIFY(carpeta_.isValid());
+    QVERIFY(archivos_.valido());
     // The program's fonts, so that the layout is measured as it is shown.
     shell::prepararAplicacion(*qobject_cast<QApplication*>(QCoreApplication::instance()),
                               "basestation");
@@ -92,8 +90,7 @@ void TestFrmControl::initTestCase()
 
 void TestFrmControl::init()
 {
-    ruta_ = carpeta_.filePath(QStringLiteral("registros%1.mdb").arg(++numero_));
-    qputenv("BASESTATION_DB", ruta_.toLocal8Bit());
+    ruta_ = archivos_.nuevo();
     par_ = std::make_unique<pruebas::ParPty>();
     QVERIFY(par_->valida());
     qputenv("BASESTATION_COM1", par_->esclavo().toLocal8Bit());
