@@ -269,7 +269,7 @@ void frmInternet::cmdEnviar_clicked()
     }
     // A pair outside the code table sends the last telegram again.
     if (const std::optional<protocolo::Telegrama> t = telegramaManual())
-        UltimoTelegrama_ = shell::textoLatin1(*t);
+        UltimoTelegrama_ = *t;
     enviado(UltimoTelegrama_);
 }
 
@@ -280,12 +280,12 @@ void frmInternet::cmdAuto_clicked()
         agregar(kSinConexion);
         return;
     }
-    enviado(shell::textoLatin1(t));
+    enviado(t);
 }
 
-bool frmInternet::SendData(const QString& telegrama)
+bool frmInternet::SendData(const protocolo::Telegrama& telegrama)
 {
-    const QByteArray bytes = telegrama.toLatin1();
+    const QByteArray bytes = QByteArray::fromStdString(telegrama);
     if (bytes.isEmpty())
         return true;
     if (Winsock2->write(bytes) != bytes.size())
@@ -295,13 +295,13 @@ bool frmInternet::SendData(const QString& telegrama)
     return Winsock2->state() == QAbstractSocket::ConnectedState;
 }
 
-void frmInternet::enviado(const QString& telegrama)
+void frmInternet::enviado(const protocolo::Telegrama& telegrama)
 {
     if (!SendData(telegrama)) {
-        agregar(QStringLiteral("No enviado: ") + telegrama);
+        agregar(QStringLiteral("No enviado: ") + shell::textoLatin1(telegrama));
         return;
     }
-    agregar(QStringLiteral("Enviando:") + telegrama);
+    agregar(QStringLiteral("Enviando:") + shell::textoLatin1(telegrama));
     setWindowTitle(QStringLiteral("Enviando Datos"));
     mostrarEnviar(QStringLiteral("ENVIANDO DATOS"));
 }

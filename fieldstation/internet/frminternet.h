@@ -69,8 +69,8 @@ private:
     void Form_Load();
     void Close();
     // Sends one telegram in its own segment; false when it could not go out.
-    bool SendData(const QString& telegrama);
-    void enviado(const QString& telegrama);
+    bool SendData(const protocolo::Telegrama& telegrama);
+    void enviado(const protocolo::Telegrama& telegrama);
     void perdidaConexion();
     void agregar(const QString& linea);
 
@@ -84,7 +84,7 @@ private:
     QTimer* tmrReintento = nullptr;
     QTcpSocket* Winsock2 = nullptr;
 
-    QString UltimoTelegrama_;
+    protocolo::Telegrama UltimoTelegrama_;
     QString RemoteHost;
     quint16 RemotePort = 0;
     bool cerrado_ = true;    // Close() ran and no attempt started since
