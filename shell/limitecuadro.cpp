@@ -30,8 +30,6 @@ bool LimiteCuadro::esSuyo(const QTimerEvent* evento)
     return true;
 }
 
-void LimiteCuadro::cancelar() { pendiente_.stop(); }
-
 qint64 LimiteCuadro::transcurrido() const { return ultima_.isValid() ? ultima_.elapsed() : 0; }
 
 } // namespace shell

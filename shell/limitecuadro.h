@@ -24,8 +24,6 @@ public:
     void cumplido();
     // Whether a timer event of the owner is this one's; it is not repeated.
     bool esSuyo(const QTimerEvent* evento);
-    void cancelar();
-    bool pendiente() const { return pendiente_.isActive(); }
     // Since the work last ran (for how long it took).
     qint64 transcurrido() const;
 

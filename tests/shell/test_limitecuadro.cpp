@@ -49,10 +49,8 @@ void TestLimiteCuadro::primeraVezEnSeguida()
 {
     Dueno d;
     QVERIFY(d.cuadro.ahora(&d));
-    QVERIFY(!d.cuadro.pendiente());
     // Right after: held back.
     QVERIFY(!d.cuadro.ahora(&d));
-    QVERIFY(d.cuadro.pendiente());
 }
 
 void TestLimiteCuadro::retenidaLlegaUnaVez_data()
@@ -76,7 +74,6 @@ void TestLimiteCuadro::retenidaLlegaUnaVez()
         QVERIFY(!d.cuadro.ahora(&d, intervalo, holgura));
     QTRY_COMPARE_WITH_TIMEOUT(d.cuadros, 1, 5000);
     QVERIFY2(d.llegada >= intervalo - holgura - 1, qPrintable(QString::number(d.llegada)));
-    QVERIFY(!d.cuadro.pendiente());
     QTest::qWait(2 * intervalo);
     QCOMPARE(d.cuadros, 1);
     // The frame has come: the work runs.
@@ -89,16 +86,12 @@ void TestLimiteCuadro::cumplidoCancela()
     Dueno d;
     QVERIFY(d.cuadro.ahora(&d));
     QVERIFY(!d.cuadro.ahora(&d));
-    // Run by other means (a paint that came anyway): nothing is pending, and
-    // the interval starts again.
+    // Run by other means (a paint that came anyway): no frame comes, and the
+    // interval starts again.
     d.cuadro.cumplido();
-    QVERIFY(!d.cuadro.pendiente());
     QVERIFY(d.cuadro.transcurrido() < LimiteCuadro::kCuadroMs);
-    QTest::qWait(3 * LimiteCuadro::kCuadroMs);
-    QCOMPARE(d.cuadros, 0);
-    QVERIFY(d.cuadro.ahora(&d));
-    QVERIFY(!d.cuadro.ahora(&d));
-    d.cuadro.cancelar();
+    QVERIFY(!d.cuadro.ahora(&d, 10 * LimiteCuadro::kCuadroMs));
+    d.cuadro.cumplido();
     QTest::qWait(3 * LimiteCuadro::kCuadroMs);
     QCOMPARE(d.cuadros, 0);
 }
@@ -108,13 +101,13 @@ void TestLimiteCuadro::eventoAjeno()
     Dueno d;
     QVERIFY(d.cuadro.ahora(&d));
     QVERIFY(!d.cuadro.ahora(&d, 500));
-    // The owner's own timer is not taken for the frame, which stays pending.
+    // The owner's own timer is not taken for the frame, which still comes.
     QBasicTimer propio;
     propio.start(1, &d);
     QTRY_VERIFY_WITH_TIMEOUT(d.ajenos > 0, 2000);
     propio.stop();
     QCOMPARE(d.cuadros, 0);
-    QVERIFY(d.cuadro.pendiente());
+    QTRY_COMPARE_WITH_TIMEOUT(d.cuadros, 1, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestLimiteCuadro)
