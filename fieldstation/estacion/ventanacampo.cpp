@@ -15,8 +15,6 @@
 
 namespace fieldstation {
 
-const QColor VentanaCampo::azul(0, 0, 255);
-
 VentanaCampo::VentanaCampo(const DisenoCampo& diseno, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QLatin1String(diseno.nombre));

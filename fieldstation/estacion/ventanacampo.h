@@ -51,8 +51,6 @@ public:
     explicit VentanaCampo(const DisenoCampo& diseno, QWidget* parent = nullptr);
     ~VentanaCampo() override;
 
-    static const QColor azul;
-
 protected:
     // Where a window puts its own controls.
     QWidget* areaCliente() const;
@@ -76,7 +74,7 @@ protected:
     // holds the temperature, its motor and "Activada" go into the boxes first.
     protocolo::Telegrama telegramaAutomatico();
     // The status label lblEnviar: text in colour, sized to it and shown; or hidden.
-    void mostrarEnviar(const QString& texto, const QColor& color = azul);
+    void mostrarEnviar(const QString& texto, const QColor& color = QColor(0, 0, 255));
     void ocultarEnviar();
 
 private slots:
