@@ -1,5 +1,7 @@
 #include "avisos.h"
 
+#include "registro.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -46,11 +48,13 @@ void instalarAvisos(Avisos* avisos) { actual() = avisos ? avisos : reales(); }
 
 void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
 {
+    registro::caja(titulo, texto, icono == Icono::Advertencia);
     actual()->mensaje(padre, texto, icono, titulo);
 }
 
 void avisar(QWidget* padre, const QString& texto, const QString& titulo)
 {
+    registro::caja(titulo, texto, true);
     actual()->avisar(padre, texto, titulo);
 }
 

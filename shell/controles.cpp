@@ -1,5 +1,7 @@
 #include "controles.h"
 
+#include "registro.h"
+
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
@@ -80,6 +82,7 @@ void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuen
     aviso->setText(
         motivo + QStringLiteral(".\n") + consecuencia
         + QStringLiteral(" por la vía serial; el resto de la ventana sigue funcionando."));
+    registro::puertoSerie(aviso->text());
     aviso->show();
 }
 

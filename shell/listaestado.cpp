@@ -1,5 +1,7 @@
 #include "listaestado.h"
 
+#include "registro.h"
+
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
 
@@ -35,6 +37,7 @@ ListaEstado::ListaEstado(QWidget* parent) : QListWidget(parent)
 
 void ListaEstado::agregar(const QString& linea)
 {
+    registro::lineaEstado(linea);
     addItem(linea);
     // The addition scheduled a layout; the scroll follows it (distribuir).
     alFinal_ = true;
