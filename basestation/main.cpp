@@ -5,6 +5,7 @@
 #include "shell/aplicacion.h"
 #include "shell/ayuda/ayuda.h"
 #include "shell/frmentrada.h"
+#include "shell/ordenes.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
@@ -34,9 +35,25 @@ void registrarVentanas()
 
 } // namespace
 
+const shell::LineaDeOrdenes kOrdenes{
+    QStringLiteral("Estación base de Calimbra: recibe los telegramas de la estación de campo por "
+                   "la línea serie y por TCP, los muestra y los guarda en el archivo de "
+                   "registros."),
+    {{QStringLiteral("registros"), QStringLiteral("ARCHIVO"),
+      QStringLiteral("Archivo de registros (igual que BASESTATION_DB)."), "BASESTATION_DB"},
+     {QStringLiteral("serie"), QStringLiteral("DISPOSITIVO"),
+      QStringLiteral("Dispositivo que hace de COM1, /dev/ttyS0 si no se da (igual que "
+                     "BASESTATION_COM1)."),
+      "BASESTATION_COM1"},
+     {QStringLiteral("puerto"), QStringLiteral("PUERTO"),
+      QStringLiteral("Puerto TCP en que escucha la ventana Internet, 1007 si no se da (igual "
+                     "que BASESTATION_PORT)."),
+      "BASESTATION_PORT"}}};
+
 int main(int argc, char* argv[])
 {
-    shell::prepararEntorno();
+    if (const auto salida = shell::leerOrdenes(argc, argv, "basestation", kOrdenes))
+        return *salida;
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "basestation");
     registrarVentanas();

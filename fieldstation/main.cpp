@@ -3,6 +3,7 @@
 #include "shell/aplicacion.h"
 #include "shell/ayuda/ayuda.h"
 #include "shell/frmentrada.h"
+#include "shell/ordenes.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
@@ -27,9 +28,22 @@ void registrarVentanas()
 
 } // namespace
 
+const shell::LineaDeOrdenes kOrdenes{
+    QStringLiteral("Estación de campo de Calimbra: envía a la estación base la temperatura, el "
+                   "motor y el estado de la alarma por la línea serie o por TCP."),
+    {{QStringLiteral("serie"), QStringLiteral("DISPOSITIVO"),
+      QStringLiteral("Dispositivo que hace de COM1, /dev/ttyS0 si no se da (igual que "
+                     "FIELDSTATION_COM1)."),
+      "FIELDSTATION_COM1"},
+     {QStringLiteral("servidor"), QStringLiteral("DIRECCION"),
+      QStringLiteral("Dirección de la estación base que propone la ventana Internet (igual "
+                     "que FIELDSTATION_SERVER)."),
+      "FIELDSTATION_SERVER"}}};
+
 int main(int argc, char* argv[])
 {
-    shell::prepararEntorno();
+    if (const auto salida = shell::leerOrdenes(argc, argv, "fieldstation", kOrdenes))
+        return *salida;
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "fieldstation");
     registrarVentanas();

@@ -1,28 +1,54 @@
 #include "aplicacion.h"
 
+#include "registro.h"
+#include "tema.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTranslator>
 
 namespace shell {
-
-void prepararEntorno()
-{
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
-        qputenv("QT_FONT_DPI", "96");
-}
 
 void prepararAplicacion(QApplication& app, const char* nombre)
 {
     QApplication::setApplicationName(QString::fromLatin1(nombre));
+    QApplication::setApplicationVersion(QStringLiteral(ESTACIONES_VERSION));
+    cargarTraduccionQt(app);
     // The windows are laid out for MS Sans Serif 8 pt; Liberation Sans has close metrics.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont letra(QStringLiteral("MS Sans Serif"));
     letra.setPointSizeF(8);
     app.setFont(letra);
+    // Before any window exists, so that the shades the windows derive from the
+    // palette (disabled boxes, the fixed colours) are taken from this one.
+    if (paletaOscura(QApplication::palette()))
+        QApplication::setPalette(paletaClara());
+}
+
+void cargarTraduccionQt(QCoreApplication& app)
+{
+    const char* const kCargadas = "estaciones_traduccionQt";
+    if (app.property(kCargadas).toBool())
+        return;
+    app.setProperty(kCargadas, true);
+    const QString carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogo : {"qtbase_es", "qtserialport_es"}) {
+        auto* traduccion = new QTranslator(&app);
+        if (traduccion->load(QString::fromLatin1(catalogo), carpeta)) {
+            QCoreApplication::installTranslator(traduccion);
+        } else {
+            qCInfo(lcVentanas).noquote()
+                << QStringLiteral("No se encontró la traducción de Qt %1 en %2; "
+                                  "sus diálogos se verán en inglés")
+                       .arg(QString::fromLatin1(catalogo), carpeta);
+            delete traduccion;
+        }
+    }
 }
 
 void botonPredeterminado(QWidget* ventana, QPushButton* boton)
@@ -35,6 +61,12 @@ void botonPredeterminado(QWidget* ventana, QPushButton* boton)
                 boton->click();
         });
     }
+}
+
+void cerrarConEscape(QWidget* ventana)
+{
+    auto* atajo = new QShortcut(QKeySequence(Qt::Key_Escape), ventana);
+    QObject::connect(atajo, &QShortcut::activated, ventana, &QWidget::close);
 }
 
 } // namespace shell

@@ -2,18 +2,23 @@
 // Start-up common to both programs.
 
 class QApplication;
+class QCoreApplication;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace shell {
 
-// Before QApplication exists: fix the logical dpi that the twips layouts assume.
-void prepararEntorno();
-// After: the program's name and the font of the laid-out windows.
+// The program's name and version, Qt's Spanish translation, the font of the
+// laid-out windows and, under a dark desktop theme, a light palette.
 void prepararAplicacion(QApplication& app, const char* nombre);
+// Qt's own Spanish texts (buttons, printer and file dialogs, command-line
+// help), whatever the desktop's language: the interface is Spanish.
+void cargarTraduccionQt(QCoreApplication& app);
 // The button that Enter presses in a window of any kind.
 void botonPredeterminado(QWidget* ventana, QPushButton* boton);
+// Escape closes the window, as it closes a dialog.
+void cerrarConEscape(QWidget* ventana);
 // A text box that is never shown: hidden, and without an echo, so that setting
 // its text does not lay the text out (most of the cost of an append).
 void cajaOculta(QLineEdit* caja);

@@ -1,6 +1,7 @@
 #include "controles.h"
 
 #include "registro.h"
+#include "tema.h"
 
 #include <QAction>
 #include <QColor>
@@ -62,8 +63,9 @@ QFont fuente(const QString& familia, qreal puntos, bool negrita, bool cursiva)
 void colorTexto(QWidget* control, const QColor& color)
 {
     QPalette p = control->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
+    const QColor legible = colorLegible(color, p);
+    p.setColor(QPalette::WindowText, legible);
+    p.setColor(QPalette::Text, legible);
     control->setPalette(p);
 }
 

@@ -47,7 +47,8 @@ QComboBox* comboEditable(QWidget* padre, const char* nombre);
 // The keyboard focus goes through the controls in this order.
 void ordenTabulacion(const QList<QWidget*>& controles);
 QFont fuente(const QString& familia, qreal puntos, bool negrita = false, bool cursiva = false);
-// Colour of a control's text, for labels and text boxes alike.
+// Colour of a control's text, for labels and text boxes alike; darkened where
+// it would not read well on the control's background (see tema.h).
 void colorTexto(QWidget* control, const QColor& color);
 
 // The notice of a station window whose serial line cannot be used: dark red,

@@ -1,5 +1,6 @@
 #pragma once
-// Window layouts are given in twips; at the fixed 96 dpi, 15 twips make a pixel.
+// Window layouts are given in twips; 15 twips make a device-independent pixel
+// (a pixel at 96 dpi), which Qt scales by the desktop's scale factor.
 
 class QWidget;
 

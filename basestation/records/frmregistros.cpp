@@ -89,11 +89,7 @@ void frmRegistros::crearControles(const QString& ruta)
     txtMot = cajaEnlazada(this, "txtMot", 360, 1920, 1335);
     txtTemp = cajaEnlazada(this, "txtTemp", 2040, 1920, 1215);
     // The alarm state in the colour of an active window's title bar.
-    QPalette colores = txtTemp->palette();
-    for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        colores.setColor(grupo, QPalette::Text,
-                         colores.color(QPalette::Active, QPalette::Highlight));
-    txtTemp->setPalette(colores);
+    shell::colorTexto(txtTemp, txtTemp->palette().color(QPalette::Active, QPalette::Highlight));
     txtTemperatura = cajaEnlazada(this, "txtTemperatura", 3480, 1920, 1215);
     txtFecha2 = cajaEnlazada(this, "txtFecha2", 5160, 1920, 1215);
     txtHora2 = cajaEnlazada(this, "txtHora2", 6720, 1920, 1215);

@@ -233,7 +233,6 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    shell::prepararEntorno();
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "bench_visores");
     const QStringList args = app.arguments();

@@ -2,6 +2,7 @@
 
 #include "comun.h"
 
+#include "shell/aplicacion.h"
 #include "shell/controles.h"
 #include "shell/twips.h"
 
@@ -39,6 +40,7 @@ void frmAcercade::crearControles()
     for (const auto& [etiqueta, lugar] : lugares)
         colocar(etiqueta, lugar);
     crearAceptar({5640, 3240, 1695, 375});
+    cerrarConEscape(this);
 }
 
 void frmAcercade::Form_Load()

@@ -62,6 +62,7 @@ void frmAyudasis::crearControles()
     cmdAceptar = crear<QPushButton>(this, "cmdAceptar", QStringLiteral("&Aceptar"));
     colocar(cmdAceptar, 2880, 2520, 1215, 495);
     botonPredeterminado(this, cmdAceptar);
+    cerrarConEscape(this);
 }
 
 void frmAyudasis::conectarEventos()

@@ -134,7 +134,7 @@ class Escritorio:
     def env(self, extra=None):
         e = dict(os.environ)
         e.pop("QT_QPA_PLATFORM", None)
-        e.update({"DISPLAY": self.pantalla, "QT_FONT_DPI": "96", "LC_ALL": "C.UTF-8",
+        e.update({"DISPLAY": self.pantalla, "LC_ALL": "C.UTF-8",
                   "XDG_RUNTIME_DIR": e.get("XDG_RUNTIME_DIR") or tempfile.gettempdir()})
         e.update(extra or {})
         return e

@@ -138,6 +138,8 @@ private slots:
     void informacion();
     void volverAControl_data();
     void volverAControl();
+    void escapeCierra_data();
+    void escapeCierra();
     void diferencias_data();
     void diferencias();
     void textosPropios_data();
@@ -574,6 +576,34 @@ void TestAyuda::limiteDeEscritura()
     cuadro.selectAll();
     QTest::keyClicks(&cuadro, QStringLiteral("0123456789"));
     QCOMPARE(cuadro.text(), QStringLiteral("01234567"));
+}
+
+void TestAyuda::escapeCierra_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<bool>("cierra");
+    QTest::newRow("acerca de") << "frmAcercade" << true;
+    QTest::newRow("selector") << "frmAyudasis" << true;
+    QTest::newRow("información") << "frmInformacion" << false;
+}
+
+void TestAyuda::escapeCierra()
+{
+    QFETCH(QString, nombre);
+    QFETCH(bool, cierra);
+    QPointer<QWidget> w = shell::mostrar(nombre);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // Where the focus is when the window opens (the chooser: its text box).
+    QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+    QTest::keyClick(foco, Qt::Key_Escape);
+    if (cierra) {
+        // Closed as by its close box: unloaded, nothing else shown.
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!shell::cargada(nombre));
+        QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
+    } else {
+        QVERIFY(w->isVisible());
+    }
 }
 
 void TestAyuda::dibujos()

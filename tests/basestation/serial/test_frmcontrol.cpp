@@ -149,7 +149,8 @@ void TestFrmControl::apertura_()
     QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(apertura.time()));
     QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QStringLiteral("Arial"));
     QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
-    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Red, darkened just enough for 4.5:1 on the window grey (239).
+    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(220, 0, 0));
     QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Servidor Serial"));
     QCOMPARE(hijo<QLabel>("lblServidor")->font().pointSizeF(), 18.0);
     QCOMPARE(hijo<QLabel>("lblServidor")->palette().color(QPalette::WindowText), QColor(0, 0, 255));

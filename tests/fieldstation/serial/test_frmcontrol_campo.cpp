@@ -143,7 +143,8 @@ void TestFrmControlCampo::carga()
     QCOMPARE(hijo<QLabel>("lblHora")->text(), shell::textoHora(kAhora.time()));
     QCOMPARE(hijo<QLabel>("lblHora")->font().family(), QStringLiteral("Arial"));
     QCOMPARE(hijo<QLabel>("lblHora")->font().pointSizeF(), 12.0);
-    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Red, darkened just enough for 4.5:1 on the window grey (239).
+    QCOMPARE(hijo<QLabel>("lblHora")->palette().color(QPalette::WindowText), QColor(220, 0, 0));
     QCOMPARE(hijo<QLineEdit>("txtTemperatura")->text(), QString());
     QVERIFY(hijo<QLineEdit>("txtTemperatura")->font().bold());
     QCOMPARE(hijo<QPushButton>("cmdAutomatico")->text(), QStringLiteral("A&ctivar Automatico"));

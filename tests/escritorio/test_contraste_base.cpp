@@ -1,0 +1,84 @@
+#include "basestation/internet/frminternet.h"
+#include "basestation/records/frmregistros.h"
+#include "basestation/records/frmtabla.h"
+#include "basestation/serial/frmcontrol.h"
+#include "shell/aplicacion.h"
+#include "shell/ayuda/ayuda.h"
+#include "shell/frmentrada.h"
+#include "shell/tema.h"
+#include "shell/ventanas.h"
+#include "tests/common/avisosgrabados.h"
+#include "tests/common/ventanasprueba.h"
+#include "tests/common/contraste.h"
+
+#include <QApplication>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Every window of basestation under a dark desktop theme: each text reads.
+class TestContrasteBase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void ventanas_data();
+    void ventanas();
+
+private:
+    QTemporaryDir carpeta_;
+    pruebas::AvisosGrabados avisos_;
+};
+
+void TestContrasteBase::initTestCase()
+{
+    QVERIFY(carpeta_.isValid());
+    qputenv("BASESTATION_DB", carpeta_.filePath(QStringLiteral("T.mdb")).toLocal8Bit());
+    // No device: the serial window shows its dark red notice too.
+    qputenv("BASESTATION_COM1", carpeta_.filePath(QStringLiteral("sin-com1")).toLocal8Bit());
+    QTcpServer libre;
+    QVERIFY(libre.listen(QHostAddress::LocalHost));
+    qputenv("BASESTATION_PORT", QByteArray::number(libre.serverPort()));
+    libre.close();
+
+    QApplication::setPalette(pruebas::temaOscuro());
+    shell::prepararAplicacion(*qApp, "basestation");
+    auto& v = shell::Ventanas::instancia();
+    v.registrar(QStringLiteral("frmEntrada"), [] {
+        shell::ConfigEntrada config;
+        config.colorRegresivo = QColor(255, 0, 0);
+        return new shell::frmEntrada(config);
+    });
+    v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
+    v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
+    v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
+    v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
+    shell::ConfigAyuda ayuda;
+    ayuda.imagenTierra = true;
+    ayuda.iconoInformacion = true;
+    shell::registrarAyuda(ayuda);
+}
+
+void TestContrasteBase::cleanupTestCase() { pruebas::cerrarVentanas(); }
+
+void TestContrasteBase::ventanas_data()
+{
+    QTest::addColumn<QString>("nombre");
+    for (const char* nombre :
+         {"frmEntrada", "frmControl", "frmInternet", "frmRegistros", "frmTabla", "frmAyudasis",
+          "frmAviaInt", "frmInformacion", "frmIntegrantes", "frmAcercade"})
+        QTest::newRow(nombre) << QString::fromLatin1(nombre);
+}
+
+void TestContrasteBase::ventanas()
+{
+    QFETCH(QString, nombre);
+    QWidget* w = shell::mostrar(nombre);
+    QVERIFY(w);
+    QVERIFY(!shell::paletaOscura(w->palette()));
+    const QStringList malos = pruebas::textosIlegibles(w);
+    QVERIFY2(malos.isEmpty(), qPrintable(malos.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestContrasteBase)
+#include "test_contraste_base.moc"
