@@ -4,7 +4,9 @@
 #include "tema.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,14 @@ void prepararAplicacion(QApplication& app, const char* nombre)
 {
     QApplication::setApplicationName(QString::fromLatin1(nombre));
     QApplication::setApplicationVersion(QStringLiteral(ESTACIONES_VERSION));
+    // The desktop file and the icon have the program's name (packaging/).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(nombre));
+    QIcon icono;
+    QDirIterator tamanos(QStringLiteral(":/iconos/") + QString::fromLatin1(nombre), QDir::Files);
+    while (tamanos.hasNext())
+        icono.addFile(tamanos.next());
+    if (!icono.isNull())
+        QApplication::setWindowIcon(icono);
     cargarTraduccionQt(app);
     // The windows are laid out for MS Sans Serif 8 pt; Liberation Sans has close metrics.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
@@ -26,8 +36,11 @@ void prepararAplicacion(QApplication& app, const char* nombre)
     app.setFont(letra);
     // Before any window exists, so that the shades the windows derive from the
     // palette (disabled boxes, the fixed colours) are taken from this one.
-    if (paletaOscura(QApplication::palette()))
+    if (paletaOscura(QApplication::palette())) {
+        qCInfo(lcVentanas) << "El escritorio usa un tema oscuro: las ventanas llevan una paleta "
+                              "clara propia, para que sus colores fijos se lean";
         QApplication::setPalette(paletaClara());
+    }
 }
 
 void cargarTraduccionQt(QCoreApplication& app)

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace shell {
 
-// The program's name and version, Qt's Spanish translation, the font of the
-// laid-out windows and, under a dark desktop theme, a light palette.
+// The program's name, version, desktop file and icon, Qt's Spanish translation,
+// the font of the laid-out windows and, under a dark desktop theme, a light palette.
 void prepararAplicacion(QApplication& app, const char* nombre);
 // Qt's own Spanish texts (buttons, printer and file dialogs, command-line
 // help), whatever the desktop's language: the interface is Spanish.

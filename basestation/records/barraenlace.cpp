@@ -64,6 +64,14 @@ QString BarraEnlace::Caption() const { return etiqueta_->text(); }
 
 void BarraEnlace::setCaption(const QString& caption) { etiqueta_->setText(caption); }
 
+QSize BarraEnlace::sizeHint() const
+{
+    // The layout leaves out the caption, whose width policy is Ignored.
+    QSize s = QWidget::sizeHint();
+    s.rwidth() += etiqueta_->sizeHint().width();
+    return s;
+}
+
 void BarraEnlace::avanzar()
 {
     enlace_->MoveNext();

@@ -20,6 +20,8 @@ public:
     EnlaceRegistros& Recordset() { return *enlace_; }
     QString Caption() const;
     void setCaption(const QString& caption);
+    // The arrows and the whole caption (the caption alone gives way when squeezed).
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;

@@ -34,10 +34,7 @@ void frmTabla::crearControles(const QString& ruta)
     datControl->setObjectName(QStringLiteral("datControl"));
     shell::colocar(datControl, 120, 7200, 1140, 300);
     // The substitute font needs a little more room for "Data1" between the arrows.
-    const int necesita = 4 * datControl->height()
-                         + datControl->fontMetrics().horizontalAdvance(datControl->Caption()) + 8;
-    if (datControl->width() < necesita)
-        datControl->resize(necesita, datControl->height());
+    shell::ensancharAlTexto(datControl);
 
     fgrTabla = new QTableView(this);
     fgrTabla->setObjectName(QStringLiteral("fgrTabla"));

@@ -104,7 +104,7 @@ class Escritorio:
     """An Xvfb display of its own, with helpers around xdotool. There is no
     window manager: windows have no frame and focus is given with windowfocus."""
 
-    def __init__(self, procesos, ancho=1280, alto=1024):
+    def __init__(self, procesos, ancho=1280, alto=1024, opciones=()):
         self.procesos = procesos
         self.pantalla = None
         self.xvfb = None
@@ -114,7 +114,7 @@ class Escritorio:
             if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
                 continue
             p = procesos.lanzar(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (ancho, alto),
-                                 "-nolisten", "tcp"])
+                                 "-nolisten", "tcp", *opciones])
             try:
                 esperar(lambda: p.poll() is not None or self._responde(":%d" % n), 10,
                         que="Xvfb :%d" % n)

@@ -1,6 +1,7 @@
 #pragma once
 // Readability of every text of a window: each control's text colour against the
-// background it is drawn on, in the state the control is in.
+// background it is drawn on, in the state the control is in, and room enough
+// for each caption.
 
 #include <QPalette>
 #include <QStringList>
@@ -15,5 +16,8 @@ QPalette temaOscuro();
 // line each (control, colours, ratio). A disabled control counts only where
 // its text colour was chosen by the program: Qt greys disabled text on purpose.
 QStringList textosIlegibles(QWidget* ventana);
+// The captions of the window (labels, buttons) that its font needs more room
+// for than the control has: one line each (control, text, size, needed size).
+QStringList textosCortados(QWidget* ventana);
 
 } // namespace pruebas

@@ -5,16 +5,17 @@
 #include "shell/tema.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/legibilidad.h"
 #include "tests/common/ventanasprueba.h"
-#include "tests/common/contraste.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The windows of fieldstation under a dark desktop theme: each text reads.
-// The help windows are the same in both programs (test_contraste_base).
-class TestContrasteCampo : public QObject {
+// The windows of fieldstation under a dark desktop theme: each text reads, and
+// each caption has room enough.
+// The help windows are the same in both programs (test_ventanas_base).
+class TestVentanasCampo : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -27,7 +28,7 @@ private:
     pruebas::AvisosGrabados avisos_;
 };
 
-void TestContrasteCampo::initTestCase()
+void TestVentanasCampo::initTestCase()
 {
     QVERIFY(carpeta_.isValid());
     qputenv("FIELDSTATION_COM1", carpeta_.filePath(QStringLiteral("sin-com1")).toLocal8Bit());
@@ -40,24 +41,27 @@ void TestContrasteCampo::initTestCase()
     v.registrar(QStringLiteral("frmInternet"), [] { return new fieldstation::frmInternet; });
 }
 
-void TestContrasteCampo::cleanupTestCase() { pruebas::cerrarVentanas(); }
+void TestVentanasCampo::cleanupTestCase() { pruebas::cerrarVentanas(); }
 
-void TestContrasteCampo::ventanas_data()
+void TestVentanasCampo::ventanas_data()
 {
     QTest::addColumn<QString>("nombre");
     for (const char* nombre : {"frmEntrada", "frmControl", "frmInternet"})
         QTest::newRow(nombre) << QString::fromLatin1(nombre);
 }
 
-void TestContrasteCampo::ventanas()
+void TestVentanasCampo::ventanas()
 {
     QFETCH(QString, nombre);
     QWidget* w = shell::mostrar(nombre);
     QVERIFY(w);
     QVERIFY(!shell::paletaOscura(w->palette()));
-    const QStringList malos = pruebas::textosIlegibles(w);
-    QVERIFY2(malos.isEmpty(), qPrintable(malos.join(QLatin1Char('\n'))));
+    const QStringList ilegibles = pruebas::textosIlegibles(w);
+    QVERIFY2(ilegibles.isEmpty(), qPrintable(ilegibles.join(QLatin1Char('\n'))));
+    // Run at scale 1 and 2 (test_ventanas_*_escala2).
+    const QStringList cortados = pruebas::textosCortados(w);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestContrasteCampo)
-#include "test_contraste_campo.moc"
+QTEST_MAIN(TestVentanasCampo)
+#include "test_ventanas_campo.moc"

@@ -8,16 +8,17 @@
 #include "shell/tema.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/legibilidad.h"
 #include "tests/common/ventanasprueba.h"
-#include "tests/common/contraste.h"
 
 #include <QApplication>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Every window of basestation under a dark desktop theme: each text reads.
-class TestContrasteBase : public QObject {
+// Every window of basestation under a dark desktop theme: each text reads, and
+// each caption has room enough.
+class TestVentanasBase : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -30,7 +31,7 @@ private:
     pruebas::AvisosGrabados avisos_;
 };
 
-void TestContrasteBase::initTestCase()
+void TestVentanasBase::initTestCase()
 {
     QVERIFY(carpeta_.isValid());
     qputenv("BASESTATION_DB", carpeta_.filePath(QStringLiteral("T.mdb")).toLocal8Bit());
@@ -59,9 +60,9 @@ void TestContrasteBase::initTestCase()
     shell::registrarAyuda(ayuda);
 }
 
-void TestContrasteBase::cleanupTestCase() { pruebas::cerrarVentanas(); }
+void TestVentanasBase::cleanupTestCase() { pruebas::cerrarVentanas(); }
 
-void TestContrasteBase::ventanas_data()
+void TestVentanasBase::ventanas_data()
 {
     QTest::addColumn<QString>("nombre");
     for (const char* nombre :
@@ -70,15 +71,18 @@ void TestContrasteBase::ventanas_data()
         QTest::newRow(nombre) << QString::fromLatin1(nombre);
 }
 
-void TestContrasteBase::ventanas()
+void TestVentanasBase::ventanas()
 {
     QFETCH(QString, nombre);
     QWidget* w = shell::mostrar(nombre);
     QVERIFY(w);
     QVERIFY(!shell::paletaOscura(w->palette()));
-    const QStringList malos = pruebas::textosIlegibles(w);
-    QVERIFY2(malos.isEmpty(), qPrintable(malos.join(QLatin1Char('\n'))));
+    const QStringList ilegibles = pruebas::textosIlegibles(w);
+    QVERIFY2(ilegibles.isEmpty(), qPrintable(ilegibles.join(QLatin1Char('\n'))));
+    // Run at scale 1 and 2 (test_ventanas_*_escala2).
+    const QStringList cortados = pruebas::textosCortados(w);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestContrasteBase)
-#include "test_contraste_base.moc"
+QTEST_MAIN(TestVentanasBase)
+#include "test_ventanas_base.moc"

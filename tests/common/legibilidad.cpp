@@ -1,13 +1,18 @@
-#include "contraste.h"
+#include "legibilidad.h"
 
 #include "shell/tema.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace pruebas {
 
@@ -62,6 +67,58 @@ QStringList textosIlegibles(QWidget* ventana)
                               texto.name(), fondo.name(), QString::number(razon, 'f', 2));
     }
     return malos;
+}
+
+namespace {
+
+// The room a control's caption is drawn in, as the style draws it; empty for
+// controls without a caption of one line.
+QSize espacioDelTexto(QWidget* w, QString* texto)
+{
+    if (auto* etiqueta = qobject_cast<QLabel*>(w)) {
+        if (etiqueta->wordWrap())
+            return {};
+        *texto = etiqueta->text();
+        return etiqueta->contentsRect().size();
+    }
+    auto* boton = qobject_cast<QAbstractButton*>(w);
+    if (!boton)
+        return {};
+    *texto = boton->text();
+    QStyleOptionButton opcion;
+    opcion.initFrom(w);
+    opcion.text = boton->text();
+    QStyle* estilo = w->style();
+    if (qobject_cast<QRadioButton*>(w))
+        return estilo->subElementRect(QStyle::SE_RadioButtonContents, &opcion, w).size();
+    if (qobject_cast<QCheckBox*>(w))
+        return estilo->subElementRect(QStyle::SE_CheckBoxContents, &opcion, w).size();
+    if (qobject_cast<QPushButton*>(w))
+        return estilo->subElementRect(QStyle::SE_PushButtonContents, &opcion, w).size();
+    const int marco = estilo->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    return w->size() - QSize(2 * marco, 2 * marco);
+}
+
+} // namespace
+
+QStringList textosCortados(QWidget* ventana)
+{
+    QStringList cortados;
+    for (QWidget* w : ventana->findChildren<QWidget*>()) {
+        QString texto;
+        const QSize espacio = espacioDelTexto(w, &texto);
+        if (texto.isEmpty() || !w->isVisibleTo(ventana))
+            continue;
+        const QSize necesita = w->fontMetrics().size(Qt::TextShowMnemonic, texto);
+        if (espacio.width() < necesita.width() || espacio.height() < necesita.height())
+            cortados << QStringLiteral("%1 \"%2\": %3x%4 para el texto, necesita %5x%6")
+                            .arg(w->objectName(), texto)
+                            .arg(espacio.width())
+                            .arg(espacio.height())
+                            .arg(necesita.width())
+                            .arg(necesita.height());
+    }
+    return cortados;
 }
 
 } // namespace pruebas
