@@ -17,24 +17,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import escritorio as e  # noqa: E402
 
-KDEGLOBALS = """[General]
-ColorScheme=BreezeDark
-[Colors:Window]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-[Colors:View]
-BackgroundNormal=35,38,41
-ForegroundNormal=239,240,241
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=239,240,241
-[Colors:Tooltip]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-"""
+# KDE's Breeze Dark scheme, as kdeglobals holds it: background and text of each group.
+BREEZE_OSCURO = {"Window": "49,54,59", "View": "35,38,41", "Button": "49,54,59",
+                 "Selection": "61,174,233", "Tooltip": "49,54,59"}
+KDEGLOBALS = "[General]\nColorScheme=BreezeDark\n" + "".join(
+    "[Colors:%s]\nBackgroundNormal=%s\nForegroundNormal=239,240,241\n" % grupo
+    for grupo in BREEZE_OSCURO.items())
 AVISO_OSCURO = "El escritorio usa un tema oscuro"
 # Share of pixels that may differ (by more than a quarter of the range) between
 # the picture at scale 1 and the half-size picture at scale 2: text is drawn
