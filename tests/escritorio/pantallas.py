@@ -81,8 +81,9 @@ class Sesion:
             x.teclas(control, "ctrl+a")
             acerca = x.esperar_ventana(base.pid, "Acerca de...")
             self.captura(x, acerca, "base_acercade")
-            self.clase = subprocess.run(["xprop", "-id", control, "WM_CLASS"], env=x.env(),
-                                        capture_output=True, text=True, timeout=10).stdout
+            self.clase, self.icono = (subprocess.run(
+                ["xprop", "-id", control, propiedad], env=x.env(), capture_output=True,
+                text=True, timeout=10).stdout for propiedad in ("WM_CLASS", "_NET_WM_ICON"))
 
             campo = procesos.lanzar([e.programa("fieldstation")], env=x.env(dict(
                 self.extra, FIELDSTATION_COM1=os.path.join(self.carpeta, "sin-com1"))))
@@ -167,6 +168,9 @@ def main():
         # What the desktop file's StartupWMClass names.
         if not uno.clase.rstrip().endswith('"basestation", "basestation"'):
             e.fallar("WM_CLASS de basestation: %r" % uno.clase)
+        # The program's own icon on its windows, in its sizes.
+        if "Icon (16 x 16)" not in uno.icono or "Icon (128 x 128)" not in uno.icono:
+            e.fallar("la ventana no lleva el icono del programa: %r" % uno.icono[:80])
         e.paso("capturas en " + capturas)
     finally:
         e.borrar_carpeta(carpeta)

@@ -33,7 +33,9 @@ private slots:
 
 void TestIdioma::initTestCase()
 {
-    QVERIFY(qputenv("LANGUAGE", "en"));
+    // Whatever the desktop's language: here an English one.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(qputenv("LANGUAGE", "en_US"));
     shell::prepararAplicacion(*qApp, "basestation");
 }
 
