@@ -176,15 +176,26 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
                                    : shell::textoLatin1(lectura.Alarma));
     lblTemperatura->setText(shell::textoLatin1(lectura.Temperatura));
     // The same picture again changes nothing on the screen.
-    if (lectura.Imagen == imagenMostrada_)
-        return;
-    imagenMostrada_ = lectura.Imagen;
-    const QPixmap imagen = imlImagenes.imagen(lectura.Imagen);
-    picGraficos->setPixmap(imagen);
-    if (!imagen.isNull()) {
-        const int borde = 2 * picGraficos->frameWidth();
-        picGraficos->resize(imagen.size() + QSize(borde, borde));
+    if (lectura.Imagen != imagenMostrada_) {
+        imagenMostrada_ = lectura.Imagen;
+        const QPixmap imagen = imlImagenes.imagen(lectura.Imagen);
+        picGraficos->setPixmap(imagen);
+        if (!imagen.isNull()) {
+            const int borde = 2 * picGraficos->frameWidth();
+            picGraficos->resize(imagen.size() + QSize(borde, borde));
+        }
     }
+    emit lecturaMostrada(cboLista->currentText(), cboAlarma->currentText(), lblTemperatura->text(),
+                         lectura.Imagen);
+}
+
+void VentanaEstacion::cambiarEnlace(EstadoEnlace estado, const QString& detalle)
+{
+    if (estado == estadoEnlace_ && detalle == detalleEnlace_)
+        return;
+    estadoEnlace_ = estado;
+    detalleEnlace_ = detalle;
+    emit enlaceCambiado();
 }
 
 void VentanaEstacion::guardarManual()

@@ -41,6 +41,9 @@ struct DisenoEstacion : shell::DisenoComun {
     bool temperaturaNegrita = false;
 };
 
+// The state of a window's link (serial line or listener), for those who follow the station.
+enum class EstadoEnlace { Cerrado, Abierto, Esperando, Conectado, Fallo };
+
 class VentanaEstacion : public QMainWindow, public VentanaRegistro {
     Q_OBJECT
 public:
@@ -63,6 +66,16 @@ public:
     static const QString textoFaltanDatos; // the manual save's refusal, CR LF inside
     static const QString tituloFaltanDatos;
 
+    EstadoEnlace estadoEnlace() const { return estadoEnlace_; }
+    // The device, port or client address; or why the link fails.
+    QString detalleEnlace() const { return detalleEnlace_; }
+
+signals:
+    // A recognised Lectura is shown: the texts of the boxes and label, the picture.
+    void lecturaMostrada(const QString& motor, const QString& alarma, const QString& temperatura,
+                         int imagen);
+    void enlaceCambiado();
+
 protected:
     // Where a window puts its own controls.
     QWidget* areaCliente() const;
@@ -75,6 +88,7 @@ protected:
     protocolo::Lectura recibir(const QByteArray& leido);
     void mostrarRecibiendo();
     void ocultarRecibiendo();
+    void cambiarEnlace(EstadoEnlace estado, const QString& detalle);
 
     bool event(QEvent* evento) override;
     void timerEvent(QTimerEvent* evento) override;
@@ -129,6 +143,8 @@ private:
     QAction* mnuVerRegistros = nullptr;
 
     int imagenMostrada_ = -1;
+    EstadoEnlace estadoEnlace_ = EstadoEnlace::Cerrado;
+    QString detalleEnlace_;
     bool posicionAplazada_ = false;
     bool posicionPendiente_ = false;
     // Repaints of the window at most once per frame: every handler sets its

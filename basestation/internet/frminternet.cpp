@@ -178,6 +178,7 @@ void frmInternet::Listen()
         tmrEscucha->stop();
         ultimoFallo_.clear();
         agregar(QStringLiteral("[Esperando Conexión]"));
+        cambiarEnlace(EstadoEnlace::Esperando, QStringLiteral("puerto %1").arg(LocalPort));
         return;
     }
     const QString motivo = motivoEscucha(*Winsock1);
@@ -189,6 +190,7 @@ void frmInternet::Listen()
                     .arg(motivo)
                     .arg(kReintentoMs / 1000));
     }
+    cambiarEnlace(EstadoEnlace::Fallo, motivo);
     tmrEscucha->start();
 }
 
@@ -224,8 +226,9 @@ void frmInternet::Winsock1_ConnectionRequest()
     connect(nuevo, &QTcpSocket::readyRead, this, &frmInternet::Winsock1_DataArrival);
     connect(nuevo, &QTcpSocket::disconnected, this, &frmInternet::Winsock1_Close);
     connect(nuevo, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock1_errorOccurred);
-    agregar(QStringLiteral("[Aceptado cliente ") + textoDireccion(nuevo->peerAddress())
-            + QStringLiteral(" ]"));
+    const QString direccion = textoDireccion(nuevo->peerAddress());
+    agregar(QStringLiteral("[Aceptado cliente ") + direccion + QStringLiteral(" ]"));
+    cambiarEnlace(EstadoEnlace::Conectado, direccion);
 }
 
 void frmInternet::Winsock1_DataArrival()

@@ -77,6 +77,8 @@ void frmControl::Form_Load()
     const QString dispositivo = shell::LineaSerie::dispositivoCOM1("BASESTATION_COM1");
     if (!Comm1->abrir(dispositivo))
         avisarPuerto(Comm1->error());
+    else
+        cambiarEnlace(EstadoEnlace::Abierto, dispositivo);
     cargarComunes();
     vaciarListas();
     tmrEnviar->start();
@@ -85,6 +87,7 @@ void frmControl::Form_Load()
 void frmControl::avisarPuerto(const QString& motivo)
 {
     shell::avisarPuerto(lblPuerto, motivo, QStringLiteral("No se recibirán datos"));
+    cambiarEnlace(EstadoEnlace::Fallo, motivo);
 }
 
 bool frmControl::event(QEvent* evento)

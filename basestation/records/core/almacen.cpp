@@ -188,6 +188,7 @@ qint64 AlmacenRegistros::escribir(const Registro& registro)
     if (cuenta_ >= 0)
         ++cuenta_;
     emit filaAgregada(id);
+    emit registroAgregado(id, registro);
     return id;
 }
 

@@ -67,6 +67,8 @@ public:
 
 signals:
     void filaAgregada(qint64 id);
+    // The same, with the row as stored.
+    void registroAgregado(qint64 id, const basestation::Registro& registro);
     void filaBorrada(qint64 id);
     void borradoRechazado(qint64 id, const QString& motivo);
     // The file refused a row (or could not be opened): rows wait from now on.
