@@ -1,3 +1,4 @@
+#include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
@@ -12,7 +13,18 @@
 
 namespace {
 
-void registrarVentanas()
+using basestation::integracion::Integracion;
+
+// A station window, followed by the plant integration when there is one.
+template <typename Ventana> QWidget* estacion(Integracion* integracion, Integracion::Via via)
+{
+    auto* ventana = new Ventana;
+    if (integracion)
+        integracion->observar(ventana, via);
+    return ventana;
+}
+
+void registrarVentanas(Integracion* integracion)
 {
     auto& v = shell::Ventanas::instancia();
     v.registrar(QStringLiteral("frmEntrada"), [] {
@@ -22,8 +34,12 @@ void registrarVentanas()
         config.alineacion = Qt::AlignHCenter;
         return new shell::frmEntrada(config);
     });
-    v.registrar(QStringLiteral("frmControl"), [] { return new basestation::frmControl; });
-    v.registrar(QStringLiteral("frmInternet"), [] { return new basestation::frmInternet; });
+    v.registrar(QStringLiteral("frmControl"), [integracion] {
+        return estacion<basestation::frmControl>(integracion, Integracion::Via::Serie);
+    });
+    v.registrar(QStringLiteral("frmInternet"), [integracion] {
+        return estacion<basestation::frmInternet>(integracion, Integracion::Via::Internet);
+    });
     v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
     v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
     shell::ConfigAyuda ayuda;
@@ -56,7 +72,8 @@ int main(int argc, char* argv[])
         return *salida;
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "basestation");
-    registrarVentanas();
+    const std::unique_ptr<Integracion> integracion = Integracion::desdeEntorno();
+    registrarVentanas(integracion.get());
     shell::mostrar(QStringLiteral("frmEntrada"));
     return app.exec();
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The settings of the plant integration, read from the environment (the
+// command line, where it has options for them, sets the same variables first).
+// Every message here names the variable and the fault, never a password or token.
+//
+//   BASESTATION_MQTT        mqtt://[user[:password]@]host[:port]/prefix, or mqtts://
+//   BASESTATION_MQTT_CA     CA file (PEM) for mqtts; without it the system's store
+//   BASESTATION_MQTT_PASSWORD_FILE  file whose first line is the password
+//   BASESTATION_MQTT_QUEUE  messages kept while the broker is away (default 10000)
+//   BASESTATION_NAME        the station's name in the topics (default: the host name)
+//   BASESTATION_WEB         address:port of the web view (unset: no web view)
+//   BASESTATION_WEB_TOKEN   access token of the web view; BASESTATION_WEB_TOKEN_FILE
+
+#include <QHostAddress>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace basestation::integracion {
+
+struct AjustesMqtt {
+    QString servidor;
+    quint16 puerto = 1883;
+    bool tls = false;
+    QString usuario;
+    QString contrasena;
+    QString prefijo;
+    QString archivoCA;
+    int capacidadCola = 10000;
+    int keepaliveS = 15;
+    // The broker as the operator may read it: no password.
+    QString descripcion() const;
+};
+
+struct AjustesWeb {
+    QHostAddress direccion;
+    quint16 puerto = 0; // 0: any free port (said in the log)
+    QString token;      // empty: no token asked
+    QString descripcion() const;
+};
+
+struct AjustesIntegracion {
+    std::optional<AjustesMqtt> mqtt;
+    std::optional<AjustesWeb> web;
+    QString estacion;
+    QStringList errores; // Spanish, one per fault; what they concern stays off
+
+    bool activa() const { return mqtt.has_value() || web.has_value(); }
+};
+
+inline constexpr int kColaPredeterminada = 10000;
+inline constexpr int kColaMaxima = 1000000;
+
+AjustesIntegracion leerAjustes(const QProcessEnvironment& entorno
+                               = QProcessEnvironment::systemEnvironment());
+
+// The parts of the broker URL; on a fault none, and *error says which.
+std::optional<AjustesMqtt> leerUrlMqtt(const QString& url, QString* error);
+// address:port, [v6]:port, *:port or :port (every address), localhost:port.
+std::optional<AjustesWeb> leerDireccionWeb(const QString& texto, QString* error);
+// A name fit for one topic level: no '/', '+', '#' nor control characters.
+bool nombreValido(const QString& nombre);
+// The host name made fit for a topic level.
+QString nombrePredeterminado();
+
+} // namespace basestation::integracion

@@ -1,0 +1,194 @@
+// Live view of the base station: one WebSocket brings the state, the reports
+// and the temperatures of the last hour; nothing here can change the station.
+"use strict";
+
+const HORA_MS = 3600 * 1000;
+const FILAS = 50;
+
+const puntos = new Map(); // second (ms) -> temperature text
+let espera = 1000;
+
+function $(id) { return document.getElementById(id); }
+
+function poner(id, texto) { $(id).textContent = texto === "" || texto == null ? "—" : texto; }
+
+function hora(iso) {
+  const d = new Date(iso);
+  return isNaN(d) ? iso : d.toLocaleTimeString("es", { hour: "2-digit", minute: "2-digit",
+                                                       second: "2-digit" });
+}
+
+const TEXTOS_ENLACE = {
+  serie: {
+    cerrado: () => "Ventana serie cerrada",
+    abierto: (d) => "Abierta (" + d + ")",
+    fallo: (d) => "Sin recibir: " + d,
+  },
+  escucha: {
+    cerrado: () => "Ventana Internet cerrada",
+    esperando: (d) => "Esperando conexión (" + d + ")",
+    conectado: (d) => "Cliente conectado (" + d + ")",
+    fallo: (d) => "Sin escuchar: " + d,
+  },
+};
+
+function mostrarEnlace(id, enlace) {
+  const texto = (TEXTOS_ENLACE[id][enlace.estado] || (() => enlace.estado))(enlace.detalle);
+  const el = $(id);
+  el.textContent = texto;
+  el.classList.toggle("fallo", enlace.estado === "fallo");
+  el.classList.toggle("bien", enlace.estado === "abierto" || enlace.estado === "conectado");
+}
+
+function mostrarEstado(e) {
+  poner("motor", e.Motor);
+  poner("alarma", e.Alarma);
+  poner("temperatura", e.Temperatura);
+  const imagen = $("imagen");
+  if (e.imagen >= 1 && e.imagen <= 6) {
+    imagen.src = "/imagen/" + e.imagen + ".png";
+    imagen.alt = "Estado de " + (e.Motor || "el motor") + ", alarma " + (e.Alarma || "sin dato");
+    imagen.hidden = false;
+  } else {
+    imagen.hidden = true;
+  }
+  mostrarEnlace("serie", e.serie);
+  mostrarEnlace("escucha", e.escucha);
+  poner("cambiado", e.cambiado ? hora(e.cambiado) : "");
+}
+
+function fila(r) {
+  const tr = document.createElement("tr");
+  for (const valor of [r.clave, r.Motor, r.Fecha, r.Temperatura, r.Alarma, r.Hora,
+                       hora(r.guardado)]) {
+    const td = document.createElement("td");
+    td.textContent = String(valor);
+    tr.appendChild(td);
+  }
+  return tr;
+}
+
+function agregarRegistros(lista) {
+  const cuerpo = $("filas");
+  for (const r of lista)
+    cuerpo.insertBefore(fila(r), cuerpo.firstChild);
+  while (cuerpo.childElementCount > FILAS)
+    cuerpo.removeChild(cuerpo.lastChild);
+}
+
+function agregarPuntos(serie) {
+  for (const [ms, temperatura] of serie)
+    puntos.set(ms, temperatura);
+  dibujar();
+}
+
+// A temperature is a text; only those that read as a number are drawn.
+function numero(texto) {
+  return /^\s*[-+]?\d+(?:[.,]\d*)?\s*$/.test(texto) ? parseFloat(texto.replace(",", ".")) : null;
+}
+
+function dibujar() {
+  const lienzo = $("lienzo");
+  const c = lienzo.getContext("2d");
+  const ancho = lienzo.width, alto = lienzo.height;
+  const izq = 48, der = 12, arriba = 12, abajo = 28;
+  const ahora = Date.now(), desde = ahora - HORA_MS;
+  for (const ms of puntos.keys())
+    if (ms < desde)
+      puntos.delete(ms);
+  const datos = [...puntos.entries()]
+    .map(([ms, t]) => [ms, numero(t)])
+    .filter(([, v]) => v !== null)
+    .sort((a, b) => a[0] - b[0]);
+  $("sin-puntos").hidden = datos.length > 0;
+
+  c.clearRect(0, 0, ancho, alto);
+  c.font = "12px 'Liberation Sans', Arial, sans-serif";
+  c.strokeStyle = "#d5dbe0";
+  c.fillStyle = "#5b6670";
+  c.lineWidth = 1;
+  let menor = Math.min(...datos.map((d) => d[1]), 20);
+  let mayor = Math.max(...datos.map((d) => d[1]), 30);
+  const holgura = (mayor - menor) * 0.1 || 1;
+  menor -= holgura;
+  mayor += holgura;
+  const x = (ms) => izq + ((ms - desde) / HORA_MS) * (ancho - izq - der);
+  const y = (v) => arriba + (1 - (v - menor) / (mayor - menor)) * (alto - arriba - abajo);
+
+  c.textAlign = "right";
+  c.textBaseline = "middle";
+  for (let i = 0; i <= 4; i++) {
+    const v = menor + ((mayor - menor) * i) / 4;
+    c.beginPath();
+    c.moveTo(izq, y(v));
+    c.lineTo(ancho - der, y(v));
+    c.stroke();
+    c.fillText(v.toFixed(1), izq - 6, y(v));
+  }
+  c.textBaseline = "top";
+  for (let min = 60; min >= 0; min -= 15) {
+    c.textAlign = min === 60 ? "left" : min === 0 ? "right" : "center";
+    c.fillText(min === 0 ? "ahora" : "hace " + min + " min", x(ahora - min * 60000),
+               alto - abajo + 8);
+  }
+
+  c.strokeStyle = "#0000ff";
+  c.fillStyle = "#0000ff";
+  c.lineWidth = 2;
+  c.beginPath();
+  datos.forEach(([ms, v], i) => (i === 0 ? c.moveTo(x(ms), y(v)) : c.lineTo(x(ms), y(v))));
+  c.stroke();
+  if (datos.length === 1) {
+    c.beginPath();
+    c.arc(x(datos[0][0]), y(datos[0][1]), 3, 0, 2 * Math.PI);
+    c.fill();
+  }
+}
+
+function vivo(conectado, texto) {
+  const el = $("vivo");
+  el.textContent = texto;
+  el.classList.toggle("conectado", conectado);
+  el.classList.toggle("desconectado", !conectado);
+}
+
+function recibir(mensaje) {
+  const m = JSON.parse(mensaje.data);
+  if (m.tipo === "inicio") {
+    $("estacion").textContent = m.estacion;
+    document.title = "Calimbra · " + m.estacion;
+    $("filas").replaceChildren();
+    puntos.clear();
+    agregarRegistros(m.registros);
+    agregarPuntos(m.serie);
+  } else if (m.tipo === "cambios") {
+    if (m.registros)
+      agregarRegistros(m.registros);
+    if (m.serie)
+      agregarPuntos(m.serie);
+  }
+  if (m.estado)
+    mostrarEstado(m.estado);
+}
+
+function conectar() {
+  const esquema = location.protocol === "https:" ? "wss://" : "ws://";
+  const ws = new WebSocket(esquema + location.host + "/ws");
+  ws.onopen = () => {
+    espera = 1000;
+    vivo(true, "En vivo");
+  };
+  ws.onmessage = recibir;
+  ws.onclose = () => {
+    vivo(false, "Sin conexión con la estación; se reintenta…");
+    setTimeout(conectar, espera);
+    espera = Math.min(espera * 2, 30000);
+  };
+}
+
+document.addEventListener("DOMContentLoaded", () => {
+  dibujar();
+  conectar();
+  // The hour slides on even when nothing arrives.
+  setInterval(dibujar, 30000);
+});
