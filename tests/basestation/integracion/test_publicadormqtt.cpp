@@ -1,0 +1,357 @@
+// The MQTT publisher against Debian's mosquitto, started here on a free loopback
+// port: order, the retained state, the bounded queue while the broker is away,
+// and the orderly goodbye. The real program's part is in tests/integracion.
+
+#include "basestation/integracion/publicadormqtt.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace basestation::integracion;
+
+namespace {
+
+struct Mensaje {
+    bool retenido;
+    QString tema;
+    QJsonObject carga;
+};
+
+// mosquitto on 127.0.0.1 with persistence, so that a persistent subscriber's
+// session survives a stop.
+class Broker {
+public:
+    explicit Broker(const QString& carpeta) : carpeta_(carpeta)
+    {
+        QTcpServer libre;
+        libre.listen(QHostAddress::LocalHost, 0);
+        puerto = libre.serverPort();
+        libre.close();
+        QFile conf(carpeta_ + QStringLiteral("/mosquitto.conf"));
+        if (!conf.open(QIODevice::WriteOnly))
+            qFatal("no se puede escribir la configuración de mosquitto");
+        QByteArray texto;
+        // As root mosquitto would become the user mosquitto, who cannot write here.
+        if (geteuid() == 0)
+            texto += "user root\n";
+        texto += "allow_anonymous true\npersistence true\npersistence_location "
+                 + QFile::encodeName(carpeta_) + "/\nlistener " + QByteArray::number(puerto)
+                 + " 127.0.0.1\n";
+        conf.write(texto);
+    }
+    ~Broker() { detener(); }
+
+    bool arrancar()
+    {
+        proceso_.setProgram(QStringLiteral("mosquitto"));
+        proceso_.setArguments({QStringLiteral("-c"), carpeta_ + QStringLiteral("/mosquitto.conf")});
+        proceso_.start();
+        if (!proceso_.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor(
+            [this] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, puerto);
+                return s.waitForConnected(100);
+            },
+            10000);
+    }
+    void detener()
+    {
+        if (proceso_.state() == QProcess::NotRunning)
+            return;
+        proceso_.terminate();
+        if (!proceso_.waitForFinished(10000))
+            proceso_.kill();
+        proceso_.waitForFinished(5000);
+    }
+
+    quint16 puerto = 0;
+
+private:
+    QString carpeta_;
+    QProcess proceso_;
+};
+
+// mosquitto_sub on p/#, QoS 1, with a persistent session of its own.
+class Suscriptor {
+public:
+    Suscriptor(const Broker& broker, const QString& sesion)
+    {
+        proceso_.setProgram(QStringLiteral("mosquitto_sub"));
+        proceso_.setArguments(
+            {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+             QString::number(broker.puerto), QStringLiteral("-q"), QStringLiteral("1"),
+             QStringLiteral("-c"), QStringLiteral("-i"), sesion, QStringLiteral("-t"),
+             QStringLiteral("p/#"), QStringLiteral("-F"), QStringLiteral("%r\t%t\t%p")});
+        proceso_.start();
+        proceso_.waitForStarted(5000);
+    }
+    ~Suscriptor()
+    {
+        proceso_.terminate();
+        if (!proceso_.waitForFinished(5000))
+            proceso_.kill();
+        proceso_.waitForFinished(5000);
+    }
+
+    QList<Mensaje> mensajes(const QString& final = QString())
+    {
+        leido_ += proceso_.readAllStandardOutput();
+        QList<Mensaje> lista;
+        const QList<QByteArray> lineas = leido_.split('\n');
+        for (qsizetype i = 0; i + 1 < lineas.size(); ++i) {
+            const QList<QByteArray> partes = lineas.at(i).split('\t');
+            if (partes.size() < 3)
+                continue;
+            Mensaje m{partes.at(0) == "1", QString::fromUtf8(partes.at(1)),
+                      QJsonDocument::fromJson(
+                          lineas.at(i).mid(partes.at(0).size() + partes.at(1).size() + 2))
+                          .object()};
+            if (final.isEmpty() || m.tema.endsWith(u'/' + final))
+                lista << m;
+        }
+        return lista;
+    }
+    QList<qint64> claves()
+    {
+        QList<qint64> c;
+        for (const Mensaje& m : mensajes(QStringLiteral("registro")))
+            c << m.carga.value(QLatin1String("clave")).toInteger();
+        return c;
+    }
+
+private:
+    QProcess proceso_;
+    QByteArray leido_;
+};
+
+RegistroPublicado registro(qint64 clave)
+{
+    return {clave,
+            QStringLiteral("Motor2"),
+            QStringLiteral("21/12/2003"),
+            QString::number(20 + clave % 10),
+            QStringLiteral("Activada"),
+            QStringLiteral("10:00:00"),
+            1072000000000 + clave};
+}
+
+QList<qint64> desde(qint64 primera, qint64 ultima)
+{
+    QList<qint64> l;
+    for (qint64 c = primera; c <= ultima; ++c)
+        l << c;
+    return l;
+}
+
+QStringList avisosMqtt;
+
+void grabar(QtMsgType, const QMessageLogContext& contexto, const QString& texto)
+{
+    if (qstrcmp(contexto.category, "basestation.mqtt") == 0)
+        avisosMqtt << texto;
+}
+
+} // namespace
+
+class TestPublicadorMqtt : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void publicaCadaRegistroEnOrden();
+    void estadoRetenidoYConexion();
+    void colaAcotadaMientrasFaltaElBroker();
+    void corteSinPerdida();
+    void despedidaOrdenada();
+
+private:
+    AjustesMqtt ajustes(int cola = kColaPredeterminada) const;
+    // Waits until the subscriber's session exists at the broker.
+    bool esperarSuscriptor(Suscriptor& sub);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Broker> broker;
+    QtMessageHandler anterior = nullptr;
+};
+
+void TestPublicadorMqtt::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    broker = std::make_unique<Broker>(dir->path());
+    QVERIFY(broker->arrancar());
+    avisosMqtt.clear();
+    anterior = qInstallMessageHandler(grabar);
+}
+
+void TestPublicadorMqtt::cleanup()
+{
+    qInstallMessageHandler(anterior);
+    broker.reset();
+    dir.reset();
+}
+
+AjustesMqtt TestPublicadorMqtt::ajustes(int cola) const
+{
+    AjustesMqtt a;
+    a.servidor = QStringLiteral("127.0.0.1");
+    a.puerto = broker->puerto;
+    a.prefijo = QStringLiteral("p");
+    a.capacidadCola = cola;
+    a.keepaliveS = 5;
+    return a;
+}
+
+bool TestPublicadorMqtt::esperarSuscriptor(Suscriptor& sub)
+{
+    // A retained mark of our own comes back once the subscription stands.
+    QProcess pub;
+    pub.start(QStringLiteral("mosquitto_pub"),
+              {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+               QString::number(broker->puerto), QStringLiteral("-q"), QStringLiteral("1"),
+               QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("p/listo"),
+               QStringLiteral("-m"), QStringLiteral("{}")});
+    pub.waitForFinished(5000);
+    return QTest::qWaitFor([&] { return !sub.mensajes(QStringLiteral("listo")).isEmpty(); }, 10000);
+}
+
+void TestPublicadorMqtt::publicaCadaRegistroEnOrden()
+{
+    Suscriptor sub(*broker, QStringLiteral("s1"));
+    QVERIFY(esperarSuscriptor(sub));
+    PublicadorMqtt p(ajustes(), QStringLiteral("este"));
+    QCOMPARE(p.tema(QStringLiteral("registro")), QStringLiteral("p/este/registro"));
+    for (qint64 c = 1; c <= 200; ++c)
+        p.publicarRegistro(registro(c));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves().size(), 200, 15000);
+    QCOMPARE(sub.claves(), desde(1, 200));
+    const Mensaje m = sub.mensajes(QStringLiteral("registro")).at(41);
+    QVERIFY(!m.retenido);
+    QCOMPARE(m.tema, QStringLiteral("p/este/registro"));
+    QCOMPARE(m.carga.value(QLatin1String("estacion")).toString(), QStringLiteral("este"));
+    QCOMPARE(m.carga.value(QLatin1String("Temperatura")).toString(), QStringLiteral("22"));
+    QCOMPARE(m.carga.value(QLatin1String("Fecha")).toString(), QStringLiteral("21/12/2003"));
+    QVERIFY(p.conectado());
+    QCOMPARE(p.descartados(), 0u);
+}
+
+void TestPublicadorMqtt::estadoRetenidoYConexion()
+{
+    {
+        PublicadorMqtt p(ajustes(), QStringLiteral("este"));
+        for (int t = 20; t <= 30; ++t) {
+            EstadoEstacion e;
+            e.Temperatura = QString::number(t);
+            e.imagen = t % 6 + 1;
+            p.publicarEstado(e);
+        }
+        p.publicarRegistro(registro(1));
+        QTRY_VERIFY(p.conectado());
+        // A subscriber that comes later gets the last state, retained.
+        Suscriptor tarde(*broker, QStringLiteral("tarde"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tarde.mensajes(QStringLiteral("estado")).isEmpty()
+                                     && tarde.mensajes(QStringLiteral("estado"))
+                                                .last()
+                                                .carga.value(QLatin1String("Temperatura"))
+                                            == QStringLiteral("30"),
+                                 10000);
+        const Mensaje estado = tarde.mensajes(QStringLiteral("estado")).last();
+        QVERIFY(estado.retenido);
+        QCOMPARE(estado.carga.value(QLatin1String("descartados")).toInt(-1), 0);
+        QTRY_VERIFY(!tarde.mensajes(QStringLiteral("conexion")).isEmpty());
+        const Mensaje conexion = tarde.mensajes(QStringLiteral("conexion")).first();
+        QVERIFY(conexion.retenido);
+        QCOMPARE(conexion.carga.value(QLatin1String("en_linea")).toBool(false), true);
+        // The report is not retained: a subscriber that came late does not get it.
+        QTest::qWait(300);
+        QVERIFY(tarde.mensajes(QStringLiteral("registro")).isEmpty());
+    }
+}
+
+void TestPublicadorMqtt::colaAcotadaMientrasFaltaElBroker()
+{
+    Suscriptor sub(*broker, QStringLiteral("s2"));
+    QVERIFY(esperarSuscriptor(sub));
+    PublicadorMqtt p(ajustes(20), QStringLiteral("este"));
+    EstadoEstacion e;
+    e.Temperatura = QStringLiteral("21");
+    p.publicarEstado(e);
+    p.publicarRegistro(registro(1));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves(), QList<qint64>{1}, 10000);
+
+    broker->detener();
+    QTRY_VERIFY(!p.conectado());
+    // 50 reports while the broker is away: the queue keeps the newest 20.
+    for (qint64 c = 2; c <= 51; ++c)
+        p.publicarRegistro(registro(c));
+    QCOMPARE(p.descartados(), 30u);
+    QVERIFY(broker->arrancar());
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves().size(), 21, 20000);
+    QCOMPARE(sub.claves(), QList<qint64>{1} + desde(32, 51));
+    // The count is told when the broker is back: in the log and in the state.
+    QTRY_VERIFY(std::any_of(avisosMqtt.begin(), avisosMqtt.end(), [](const QString& t) {
+        return t.contains(QStringLiteral("se descartaron 30 mensajes"));
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!sub.mensajes(QStringLiteral("estado")).isEmpty()
+                                 && sub.mensajes(QStringLiteral("estado"))
+                                            .last()
+                                            .carga.value(QLatin1String("descartados"))
+                                            .toInt()
+                                        == 30,
+                             10000);
+}
+
+void TestPublicadorMqtt::corteSinPerdida()
+{
+    Suscriptor sub(*broker, QStringLiteral("s3"));
+    QVERIFY(esperarSuscriptor(sub));
+    PublicadorMqtt p(ajustes(), QStringLiteral("este"));
+    for (qint64 c = 1; c <= 100; ++c) {
+        p.publicarRegistro(registro(c));
+        // The broker goes away in the middle of the stream, with messages in flight.
+        if (c == 60)
+            broker->detener();
+    }
+    QTest::qWait(500);
+    QVERIFY(broker->arrancar());
+    QTRY_VERIFY_WITH_TIMEOUT(sub.claves().size() >= 100 && sub.claves().last() == 100, 20000);
+    // At least once, in order: a message in flight when the broker went may come twice.
+    QList<qint64> sinRepetir = sub.claves();
+    sinRepetir.erase(std::unique(sinRepetir.begin(), sinRepetir.end()), sinRepetir.end());
+    QCOMPARE(sinRepetir, desde(1, 100));
+    QCOMPARE(p.descartados(), 0u);
+}
+
+void TestPublicadorMqtt::despedidaOrdenada()
+{
+    Suscriptor sub(*broker, QStringLiteral("s4"));
+    QVERIFY(esperarSuscriptor(sub));
+    {
+        PublicadorMqtt p(ajustes(), QStringLiteral("este"));
+        QTRY_VERIFY(p.conectado());
+        for (qint64 c = 1; c <= 300; ++c)
+            p.publicarRegistro(registro(c));
+        // Gone at once: what was queued still goes out, then the off-line mark.
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves(), desde(1, 300), 10000);
+    QTRY_VERIFY(sub.mensajes(QStringLiteral("conexion")).size() >= 2);
+    QCOMPARE(sub.mensajes(QStringLiteral("conexion"))
+                 .last()
+                 .carga.value(QLatin1String("en_linea"))
+                 .toBool(true),
+             false);
+}
+
+QTEST_GUILESS_MAIN(TestPublicadorMqtt)
+#include "test_publicadormqtt.moc"
