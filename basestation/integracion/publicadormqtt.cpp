@@ -79,7 +79,7 @@ QString motivoRechazo(int rc)
     case 4:
         return QStringLiteral("no aceptó el usuario o la contraseña");
     case 5:
-        return QStringLiteral("no autoriza a este cliente");
+        return QStringLiteral("no autoriza a este cliente (revise el usuario y la contraseña)");
     default:
         return QString::fromUtf8(mosquitto_connack_string(rc));
     }
@@ -129,7 +129,9 @@ struct PublicadorMqtt::Hilo {
 
     // Only on the thread below.
     mosquitto* mosq = nullptr;
-    bool enRed = false; // the socket is open
+    bool enRed = false;     // the socket is open
+    bool rechazado = false; // the broker refused this attempt's session
+    bool sesionEnEsteIntento = false;
     int enVuelo = 0;
     int reintentoMs = kReintentoMinMs;
     QString ultimoFallo;
@@ -193,7 +195,15 @@ bool PublicadorMqtt::Hilo::preparar()
     if (ajustes.tls) {
         int rc = MOSQ_ERR_SUCCESS;
         if (ajustes.archivoCA.isEmpty()) {
+            // The system's store. The folder as well: without a CA file or folder
+            // libmosquitto 2.0.11 refuses every reconnect.
+            const QByteArray carpeta
+                = qEnvironmentVariable("SSL_CERT_DIR", QStringLiteral("/etc/ssl/certs"))
+                      .toLocal8Bit();
             rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            if (rc == MOSQ_ERR_SUCCESS)
+                rc = mosquitto_tls_set(mosq, nullptr, carpeta.constData(), nullptr, nullptr,
+                                       nullptr);
         } else {
             const QByteArray ca = ajustes.archivoCA.toLocal8Bit();
             rc = mosquitto_tls_set(mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
@@ -237,10 +247,13 @@ void PublicadorMqtt::Hilo::bucle()
         const int rc = mosquitto_loop(mosq, kVueltaMs, 1);
         if (rc != MOSQ_ERR_SUCCESS) {
             enRed = false;
-            const bool teniaSesion = sesion.exchange(false);
-            if (teniaSesion)
-                anotarFallo(QStringLiteral("se perdió la conexión: ")
+            const bool teniaSesion = std::exchange(sesionEnEsteIntento, false);
+            sesion = false;
+            // After a refusal the broker's close says nothing new.
+            if (!rechazado)
+                anotarFallo((teniaSesion ? QStringLiteral("se perdió la conexión: ") : QString())
                             + motivoConexion(rc, detalleLibreria));
+            detalleLibreria.clear();
             esperar(reintentoMs);
             // A broker that refuses the session is asked again less and less often.
             if (!teniaSesion)
@@ -254,6 +267,7 @@ void PublicadorMqtt::Hilo::bucle()
 void PublicadorMqtt::Hilo::conectar(bool primera)
 {
     detalleLibreria.clear();
+    rechazado = false;
     const QByteArray host = ajustes.servidor.toUtf8();
     const int rc
         = primera ? mosquitto_connect(mosq, host.constData(), ajustes.puerto, ajustes.keepaliveS)
@@ -381,10 +395,12 @@ void PublicadorMqtt::Hilo::alConectar(mosquitto*, void* yo, int rc)
 {
     auto* h = static_cast<Hilo*>(yo);
     if (rc != 0) {
+        h->rechazado = true;
         h->anotarFallo(QStringLiteral("el broker %1").arg(motivoRechazo(rc)));
         return;
     }
     h->reintentoMs = kReintentoMinMs;
+    h->sesionEnEsteIntento = true;
     h->ultimoFallo.clear();
     quint64 descartados = 0;
     {

@@ -87,20 +87,30 @@ function numero(texto) {
   return /^\s*[-+]?\d+(?:[.,]\d*)?\s*$/.test(texto) ? parseFloat(texto.replace(",", ".")) : null;
 }
 
+function etiquetaHora(ms, conSegundos) {
+  const opciones = { hour: "2-digit", minute: "2-digit" };
+  if (conSegundos)
+    opciones.second = "2-digit";
+  return new Date(ms).toLocaleTimeString("es", opciones);
+}
+
 function dibujar() {
   const lienzo = $("lienzo");
   const c = lienzo.getContext("2d");
   const ancho = lienzo.width, alto = lienzo.height;
-  const izq = 48, der = 12, arriba = 12, abajo = 28;
-  const ahora = Date.now(), desde = ahora - HORA_MS;
+  const izq = 48, der = 16, arriba = 12, abajo = 28;
+  const ahora = Date.now();
   for (const ms of puntos.keys())
-    if (ms < desde)
+    if (ms < ahora - HORA_MS)
       puntos.delete(ms);
   const datos = [...puntos.entries()]
     .map(([ms, t]) => [ms, numero(t)])
     .filter(([, v]) => v !== null)
     .sort((a, b) => a[0] - b[0]);
   $("sin-puntos").hidden = datos.length > 0;
+  // The last hour, or less while the station has not been up that long.
+  const desde = datos.length ? Math.max(ahora - HORA_MS, datos[0][0] - 30000) : ahora - HORA_MS;
+  const lapso = ahora - desde;
 
   c.clearRect(0, 0, ancho, alto);
   c.font = "12px 'Liberation Sans', Arial, sans-serif";
@@ -112,7 +122,7 @@ function dibujar() {
   const holgura = (mayor - menor) * 0.1 || 1;
   menor -= holgura;
   mayor += holgura;
-  const x = (ms) => izq + ((ms - desde) / HORA_MS) * (ancho - izq - der);
+  const x = (ms) => izq + ((ms - desde) / lapso) * (ancho - izq - der);
   const y = (v) => arriba + (1 - (v - menor) / (mayor - menor)) * (alto - arriba - abajo);
 
   c.textAlign = "right";
@@ -126,10 +136,10 @@ function dibujar() {
     c.fillText(v.toFixed(1), izq - 6, y(v));
   }
   c.textBaseline = "top";
-  for (let min = 60; min >= 0; min -= 15) {
-    c.textAlign = min === 60 ? "left" : min === 0 ? "right" : "center";
-    c.fillText(min === 0 ? "ahora" : "hace " + min + " min", x(ahora - min * 60000),
-               alto - abajo + 8);
+  for (let i = 0; i <= 4; i++) {
+    const ms = desde + (lapso * i) / 4;
+    c.textAlign = i === 0 ? "left" : i === 4 ? "right" : "center";
+    c.fillText(etiquetaHora(ms, lapso < 10 * 60000), x(ms), alto - abajo + 8);
   }
 
   c.strokeStyle = "#0000ff";
@@ -138,11 +148,13 @@ function dibujar() {
   c.beginPath();
   datos.forEach(([ms, v], i) => (i === 0 ? c.moveTo(x(ms), y(v)) : c.lineTo(x(ms), y(v))));
   c.stroke();
-  if (datos.length === 1) {
-    c.beginPath();
-    c.arc(x(datos[0][0]), y(datos[0][1]), 3, 0, 2 * Math.PI);
-    c.fill();
-  }
+  // Few points: each one shows.
+  if (datos.length <= 120)
+    for (const [ms, v] of datos) {
+      c.beginPath();
+      c.arc(x(ms), y(v), 3, 0, 2 * Math.PI);
+      c.fill();
+    }
 }
 
 function vivo(conectado, texto) {
