@@ -1,5 +1,7 @@
 #include "basestation/integracion/vistaweb.h"
 
+#include <QTimer>
+
 namespace basestation::integracion {
 
 VistaWeb::VistaWeb(const ServidorWeb::Opciones& opciones, QObject* parent)
@@ -30,17 +32,42 @@ VistaWeb::~VistaWeb()
     hilo_.wait();
 }
 
-void VistaWeb::agregarRegistro(const RegistroPublicado& registro)
+void VistaWeb::agregarRegistro(const RegistroPublicado& registro) { guardar(registro, {}); }
+
+void VistaWeb::cambiarEstado(const EstadoEstacion& estado) { guardar({}, estado); }
+
+void VistaWeb::guardar(const std::optional<RegistroPublicado>& registro,
+                       const std::optional<EstadoEstacion>& estado)
 {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        if (registro)
+            registros_.push_back(*registro);
+        if (estado)
+            estado_ = estado;
+        if (std::exchange(pedido_, true))
+            return;
+    }
     QMetaObject::invokeMethod(
-        contexto_, [this, registro] { servidor_->agregarRegistro(registro); },
+        contexto_, [this] { QTimer::singleShot(kJuntarMs, contexto_, [this] { entregar(); }); },
         Qt::QueuedConnection);
 }
 
-void VistaWeb::cambiarEstado(const EstadoEstacion& estado)
+void VistaWeb::entregar()
 {
-    QMetaObject::invokeMethod(
-        contexto_, [this, estado] { servidor_->cambiarEstado(estado); }, Qt::QueuedConnection);
+    std::vector<RegistroPublicado> registros;
+    std::optional<EstadoEstacion> estado;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        registros.swap(registros_);
+        estado.swap(estado_);
+        pedido_ = false;
+    }
+    // The state first: a report's state changed before the report was committed.
+    if (estado)
+        servidor_->cambiarEstado(*estado);
+    for (const RegistroPublicado& r : registros)
+        servidor_->agregarRegistro(r);
 }
 
 } // namespace basestation::integracion

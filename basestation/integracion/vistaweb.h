@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <mutex>
+#include <optional>
+#include <vector>
+
 namespace basestation::integracion {
 
 class VistaWeb : public QObject {
@@ -19,14 +23,30 @@ public:
     void agregarRegistro(const RegistroPublicado& registro);
     void cambiarEstado(const EstadoEstacion& estado);
 
+    // What comes within this time is handed over together: each wake of the
+    // server's thread polls every client's socket.
+    static constexpr int kJuntarMs = 20;
+
 signals:
     void escuchando(quint16 puerto);
     void fallo(const QString& motivo);
 
 private:
+    // On the caller's thread: keeps it for the next hand-over, and asks for one
+    // when nothing was waiting.
+    void guardar(const std::optional<RegistroPublicado>& registro,
+                 const std::optional<EstadoEstacion>& estado);
+    // On the server's thread.
+    void entregar();
+
     QThread hilo_;
     QObject* contexto_; // lives on hilo_; the server is made, fed and destroyed there
     ServidorWeb* servidor_ = nullptr;
+
+    std::mutex m_;
+    std::vector<RegistroPublicado> registros_;
+    std::optional<EstadoEstacion> estado_;
+    bool pedido_ = false;
 };
 
 } // namespace basestation::integracion
