@@ -322,8 +322,9 @@ def web_http(c):
         estado, cab))
     c.comprobar(cab["cache-control"] == "no-store", "caché: %r" % cab)
     c.comprobar(cab["content-security-policy"].startswith("default-src 'none'"), repr(cab))
-    inicial = json.loads(cuerpo)
-    c.comprobar(inicial["estado"]["escucha"]["estado"] == "conectado", repr(inicial))
+    e.esperar(lambda: json.loads(s.pedir(p, "/api/estado", cabeceras=bearer())[2])["estado"][
+        "escucha"] == {"estado": "conectado", "detalle": "127.0.0.1"}, 2,
+        que="el endpoint dice que el cliente TCP está conectado")
     for metodo in ("POST", "PUT", "DELETE"):
         c.comprobar(s.pedir(p, "/api/estado", metodo, bearer())[0] == 405, metodo)
     estado, cab, _ = s.pedir(p, "/?token=" + urllib.parse.quote(TOKEN))
