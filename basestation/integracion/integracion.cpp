@@ -2,7 +2,8 @@
 #include "basestation/integracion/publicadormqtt.h"
 #include "basestation/integracion/vistaweb.h"
 
-#include "basestation/records/almacen.h"
+#include "basestation/records/core/almacen.h"
+#include "basestation/records/enlace.h"
 #include "basestation/serial/ventanaestacion.h"
 #include "shell/avisos.h"
 
