@@ -185,8 +185,7 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
             picGraficos->resize(imagen.size() + QSize(borde, borde));
         }
     }
-    emit lecturaMostrada(cboLista->currentText(), cboAlarma->currentText(), lblTemperatura->text(),
-                         lectura.Imagen);
+    emit lecturaMostrada(textoLista(), textoAlarma(), textoTemperatura(), lectura.Imagen);
 }
 
 void VentanaEstacion::cambiarEnlace(EstadoEnlace estado, const QString& detalle)

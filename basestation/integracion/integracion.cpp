@@ -2,9 +2,9 @@
 #include "basestation/integracion/publicadormqtt.h"
 #include "basestation/integracion/vistaweb.h"
 
+#include "basestation/estacion/ventanaestacion.h"
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/enlace.h"
-#include "basestation/serial/ventanaestacion.h"
 #include "shell/avisos.h"
 
 #include <QDateTime>

@@ -7,7 +7,10 @@
 #include "basestation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/red.h"
+#include "tests/common/ventanasprueba.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -27,13 +29,6 @@ using basestation::frmInternet;
 using namespace basestation::integracion;
 
 namespace {
-
-quint16 puertoLibre()
-{
-    QTcpServer libre;
-    libre.listen(QHostAddress::LocalHost, 0);
-    return libre.serverPort();
-}
 
 struct Fila {
     qint64 id;
@@ -84,9 +79,8 @@ private:
     QJsonObject ultimoEstado() const;
     QList<QJsonObject> registrosEmpujados() const;
 
-    QTemporaryDir dir;
+    pruebas::ArchivosDePrueba archivos;
     QString ruta;
-    int prueba = 0;
     quint16 puerto = 0;
     pruebas::AvisosGrabados* avisos = nullptr;
     std::unique_ptr<Integracion> integracion;
@@ -97,15 +91,14 @@ private:
 
 void TestIntegracion::initTestCase()
 {
-    QVERIFY(dir.isValid());
+    QVERIFY(archivos.valido());
     shell::prepararAplicacion(*qApp, "basestation");
 }
 
 void TestIntegracion::init()
 {
-    ruta = dir.filePath(QStringLiteral("registros%1.mdb").arg(++prueba));
-    qputenv("BASESTATION_DB", ruta.toLocal8Bit());
-    puerto = puertoLibre();
+    ruta = archivos.nuevo();
+    puerto = pruebas::puertoLibre();
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
     avisos = new pruebas::AvisosGrabados;
     recibidos.clear();
@@ -114,7 +107,7 @@ void TestIntegracion::init()
 void TestIntegracion::cleanup()
 {
     ws.reset();
-    shell::Ventanas::instancia().reiniciar();
+    pruebas::cerrarVentanas();
     w = nullptr;
     integracion.reset();
     delete avisos;
@@ -130,7 +123,7 @@ void TestIntegracion::arrancar(bool conMqtt)
     if (conMqtt) {
         AjustesMqtt m;
         m.servidor = QStringLiteral("127.0.0.1");
-        m.puerto = puertoLibre(); // nothing listens there
+        m.puerto = pruebas::puertoLibre(); // nothing listens there
         m.prefijo = QStringLiteral("p");
         m.capacidadCola = 5;
         a.mqtt = m;
@@ -274,7 +267,7 @@ void TestIntegracion::brokerAusenteNoFrenaElRegistro()
     // what waits for the broker is bounded and the rest is counted.
     for (int i = 1; i <= 30; ++i) {
         c->write(QByteArrayLiteral("Mo1aM") + QByteArray::number(10 + i));
-        QTRY_COMPARE_WITH_TIMEOUT(filas(ruta).size(), i, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(pruebas::contarEnArchivo(ruta), qint64(i), 2000);
     }
     QVERIFY(!integracion->publicador()->conectado());
     QVERIFY(integracion->publicador()->descartados() >= 25);

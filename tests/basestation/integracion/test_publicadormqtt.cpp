@@ -3,12 +3,12 @@
 // and the orderly goodbye. The real program's part is in tests/integracion.
 
 #include "basestation/integracion/publicadormqtt.h"
+#include "tests/common/red.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,10 +32,7 @@ class Broker {
 public:
     explicit Broker(const QString& carpeta) : carpeta_(carpeta)
     {
-        QTcpServer libre;
-        libre.listen(QHostAddress::LocalHost, 0);
-        puerto = libre.serverPort();
-        libre.close();
+        puerto = pruebas::puertoLibre();
         QFile conf(carpeta_ + QStringLiteral("/mosquitto.conf"));
         if (!conf.open(QIODevice::WriteOnly))
             qFatal("no se puede escribir la configuración de mosquitto");
