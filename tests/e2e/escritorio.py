@@ -507,6 +507,18 @@ def carpeta_artefactos(nombre):
     return ruta
 
 
+def correr(casos, nuevo_caso, programa):
+    """The main of a suite of cases: the case named on the command line, in a
+    fresh nuevo_caso(name) that holds what the case starts."""
+    if len(sys.argv) != 2 or sys.argv[1] not in casos:
+        print("uso: %s %s" % (programa, " | ".join(casos)), file=sys.stderr)
+        sys.exit(2)
+    inicio = time.monotonic()
+    with nuevo_caso(sys.argv[1]) as c:
+        casos[sys.argv[1]](c)
+    paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
+
+
 def fallar(texto):
     print("FALLO: " + texto, file=sys.stderr, flush=True)
     sys.exit(1)

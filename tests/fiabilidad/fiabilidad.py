@@ -368,13 +368,7 @@ CASOS = {f.__name__: f for f in (matar, bloques_tcp, bloques_pty, clientes, cicl
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
-        print("uso: fiabilidad.py " + " | ".join(CASOS), file=sys.stderr)
-        sys.exit(2)
-    inicio = time.monotonic()
-    with Caso(sys.argv[1]) as c:
-        CASOS[sys.argv[1]](c)
-    e.paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
+    e.correr(CASOS, Caso, "fiabilidad.py")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ Every wait is bounded; only the processes started here are ended, by id."""
 import datetime
 import json
 import os
-import signal
 import sqlite3
 import sys
 import time
@@ -440,13 +439,7 @@ CASOS = {f.__name__: f for f in (mqtt_registros, mqtt_tls, mqtt_voluntad, mqtt_c
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
-        print("uso: integracion.py " + " | ".join(CASOS), file=sys.stderr)
-        sys.exit(2)
-    inicio = time.monotonic()
-    with Caso(sys.argv[1]) as c:
-        CASOS[sys.argv[1]](c)
-    e.paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
+    e.correr(CASOS, Caso, "integracion.py")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ import hashlib
 import http.client
 import json
 import os
-import queue
 import select
 import signal
 import socket
