@@ -102,6 +102,7 @@ struct PublicadorMqtt::Hilo {
     QByteArray cargaEstado(const EstadoEstacion& estado) const;
     QByteArray cargaConexion(bool enLinea) const;
     void anotarFallo(const QString& texto);
+    void fallaSinRemedio(const QString& texto);
 
     static void alConectar(mosquitto*, void* yo, int rc);
     static void alDesconectar(mosquitto*, void* yo, int rc);
@@ -173,7 +174,7 @@ bool PublicadorMqtt::Hilo::preparar()
     // Not a clean session: the broker keeps it across reconnects, and so do we.
     mosq = mosquitto_new(id.constData(), false, this);
     if (!mosq) {
-        anotarFallo(QStringLiteral("la biblioteca MQTT no pudo crear el cliente"));
+        fallaSinRemedio(QStringLiteral("la biblioteca MQTT no pudo crear el cliente"));
         return false;
     }
     mosquitto_connect_callback_set(mosq, alConectar);
@@ -209,11 +210,11 @@ bool PublicadorMqtt::Hilo::preparar()
             rc = mosquitto_tls_set(mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         }
         if (rc != MOSQ_ERR_SUCCESS) {
-            anotarFallo(QStringLiteral("no se pudo preparar TLS con %1 (%2)")
-                            .arg(ajustes.archivoCA.isEmpty()
-                                     ? QStringLiteral("los certificados del sistema")
-                                     : ajustes.archivoCA,
-                                 QString::fromUtf8(mosquitto_strerror(rc))));
+            fallaSinRemedio(QStringLiteral("no se pudo preparar TLS con %1 (%2)")
+                                .arg(ajustes.archivoCA.isEmpty()
+                                         ? QStringLiteral("los certificados del sistema")
+                                         : ajustes.archivoCA,
+                                     QString::fromUtf8(mosquitto_strerror(rc))));
             return false;
         }
     }
@@ -286,6 +287,12 @@ void PublicadorMqtt::Hilo::esperar(int ms)
 {
     std::unique_lock<std::mutex> l(m);
     despertar.wait_for(l, std::chrono::milliseconds(ms), [this] { return parar; });
+}
+
+void PublicadorMqtt::Hilo::fallaSinRemedio(const QString& texto)
+{
+    qCWarning(lcMqtt).noquote() << QStringLiteral("Broker MQTT %1: %2. No se publicará nada.")
+                                       .arg(ajustes.descripcion(), texto);
 }
 
 void PublicadorMqtt::Hilo::anotarFallo(const QString& texto)
