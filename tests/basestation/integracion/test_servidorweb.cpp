@@ -557,12 +557,15 @@ void TestServidorWeb::clienteQueNoLee()
     QTRY_COMPARE(s->clientes(), 1);
     std::unique_ptr<Cliente> lector = conectar();
     QTRY_COMPARE(s->clientes(), 2);
-    // Big reports, pushed until the silent one holds more than the bound.
+    QCOMPARE(lector->tipo(0), QStringLiteral("inicio"));
+    // Big reports, a push of them at a time, each read whole by the reader before
+    // the next, until the silent one holds more than the bound.
     const QString grande(60 * 1024, u'9');
     for (int tanda = 0; tanda < 40 && s->clientes() == 2; ++tanda) {
         for (int i = 0; i < 50; ++i)
             s->agregarRegistro(registro(tanda * 50 + i, grande));
-        QTest::qWait(ServidorWeb::kIntervaloMs + 20);
+        QTRY_VERIFY_WITH_TIMEOUT(lector->recibidos.size() == tanda + 2, 20000);
+        QTest::qWait(ServidorWeb::kIntervaloMs);
     }
     QCOMPARE(s->clientes(), 1);
     QVERIFY(lector->ws->isValid());
