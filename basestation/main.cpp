@@ -64,7 +64,22 @@ const shell::LineaDeOrdenes kOrdenes{
      {QStringLiteral("puerto"), QStringLiteral("PUERTO"),
       QStringLiteral("Puerto TCP en que escucha la ventana Internet, 1007 si no se da (igual "
                      "que BASESTATION_PORT)."),
-      "BASESTATION_PORT"}}};
+      "BASESTATION_PORT"},
+     // The broker's password and the web view's token are not options: a command
+     // line is visible to every user of the machine.
+     {QStringLiteral("mqtt"), QStringLiteral("URL"),
+      QStringLiteral("Broker MQTT en que publicar, mqtt://[usuario@]servidor[:puerto]/prefijo o "
+                     "mqtts://... (igual que BASESTATION_MQTT; la contraseña, en "
+                     "BASESTATION_MQTT_PASSWORD_FILE)."),
+      "BASESTATION_MQTT"},
+     {QStringLiteral("nombre"), QStringLiteral("NOMBRE"),
+      QStringLiteral("Nombre de la estación en MQTT y en la vista web, el del equipo si no se da "
+                     "(igual que BASESTATION_NAME)."),
+      "BASESTATION_NAME"},
+     {QStringLiteral("web"), QStringLiteral("DIRECCION:PUERTO"),
+      QStringLiteral("Sirve la vista web de solo lectura, por ejemplo 0.0.0.0:8080 (igual que "
+                     "BASESTATION_WEB; el token, en BASESTATION_WEB_TOKEN_FILE)."),
+      "BASESTATION_WEB"}}};
 
 int main(int argc, char* argv[])
 {
