@@ -14,7 +14,9 @@ Every wait is bounded; only the processes started here are ended, by id."""
 import datetime
 import json
 import os
+import shutil
 import sqlite3
+import subprocess
 import sys
 import time
 import urllib.parse
@@ -67,8 +69,9 @@ class Caso:
         e.borrar_carpeta(self.carpeta)
         return False
 
-    def base(self, nombre="base", **variables):
+    def base(self, nombre="base", entorno=None, **variables):
         extra = {"BASESTATION_" + k: v for k, v in variables.items()}
+        extra.update(entorno or {})
         b = Base(self.procesos, self.x, self.carpeta, nombre, extra)
         b.ventana = b.abrir("internet")
         e.esperar(b.escuchando, 10, que="basestation escucha")
@@ -182,14 +185,29 @@ def mqtt_registros(c):
                 "estados: %r" % temperaturas)
     c.comprobar(clave not in log(base) and urllib.parse.quote(clave, safe="") not in log(base),
                 "la contraseña aparece en el registro")
+    with open(sub.salida, "rb") as f:
+        c.comprobar(clave.encode() not in f.read(), "la contraseña aparece en un mensaje")
+
+
+def almacen_del_sistema(c, ca):
+    """A certificate folder as the system's, holding the throw-away CA (OpenSSL
+    finds a CA in a folder by its subject's hash)."""
+    carpeta = os.path.join(c.carpeta, "certificados")
+    os.mkdir(carpeta)
+    huella = subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", ca.ca], check=True,
+                            timeout=30, capture_output=True, text=True).stdout.strip()
+    shutil.copy(ca.ca, os.path.join(carpeta, huella + ".0"))
+    return carpeta
 
 
 # mqtts: without the CA the system's store refuses the throw-away certificate and
-# nothing is published; with BASESTATION_MQTT_CA every row arrives.
+# nothing is published; with BASESTATION_MQTT_CA every row arrives; and so it does
+# with the CA in the system's store, also after the broker went and came back.
 def mqtt_tls(c):
     ca = s.Autoridad(c.carpeta)
     broker = s.Broker(c.procesos, c.carpeta, tls=ca)
-    sub = s.Suscriptor(c.procesos, c.carpeta, broker, "planta/#", host="localhost", cafile=ca.ca)
+    sub = s.Suscriptor(c.procesos, c.carpeta, broker, "planta/#", host="localhost", cafile=ca.ca,
+                       sesion="suscriptor-tls")
     url = url_mqtt(broker, "planta", esquema="mqtts", host="localhost")
 
     sin_ca = c.base("sin-ca", MQTT=url, NAME="sin-ca")
@@ -205,6 +223,20 @@ def mqtt_tls(c):
     for (_, _, r), fila in zip(mensajes, filas_con_clave(base.db)):
         c.comprobar(registro_igual_a_fila(r, fila), "mensaje %r para la fila %r" % (r, fila))
     c.comprobar(not sub.mensajes("planta/sin-ca/registro"), "publicó sin verificar el broker")
+    c.procesos.terminar(base.proceso)
+
+    sistema = c.base("sistema", entorno={"SSL_CERT_DIR": almacen_del_sistema(c, ca)}, MQTT=url,
+                     NAME="sistema")
+    enviar(sistema, b"A27")
+    sub.esperar(1, "planta/sistema/registro")
+    broker.detener()
+    enviar(sistema, b"A28")
+    broker.arrancar()
+    mensajes = sub.esperar(2, "planta/sistema/registro", segundos=20)
+    c.comprobar([m[2]["Temperatura"] for m in mensajes] == ["27", "28"],
+                "con el almacén del sistema: %r" % (mensajes,))
+    c.comprobar(log(sistema).count("Conectado con el broker") == 2,
+                "no volvió a conectar:\n" + log(sistema))
 
 
 # The last will marks the station off line after kill -9; an orderly exit marks

@@ -97,7 +97,15 @@ function etiquetaHora(ms, conSegundos) {
 function dibujar() {
   const lienzo = $("lienzo");
   const c = lienzo.getContext("2d");
-  const ancho = lienzo.width, alto = lienzo.height;
+  // As wide as its card, sharp on a high-density screen.
+  const ancho = lienzo.clientWidth || lienzo.width, alto = lienzo.clientHeight || lienzo.height;
+  const densidad = window.devicePixelRatio || 1;
+  const pixelesAncho = Math.round(ancho * densidad), pixelesAlto = Math.round(alto * densidad);
+  if (lienzo.width !== pixelesAncho || lienzo.height !== pixelesAlto) {
+    lienzo.width = pixelesAncho;
+    lienzo.height = pixelesAlto;
+  }
+  c.setTransform(densidad, 0, 0, densidad, 0, 0);
   const izq = 48, der = 16, arriba = 12, abajo = 28;
   const ahora = Date.now();
   for (const ms of puntos.keys())
@@ -203,4 +211,5 @@ document.addEventListener("DOMContentLoaded", () => {
   conectar();
   // The hour slides on even when nothing arrives.
   setInterval(dibujar, 30000);
+  window.addEventListener("resize", dibujar);
 });
