@@ -16,6 +16,8 @@ std::function<QDateTime()>& relojInstalado()
 // The C locale has no regional forms of its own: the program is Spanish.
 bool sinRegion() { return QLocale::system().language() == QLocale::C; }
 
+} // namespace
+
 QString formatoHora()
 {
     if (sinRegion())
@@ -36,8 +38,6 @@ QString formatoFecha()
         f.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
     return f;
 }
-
-} // namespace
 
 QDateTime ahora() { return relojInstalado() ? relojInstalado()() : QDateTime::currentDateTime(); }
 

@@ -17,6 +17,9 @@ QString textoHora(const QTime& hora);
 QString textoFecha(const QDate& fecha);
 QString horaActual();
 QString fechaActual();
+// The formats (QLocale's notation) of those two texts.
+QString formatoHora();
+QString formatoFecha();
 // Reads a short date text back; an invalid date when it is none.
 QDate leerFecha(const QString& texto);
 
