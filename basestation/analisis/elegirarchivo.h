@@ -1,0 +1,25 @@
+#pragma once
+// The dialog that asks where to save a file. Tests install their own answer.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace basestation {
+
+using ElegirArchivo = std::function<QString(QWidget* padre, const QString& titulo,
+                                            const QString& propuesto, const QString& filtros)>;
+
+// Installs a replacement; an empty function restores the real dialog.
+void instalarElegirArchivo(ElegirArchivo elegir);
+
+// The chosen path, or an empty text when the operator cancelled.
+QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& propuesto,
+                             const QString& filtros);
+
+// Where a proposed file name goes: the documents folder, or the home folder.
+QString carpetaPropuesta();
+
+} // namespace basestation

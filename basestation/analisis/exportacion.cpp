@@ -1,0 +1,132 @@
+#include "basestation/analisis/exportacion.h"
+#include "basestation/analisis/consultaregistros.h"
+#include "basestation/analisis/elegirarchivo.h"
+#include "basestation/analisis/escritorcsv.h"
+#include "basestation/analisis/indiceregistros.h"
+
+#include "shell/avisos.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+namespace basestation {
+
+namespace {
+
+constexpr qsizetype kBloque = 1 << 20;
+
+const QString kTitulo = QStringLiteral("Exportar");
+
+bool vaciar(EscritorCsv& csv, QIODevice& destino)
+{
+    QByteArray& b = csv.bufer();
+    const bool bien = destino.write(b) == b.size();
+    b.clear();
+    return bien;
+}
+
+} // namespace
+
+ResultadoExportacion escribirCsv(ConsultaRegistros& consulta, const FiltroRegistros& filtro,
+                                 std::optional<qint64> hastaId, QIODevice& destino,
+                                 const std::function<bool(qint64)>& seguir)
+{
+    ResultadoExportacion r;
+    if (!consulta.empezar(filtro, hastaId)) {
+        r.error = consulta.error();
+        return r;
+    }
+    const int columnas = int(consulta.columnas().size());
+    EscritorCsv csv;
+    csv.empezar(consulta.columnas());
+    while (consulta.siguiente()) {
+        for (int c = 0; c < columnas; ++c) {
+            const std::string_view campo = consulta.campo(c);
+            csv.campo(QByteArrayView(campo.data(), qsizetype(campo.size())));
+        }
+        csv.terminarFila();
+        ++r.filas;
+        if (csv.bufer().size() >= kBloque && !vaciar(csv, destino)) {
+            consulta.terminar();
+            r.error = destino.errorString();
+            return r;
+        }
+        if (r.filas % kFilasPorAvance == 0 && seguir && !seguir(r.filas)) {
+            consulta.terminar();
+            r.cancelada = true;
+            return r;
+        }
+    }
+    if (!consulta.error().isEmpty()) {
+        r.error = consulta.error();
+        return r;
+    }
+    if (!vaciar(csv, destino)) {
+        r.error = destino.errorString();
+        return r;
+    }
+    r.bien = true;
+    return r;
+}
+
+void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegistros& filtro,
+                       std::optional<qint64> hastaId, qint64 total)
+{
+    QString ruta
+        = elegirArchivoGuardar(padre, QStringLiteral("Exportar registros"),
+                               QDir(carpetaPropuesta()).filePath(QStringLiteral("registros.csv")),
+                               QStringLiteral("Archivos CSV (*.csv);;Todos los archivos (*)"));
+    if (ruta.isEmpty())
+        return;
+    if (QFileInfo(ruta).suffix().isEmpty())
+        ruta += QStringLiteral(".csv");
+    const QString nombre = QDir::toNativeSeparators(ruta);
+
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly)) {
+        shell::mensaje(padre,
+                       QStringLiteral("No se pudo crear el archivo\n%1\n\nMotivo: %2.")
+                           .arg(nombre, archivo.errorString()),
+                       shell::Icono::Advertencia, kTitulo);
+        return;
+    }
+    QProgressDialog progreso(QStringLiteral("Exportando registros..."), QStringLiteral("Cancelar"),
+                             0, int(std::min<qint64>(total, INT_MAX)), padre);
+    progreso.setObjectName(QStringLiteral("prgExportar"));
+    progreso.setWindowTitle(kTitulo);
+    progreso.setWindowModality(Qt::WindowModal);
+    // Shown only when the export lasts.
+    progreso.setMinimumDuration(500);
+    progreso.setAutoReset(false);
+    progreso.setAutoClose(false);
+    progreso.setValue(0);
+    // The index is up to date for the instant and temperature conditions.
+    indice.sincronizar();
+    ConsultaRegistros consulta(indice);
+    const ResultadoExportacion r
+        = escribirCsv(consulta, filtro, hastaId, archivo, [&progreso](qint64 hechas) {
+              progreso.setValue(int(std::min<qint64>(hechas, progreso.maximum())));
+              return !progreso.wasCanceled();
+          });
+    progreso.close();
+    if (r.cancelada) {
+        // Nothing of it reaches the chosen name.
+        archivo.cancelWriting();
+        return;
+    }
+    if (!r.bien || !archivo.commit()) {
+        archivo.cancelWriting();
+        shell::mensaje(padre,
+                       QStringLiteral("No se pudo exportar al archivo\n%1\n\nMotivo: %2.")
+                           .arg(nombre, r.error.isEmpty() ? archivo.errorString() : r.error),
+                       shell::Icono::Advertencia, kTitulo);
+        return;
+    }
+    shell::mensaje(
+        padre, QStringLiteral("Se exportaron %1 registros al archivo\n%2").arg(r.filas).arg(nombre),
+        shell::Icono::Ninguno, kTitulo);
+}
+
+} // namespace basestation

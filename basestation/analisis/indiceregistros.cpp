@@ -1,0 +1,380 @@
+#include "basestation/analisis/indiceregistros.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace basestation {
+
+namespace {
+
+constexpr const char* kColumnas = "SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora "
+                                  "FROM Registros ";
+// A reader waits on the log's recovery after a crash, never on a writer.
+constexpr int kEsperaLecturaMs = 2000;
+constexpr qint64 kFilasPorHilo = 100000;
+
+std::atomic<int> hilosFijados{0};
+
+QHash<QString, IndiceRegistros*>& indices()
+{
+    static QHash<QString, IndiceRegistros*> todos;
+    return todos;
+}
+
+QString clave(const QString& ruta) { return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath()); }
+
+std::string_view texto(sqlite3_stmt* s, int columna)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, columna));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(s, columna))) : std::string_view();
+}
+
+// The five texts of the row at columns 1..5 of s.
+FilaLeida leerFila(LectorFilas& lector, sqlite3_stmt* s)
+{
+    return lector.leer(texto(s, 1), texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5));
+}
+
+// FNV-1a over the five texts: tells whether the row behind an id is still the one read.
+quint64 firmaFila(sqlite3_stmt* s)
+{
+    quint64 h = 14695981039346656037ull;
+    for (int c = 1; c <= 5; ++c) {
+        const std::string_view t = texto(s, c);
+        for (char b : t)
+            h = (h ^ static_cast<unsigned char>(b)) * 1099511628211ull;
+        h = (h ^ quint64(t.size() + 0x100)) * 1099511628211ull;
+    }
+    return h;
+}
+
+sqlite3* abrirLectura(const QByteArray& archivo, QString* error)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(archivo.constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kEsperaLecturaMs);
+    return db;
+}
+
+bool sinTabla(sqlite3* db)
+{
+    return std::string_view(sqlite3_errmsg(db)).find("no such table") != std::string_view::npos;
+}
+
+struct Trozo {
+    std::vector<qint64> ids;
+    std::vector<FilaLeida> filas;
+    QString error;
+};
+
+// Rows desde..hasta of the file, through a connection of this thread's own.
+void leerTrozo(const QByteArray& archivo, qint64 desde, qint64 hasta, LectorFilas lector,
+               Trozo* trozo)
+{
+    sqlite3* db = abrirLectura(archivo, &trozo->error);
+    if (!db)
+        return;
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = std::string(kColumnas) + "WHERE rowid BETWEEN ? AND ? ORDER BY rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        trozo->ids.reserve(size_t(hasta - desde + 1));
+        trozo->filas.reserve(size_t(hasta - desde + 1));
+        sqlite3_bind_int64(s, 1, desde);
+        sqlite3_bind_int64(s, 2, hasta);
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            trozo->ids.push_back(sqlite3_column_int64(s, 0));
+            trozo->filas.push_back(leerFila(lector, s));
+        }
+        if (rc != SQLITE_DONE)
+            trozo->error = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        trozo->error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+IndiceRegistros* IndiceRegistros::tomar(const QString& ruta)
+{
+    IndiceRegistros*& indice = indices()[clave(ruta)];
+    if (!indice)
+        indice = new IndiceRegistros(clave(ruta));
+    ++indice->usuarios_;
+    return indice;
+}
+
+void IndiceRegistros::soltar()
+{
+    if (--usuarios_ > 0)
+        return;
+    if (indices().value(ruta_) == this)
+        indices().remove(ruta_);
+    deleteLater();
+}
+
+void IndiceRegistros::fijarHilos(int hilos) { hilosFijados = hilos; }
+
+IndiceRegistros::IndiceRegistros(const QString& ruta, QObject* parent)
+    : QObject(parent), ruta_(ruta), lector_(LectorFilas::delSistema())
+{ }
+
+IndiceRegistros::~IndiceRegistros()
+{
+    if (indices().value(ruta_) == this)
+        indices().remove(ruta_);
+    cerrar();
+}
+
+void IndiceRegistros::fallar(const QString& motivo)
+{
+    error_ = QStringLiteral("No se pudo leer el archivo de registros %1: %2.")
+                 .arg(QDir::toNativeSeparators(ruta_), motivo);
+}
+
+bool IndiceRegistros::abrir()
+{
+    if (db_)
+        return true;
+    if (!QFileInfo::exists(ruta_)) {
+        fallar(QStringLiteral("el archivo no existe"));
+        return false;
+    }
+    QString motivo;
+    db_ = abrirLectura(QFile::encodeName(ruta_), &motivo);
+    if (!db_)
+        fallar(motivo);
+    return db_ != nullptr;
+}
+
+void IndiceRegistros::cerrar()
+{
+    sqlite3_finalize(nuevas_);
+    sqlite3_finalize(fila_);
+    nuevas_ = fila_ = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+qint64 IndiceRegistros::consultarEntero(const char* sql, bool* bien)
+{
+    sqlite3_stmt* s = nullptr;
+    qint64 valor = 0;
+    *bien = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW;
+    if (*bien)
+        valor = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return valor;
+}
+
+bool IndiceRegistros::cargar()
+{
+    if (!abrir())
+        return false;
+    bool bien = false;
+    // Before the read: whatever is committed after it shows in the next look.
+    versionDatos_ = versionContada_ = consultarEntero("PRAGMA data_version", &bien);
+    sqlite3_stmt* s = nullptr;
+    qint64 menor = 0, mayor = -1;
+    // Each in a query of its own: together in one they walk the whole table.
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT (SELECT min(rowid) FROM Registros), "
+                           "(SELECT max(rowid) FROM Registros)",
+                           -1, &s, nullptr)
+        == SQLITE_OK) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            menor = sqlite3_column_int64(s, 0);
+            mayor = sqlite3_column_int64(s, 1);
+        } else if (rc != SQLITE_ROW) {
+            fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+            sqlite3_finalize(s);
+            return false;
+        }
+    } else if (!sinTabla(db_)) {
+        // No table yet is an empty log: the store makes the table with the first row.
+        fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+        sqlite3_finalize(s);
+        return false;
+    }
+    sqlite3_finalize(s);
+
+    // A large file is read by several threads at once, each a run of ids.
+    const qint64 span = mayor - menor + 1;
+    int hilos = hilosFijados > 0
+                    ? hilosFijados.load()
+                    : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
+    hilos = int(std::clamp<qint64>((span + kFilasPorHilo - 1) / kFilasPorHilo, 1, hilos));
+    std::vector<Trozo> trozos(size_t(span > 0 ? hilos : 0));
+    std::vector<std::thread> trabajos;
+    const QByteArray archivo = QFile::encodeName(ruta_);
+    for (int h = 0; h < int(trozos.size()); ++h) {
+        const qint64 desde = menor + span * h / hilos;
+        const qint64 hasta = menor + span * (h + 1) / hilos - 1;
+        if (h + 1 < int(trozos.size()))
+            trabajos.emplace_back(leerTrozo, archivo, desde, hasta, lector_, &trozos[size_t(h)]);
+        else
+            leerTrozo(archivo, desde, hasta, lector_, &trozos[size_t(h)]);
+    }
+    for (std::thread& t : trabajos)
+        t.join();
+
+    size_t total = 0;
+    for (const Trozo& t : trozos) {
+        if (!t.error.isEmpty()) {
+            fallar(t.error);
+            return false;
+        }
+        total += t.ids.size();
+    }
+    TablaInstantes nueva;
+    nueva.empezarCarga(total);
+    // In append order: the date's day count follows the rows one after another.
+    for (const Trozo& t : trozos)
+        for (size_t i = 0; i < t.ids.size(); ++i)
+            nueva.agregar(t.ids[i], t.filas[i]);
+    nueva.terminarCarga();
+
+    tabla_ = std::move(nueva);
+    const std::optional<quint64> firma = firmaDe(tabla_.ultimoId());
+    firmaUltima_ = firma.value_or(0);
+    cargado_ = true;
+    ++lecturas_;
+    error_.clear();
+    emit cambiado();
+    return true;
+}
+
+std::optional<quint64> IndiceRegistros::firmaDe(qint64 id)
+{
+    if (!db_)
+        return std::nullopt;
+    if (!fila_) {
+        const std::string sql = std::string(kColumnas) + "WHERE rowid = ?";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &fila_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(fila_);
+            fila_ = nullptr;
+            return std::nullopt;
+        }
+    }
+    sqlite3_bind_int64(fila_, 1, id);
+    std::optional<quint64> firma;
+    if (sqlite3_step(fila_) == SQLITE_ROW)
+        firma = firmaFila(fila_);
+    // Reset at once: a statement left running would hold its read open.
+    sqlite3_reset(fila_);
+    return firma;
+}
+
+bool IndiceRegistros::leerNuevas()
+{
+    if (!abrir())
+        return false;
+    if (!nuevas_) {
+        const std::string sql = std::string(kColumnas) + "WHERE rowid > ? ORDER BY rowid";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &nuevas_, nullptr) != SQLITE_OK) {
+            const bool vacia = sinTabla(db_);
+            if (!vacia)
+                fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+            sqlite3_finalize(nuevas_);
+            nuevas_ = nullptr;
+            return vacia;
+        }
+    }
+    sqlite3_bind_int64(nuevas_, 1, tabla_.ultimoId());
+    int rc = SQLITE_OK;
+    bool alguna = false;
+    while ((rc = sqlite3_step(nuevas_)) == SQLITE_ROW) {
+        tabla_.agregar(sqlite3_column_int64(nuevas_, 0), leerFila(lector_, nuevas_));
+        firmaUltima_ = firmaFila(nuevas_);
+        alguna = true;
+    }
+    const bool bien = rc == SQLITE_DONE;
+    if (!bien)
+        fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+    sqlite3_reset(nuevas_);
+    if (alguna)
+        emit cambiado();
+    return bien;
+}
+
+bool IndiceRegistros::sincronizar(bool completo)
+{
+    if (!cargado_)
+        return cargar();
+    if (!abrir())
+        return false;
+    bool bien = false;
+    const qint64 version = consultarEntero("PRAGMA data_version", &bien);
+    if (bien && version == versionDatos_ && (!completo || version == versionContada_))
+        return true;
+    // One snapshot for the looks below: a row committed between them would
+    // make the count disagree with the rows read.
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    const int estado = revisar(completo);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (estado < 0)
+        return cargar();
+    versionDatos_ = version;
+    if (completo && estado > 0)
+        versionContada_ = version;
+    return estado > 0;
+}
+
+// 1: up to date; 0: a read failed; -1: rows went missing, the file is to be read again.
+int IndiceRegistros::revisar(bool completo)
+{
+    bool bien = false;
+    const qint64 mayor = consultarEntero("SELECT max(rowid) FROM Registros", &bien);
+    // The last row read is gone, or another row has taken its id.
+    if (tabla_.filas() > 0
+        && (mayor < tabla_.ultimoId() || firmaDe(tabla_.ultimoId()) != firmaUltima_))
+        return -1;
+    if (!leerNuevas())
+        return 0;
+    if (completo) {
+        const qint64 cuenta = consultarEntero("SELECT count(*) FROM Registros", &bien);
+        if (bien && cuenta != qint64(tabla_.filas()))
+            return -1;
+    }
+    return 1;
+}
+
+void IndiceRegistros::filaAgregada(qint64 id)
+{
+    if (cargado_ && id > tabla_.ultimoId())
+        leerNuevas();
+}
+
+void IndiceRegistros::filaBorrada(qint64 id)
+{
+    if (!cargado_)
+        return;
+    const bool ultima = id == tabla_.ultimoId();
+    if (!tabla_.quitar(id))
+        return;
+    if (ultima)
+        firmaUltima_ = firmaDe(tabla_.ultimoId()).value_or(0);
+    emit cambiado();
+}
+
+} // namespace basestation
