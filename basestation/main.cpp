@@ -1,3 +1,4 @@
+#include "basestation/analisis/grafico/frmgrafico.h"
 #include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/frmregistros.h"
@@ -42,6 +43,7 @@ void registrarVentanas(Integracion* integracion)
     });
     v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
     v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
+    v.registrar(QStringLiteral("frmGrafico"), [] { return new basestation::frmGrafico; });
     shell::ConfigAyuda ayuda;
     ayuda.imagenTierra = true;
     ayuda.iconoInformacion = true;

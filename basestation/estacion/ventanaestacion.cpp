@@ -112,6 +112,7 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
     mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
     mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
+    mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("Gráfico de Temperaturas"));
 
     shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
@@ -130,6 +131,7 @@ void VentanaEstacion::conectarEventos()
         {mnuInternet, &VentanaEstacion::mnuInternet_triggered},
         {mnuRegtab, &VentanaEstacion::mnuRegtab_triggered},
         {mnuVerRegistros, &VentanaEstacion::mnuVerRegistros_triggered},
+        {mnuGrafico, &VentanaEstacion::mnuGrafico_triggered},
     };
     for (const auto& [accion, manejador] : menus)
         connect(accion, &QAction::triggered, this, manejador);
@@ -275,5 +277,6 @@ void VentanaEstacion::mnuVerRegistros_triggered()
 {
     shell::mostrar(QStringLiteral("frmRegistros"));
 }
+void VentanaEstacion::mnuGrafico_triggered() { shell::mostrar(QStringLiteral("frmGrafico")); }
 
 } // namespace basestation

@@ -105,6 +105,7 @@ private slots:
     virtual void mnuInternet_triggered() { }
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
+    void mnuGrafico_triggered();
 
 private:
     void crearControles(const DisenoEstacion& diseno);
@@ -141,6 +142,7 @@ private:
     QAction* mnuInternet = nullptr;
     QAction* mnuRegtab = nullptr;
     QAction* mnuVerRegistros = nullptr;
+    QAction* mnuGrafico = nullptr;
 
     int imagenMostrada_ = -1;
     EstadoEnlace estadoEnlace_ = EstadoEnlace::Cerrado;

@@ -102,7 +102,7 @@ void TestFrmControl::init()
     pruebas::registrarVacias({QStringLiteral("frmInternet"), QStringLiteral("frmTabla"),
                               QStringLiteral("frmRegistros"), QStringLiteral("frmAcercade"),
                               QStringLiteral("frmAyudasis"), QStringLiteral("frmInformacion"),
-                              QStringLiteral("frmIntegrantes")});
+                              QStringLiteral("frmIntegrantes"), QStringLiteral("frmGrafico")});
     w_ = nullptr;
 }
 
@@ -244,6 +244,10 @@ void TestFrmControl::menus_data()
                                << "Registros Uno a Uno"
                                << ""
                                << "frmRegistros";
+    QTest::newRow("Grafico") << "mnuGrafico"
+                             << "Gráfico de Temperaturas"
+                             << ""
+                             << "frmGrafico";
     QTest::newRow("Acerca") << "mnuAcercade"
                             << "Acerca de..."
                             << "Ctrl+A"
@@ -291,6 +295,13 @@ void TestFrmControl::menus()
     QCOMPARE(titulos, QStringList({QStringLiteral("mnuAcercade"), QStringLiteral("mnuAyus"),
                                    QStringLiteral("mnuAyuda_Informacion"),
                                    QStringLiteral("mnuProgramadores")}));
+    // The chart's item comes after the four of the window's own.
+    QStringList ver;
+    for (QAction* m : w_->findChild<QMenu*>(QStringLiteral("mnuVer"))->actions())
+        ver << m->objectName();
+    QCOMPARE(ver, QStringList({QStringLiteral("mnuSerial"), QStringLiteral("mnuInternet"),
+                               QStringLiteral("mnuRegtab"), QStringLiteral("mnuVerRegistros"),
+                               QStringLiteral("mnuGrafico")}));
 }
 
 void TestFrmControl::recepcion_data()

@@ -1,0 +1,287 @@
+#include "basestation/analisis/dibujografico.h"
+#include "basestation/analisis/ejetiempo.h"
+#include "basestation/analisis/lectorfilas.h"
+
+#include "protocol/telegrama.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+
+#include <algorithm>
+#include <cmath>
+
+namespace basestation {
+
+namespace {
+
+const QColor kInactivo(214, 39, 40, 38);
+const QColor kRejilla(0, 0, 0, 24);
+
+// Steps of the temperature axis: 1, 2, 2.5 or 5 times a power of ten.
+double pasoRedondo(double minimo)
+{
+    const double potencia = std::pow(10.0, std::floor(std::log10(minimo)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * potencia >= minimo)
+            return m * potencia;
+    return 10 * potencia;
+}
+
+double numero(std::string_view texto) { return leerGrados(texto).value_or(0); }
+
+} // namespace
+
+DibujoGrafico::DibujoGrafico(const QRectF& area, const QFontMetricsF& m) : area_(area)
+{
+    alturaLinea_ = m.height();
+    const double izquierda = m.horizontalAdvance(QStringLiteral("-000,0")) + 12;
+    const double arriba = alturaLinea_ * 2 + 8;
+    const double abajo = alturaLinea_ * 2 + 10;
+    trazado_ = area.adjusted(izquierda, arriba, -16, -abajo);
+    if (trazado_.width() < 10 || trazado_.height() < 10)
+        trazado_ = QRectF(area.topLeft(),
+                          QSizeF(std::max(10.0, area.width()), std::max(10.0, area.height())));
+}
+
+int DibujoGrafico::columnas() const { return std::max(1, int(std::lround(trazado_.width()))); }
+
+double DibujoGrafico::xDe(double t, const VistaGrafico& v) const
+{
+    return trazado_.left() + (t - v.t0) / (v.t1 - v.t0) * trazado_.width();
+}
+
+double DibujoGrafico::yDe(double grados, const VistaGrafico& v) const
+{
+    return trazado_.bottom() - (grados - v.y0) / (v.y1 - v.y0) * trazado_.height();
+}
+
+double DibujoGrafico::tDe(double x, const VistaGrafico& v) const
+{
+    return v.t0 + (x - trazado_.left()) / trazado_.width() * (v.t1 - v.t0);
+}
+
+double DibujoGrafico::gradosDe(double y, const VistaGrafico& v) const
+{
+    return v.y0 + (trazado_.bottom() - y) / trazado_.height() * (v.y1 - v.y0);
+}
+
+QColor DibujoGrafico::colorSerie(int motor)
+{
+    switch (motor) {
+    case kMotor1:
+        return QColor(31, 119, 180);
+    case kMotor2:
+        return QColor(255, 127, 14);
+    case kMotor3:
+        return QColor(44, 160, 44);
+    default:
+        return QColor(110, 110, 110);
+    }
+}
+
+QString DibujoGrafico::nombreSerie(int motor)
+{
+    return motor == kMotorOtro ? QStringLiteral("Otro motor")
+                               : QStringLiteral("Motor%1").arg(motor);
+}
+
+std::pair<double, double> DibujoGrafico::rangoTemperaturas(const Decimado& d)
+{
+    if (!d.conDatos)
+        return {15, 40};
+    double bajo = d.minimo, alto = d.maximo;
+    if (alto - bajo < 2) {
+        const double medio = (alto + bajo) / 2;
+        bajo = medio - 1;
+        alto = medio + 1;
+    }
+    const double margen = (alto - bajo) * 0.08;
+    return {bajo - margen, alto + margen};
+}
+
+void DibujoGrafico::pintar(QPainter& p, const VistaGrafico& v, const Decimado& d) const
+{
+    p.save();
+    p.fillRect(area_, Qt::white);
+    // Clips on whole pixels: a fractional clip makes every fill go through a mask.
+    const QRect recorte = trazado_.toAlignedRect();
+    p.save();
+    p.setClipRect(recorte);
+    pintarBandas(p, v);
+    pintarInactivo(p, d);
+    p.restore();
+    pintarEjes(p, v);
+    p.save();
+    p.setClipRect(recorte.adjusted(-1, -1, 1, 1));
+    pintarSeries(p, v, d);
+    p.restore();
+    pintarRotulosBandas(p, v);
+    if (!d.conDatos) {
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(
+            trazado_, Qt::AlignCenter | Qt::TextWordWrap,
+            QStringLiteral("No hay lecturas con fecha, hora y temperatura en este intervalo"));
+    }
+    pintarLeyenda(p, d);
+    p.restore();
+}
+
+QRectF DibujoGrafico::franjaDeBanda(int banda, const VistaGrafico& v) const
+{
+    const protocolo::Banda& b = protocolo::BandasReceptor.banda[banda];
+    return QRectF(QPointF(trazado_.left(), yDe(numero(b.superior), v)),
+                  QPointF(trazado_.right(), yDe(numero(b.inferior), v)))
+        .normalized();
+}
+
+void DibujoGrafico::pintarBandas(QPainter& p, const VistaGrafico& v) const
+{
+    // The bands in which the receiver's automatic activation picks a motor.
+    for (int b = 0; b < 3; ++b) {
+        QColor relleno = colorSerie(codigoMotor(protocolo::BandasReceptor.banda[b].motor));
+        relleno.setAlpha(26);
+        p.fillRect(franjaDeBanda(b, v), relleno);
+    }
+}
+
+void DibujoGrafico::pintarRotulosBandas(QPainter& p, const VistaGrafico& v) const
+{
+    // Over the lines, on a light ground, so that the lines never hide them.
+    const QFontMetricsF m(p.font());
+    for (int b = 0; b < 3; ++b) {
+        const protocolo::Banda& banda = protocolo::BandasReceptor.banda[b];
+        const QRectF franja = franjaDeBanda(b, v);
+        if (!franja.intersects(trazado_))
+            continue;
+        const auto texto
+            = [](std::string_view t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
+        const QString rotulo
+            = QStringLiteral("Banda %1 (%2 a %3)")
+                  .arg(texto(banda.motor), texto(banda.inferior), texto(banda.superior));
+        const double ancho = m.horizontalAdvance(rotulo) + 8;
+        const double arriba = std::max(franja.top(), trazado_.top()) + 2;
+        const QRectF caja(trazado_.right() - ancho - 4, arriba, ancho, m.height() + 2);
+        if (caja.bottom() > trazado_.bottom())
+            continue;
+        p.fillRect(caja, QColor(255, 255, 255, 200));
+        p.setPen(colorSerie(codigoMotor(banda.motor)).darker(130));
+        p.drawText(caja, Qt::AlignCenter, rotulo);
+    }
+}
+
+void DibujoGrafico::pintarInactivo(QPainter& p, const Decimado& d) const
+{
+    if (d.inactivo.empty())
+        return;
+    // One row of pixels stretched over the height: filled rectangle by rectangle,
+    // a few hundred thin periods cost a span per period and scanline.
+    const int columnas = this->columnas();
+    QImage fila(columnas, 1, QImage::Format_ARGB32_Premultiplied);
+    fila.fill(Qt::transparent);
+    auto* pixeles = reinterpret_cast<QRgb*>(fila.scanLine(0));
+    const QRgb sombra = qPremultiply(kInactivo.rgba());
+    for (const auto& [desde, hasta] : d.inactivo)
+        std::fill(pixeles + desde, pixeles + std::min(hasta, columnas), sombra);
+    p.drawImage(trazado_, fila);
+}
+
+void DibujoGrafico::pintarEjes(QPainter& p, const VistaGrafico& v) const
+{
+    const QFontMetricsF m(p.font());
+    const QLocale locale = QLocale::system();
+    // Temperatures: a line every 40 pixels or more.
+    const double paso = pasoRedondo((v.y1 - v.y0) * 40 / std::max(1.0, trazado_.height()));
+    const int decimales = paso < 1 ? (paso < 0.5 ? 2 : 1) : 0;
+    for (double g = std::ceil(v.y0 / paso) * paso; g <= v.y1; g += paso) {
+        const double y = yDe(g, v);
+        p.setPen(kRejilla);
+        p.drawLine(QPointF(trazado_.left(), y), QPointF(trazado_.right(), y));
+        p.setPen(Qt::black);
+        const QString t = locale.toString(g, 'f', decimales);
+        p.drawText(QPointF(trazado_.left() - 6 - m.horizontalAdvance(t), y + m.ascent() / 2 - 1),
+                   t);
+    }
+    // Time: round instants at least 110 pixels apart.
+    for (const MarcaTiempo& marca : marcasTiempo(v.t0, v.t1, trazado_.width(), 110)) {
+        const double x = xDe(marca.t, v);
+        p.setPen(kRejilla);
+        p.drawLine(QPointF(x, trazado_.top()), QPointF(x, trazado_.bottom()));
+        p.setPen(Qt::black);
+        p.drawLine(QPointF(x, trazado_.bottom()), QPointF(x, trazado_.bottom() + 4));
+        const double base = trazado_.bottom() + 4 + m.ascent();
+        p.drawText(QPointF(x - m.horizontalAdvance(marca.texto) / 2, base), marca.texto);
+        if (!marca.fecha.isEmpty())
+            p.drawText(QPointF(x - m.horizontalAdvance(marca.fecha) / 2, base + m.height()),
+                       marca.fecha);
+    }
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(trazado_);
+    p.drawText(QPointF(area_.left() + 4, trazado_.top() - 6), QStringLiteral("Temperatura"));
+}
+
+void DibujoGrafico::pintarSeries(QPainter& p, const VistaGrafico& v, const Decimado& d) const
+{
+    const double ancho = trazado_.width() / columnas();
+    for (int motor = 0; motor < 4; ++motor) {
+        const SerieDecimada& s = d.series[size_t(motor)];
+        if (s.puntos.empty())
+            continue;
+        const QColor color = colorSerie(motor);
+        // Smoothing costs much on the steep strokes of a dense series, and shows
+        // only where the lines are few.
+        p.setRenderHint(QPainter::Antialiasing, s.puntos.size() < size_t(columnas()));
+        QPen pluma(color, 0);
+        p.setPen(pluma);
+        p.setBrush(color);
+        // Few readings in view: each one marked.
+        const bool marcas = s.puntos.size() * 6 < size_t(columnas());
+        QPolygonF linea;
+        for (size_t c = 0; c < s.cortes.size(); ++c) {
+            const size_t desde = s.cortes[c];
+            const size_t hasta = c + 1 < s.cortes.size() ? s.cortes[c + 1] : s.puntos.size();
+            linea.clear();
+            for (size_t i = desde; i < hasta; ++i)
+                linea << QPointF(trazado_.left() + s.puntos[i].x * ancho,
+                                 yDe(s.puntos[i].grados, v));
+            if (linea.size() > 1)
+                p.drawPolyline(linea);
+            if (linea.size() == 1 || marcas)
+                for (const QPointF& punto : std::as_const(linea))
+                    p.drawEllipse(punto, 2.2, 2.2);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void DibujoGrafico::pintarLeyenda(QPainter& p, const Decimado& d) const
+{
+    const QFontMetricsF m(p.font());
+    double x = trazado_.left();
+    const double y = area_.top() + 4;
+    const auto muestra = [&](const QColor& color, const QString& texto, bool franja) {
+        const QRectF cuadro(x, y + 2, 18, alturaLinea_ - 4);
+        if (franja) {
+            p.fillRect(cuadro, color);
+        } else {
+            p.setPen(QPen(color, 2));
+            p.drawLine(QPointF(cuadro.left(), cuadro.center().y()),
+                       QPointF(cuadro.right(), cuadro.center().y()));
+        }
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x + 22, y + m.ascent()), texto);
+        x += 22 + m.horizontalAdvance(texto) + 16;
+    };
+    for (int motor : {int(kMotor1), int(kMotor2), int(kMotor3), int(kMotorOtro)})
+        if (motor != kMotorOtro || !d.series[kMotorOtro].puntos.empty())
+            muestra(colorSerie(motor), nombreSerie(motor), false);
+    QColor sombra = kInactivo;
+    sombra.setAlpha(90);
+    muestra(sombra, QStringLiteral("Alarma «Inactivo»"), true);
+}
+
+} // namespace basestation
