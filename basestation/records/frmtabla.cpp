@@ -1,4 +1,5 @@
 #include "basestation/records/frmtabla.h"
+#include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/enlace.h"
@@ -27,12 +28,14 @@ void frmTabla::crearControles(const QString& ruta)
 {
     setObjectName(QStringLiteral("frmTabla"));
     setWindowTitle(QStringLiteral("Tabla"));
-    shell::tamanoCliente(this, 7275, 8250);
+    // The filter goes above the grid; everything else moves down by its height.
+    const int y = PanelFiltro::kAltoTwips;
+    shell::tamanoCliente(this, 7275, 8250 + y);
 
     // The binding first: it makes the file and the table when they are missing.
     datControl = new BarraEnlace(QStringLiteral("Data1"), ruta, this);
     datControl->setObjectName(QStringLiteral("datControl"));
-    shell::colocar(datControl, 120, 7200, 1140, 300);
+    shell::colocar(datControl, 120, 7200 + y, 1140, 300);
     // The substitute font needs a little more room for "Data1" between the arrows.
     shell::ensancharAlTexto(datControl);
 
@@ -50,24 +53,28 @@ void frmTabla::crearControles(const QString& ruta)
     columnas->setSectionResizeMode(QHeaderView::Interactive);
     // The five fields side by side within the grid's width.
     columnas->setDefaultSectionSize(shell::twips(1215));
-    shell::colocar(fgrTabla, 240, 120, 6855, 6975);
+    shell::colocar(fgrTabla, 240, 120 + y, 6855, 6975);
 
     cmdConfigura = new QPushButton(QStringLiteral("&Configurar"), this);
     cmdConfigura->setObjectName(QStringLiteral("cmdConfigura"));
-    shell::colocar(cmdConfigura, 2280, 7320, 1215, 375);
+    shell::colocar(cmdConfigura, 2280, 7320 + y, 1215, 375);
 
     cmdImprime = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprime->setObjectName(QStringLiteral("cmdImprime"));
-    shell::colocar(cmdImprime, 3840, 7320, 1215, 375);
+    shell::colocar(cmdImprime, 3840, 7320 + y, 1215, 375);
 
     modelo_ = new ModeloTabla(datControl->Recordset().ruta(), this);
     modelo_->setObjectName(QStringLiteral("modeloTabla"));
+    panelFiltro = new PanelFiltro(datControl->Recordset().ruta(), this);
+    shell::colocar(panelFiltro, 240, 120, 6855, y - 60);
 }
 
 void frmTabla::conectarEventos()
 {
     connect(cmdConfigura, &QPushButton::clicked, this, &frmTabla::cmdConfigura_clicked);
     connect(cmdImprime, &QPushButton::clicked, this, &frmTabla::cmdImprime_clicked);
+    connect(panelFiltro, &PanelFiltro::filasFiltradas, modelo_, &ModeloTabla::usarFilas);
+    connect(panelFiltro, &PanelFiltro::sinFiltro, this, &frmTabla::panelFiltro_sinFiltro);
 }
 
 void frmTabla::Form_Load()
@@ -77,6 +84,13 @@ void frmTabla::Form_Load()
     modelo_->cargar();
     fgrTabla->setModel(modelo_);
     fgrTabla->viewport()->update();
+    panelFiltro->mostrarTodas(modelo_->rowCount());
+}
+
+void frmTabla::panelFiltro_sinFiltro()
+{
+    modelo_->cargar();
+    panelFiltro->mostrarTodas(modelo_->rowCount());
 }
 
 void frmTabla::cmdConfigura_clicked() { configurarImpresoraRegistros(this, dlgBase); }

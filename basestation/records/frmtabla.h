@@ -11,9 +11,11 @@ namespace basestation {
 
 class BarraEnlace;
 class ModeloTabla;
+class PanelFiltro;
 
 // The grid window: every row of Registros as the table stood when the window
-// was loaded, and printing of the window's image.
+// was loaded (or those a filter above the grid lets through), and printing of
+// the window's image.
 class frmTabla : public QWidget {
     Q_OBJECT
 public:
@@ -24,12 +26,14 @@ public:
 private slots:
     void cmdConfigura_clicked();
     void cmdImprime_clicked();
+    void panelFiltro_sinFiltro();
 
 private:
     void crearControles(const QString& ruta);
     void conectarEventos();
     void Form_Load();
 
+    PanelFiltro* panelFiltro = nullptr;
     QTableView* fgrTabla = nullptr;
     ModeloTabla* modelo_ = nullptr;
     BarraEnlace* datControl = nullptr;

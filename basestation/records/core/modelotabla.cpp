@@ -16,6 +16,7 @@ namespace {
 
 const QString kPagina = QStringLiteral("SELECT rowid, * FROM Registros "
                                        "WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
+const QString kFila = QStringLiteral("SELECT * FROM Registros WHERE rowid = ?");
 
 } // namespace
 
@@ -81,6 +82,17 @@ bool ModeloTabla::cargar()
     }
     endResetModel();
     return bien;
+}
+
+void ModeloTabla::usarFilas(const std::vector<qint64>& ids)
+{
+    beginResetModel();
+    tramos_.clear();
+    filas_ = 0;
+    paginas_.clear();
+    for (qint64 id : ids)
+        agregarId(id);
+    endResetModel();
 }
 
 bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
@@ -178,6 +190,9 @@ bool ModeloTabla::leerPagina(Pagina& p) const
     const qint64 ultima = std::min(primera + kFilasPorPagina, filas_) - 1;
     const int columnas = static_cast<int>(columnas_.size());
     p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * size_t(columnas), QString());
+    // A page of a filter's rows may spread over much of the table: read its rows one by one.
+    if (idDeFila(ultima) - idDeFila(primera) > 4 * kFilasPorPagina)
+        return leerFilasSueltas(p, primera, ultima);
     QSqlQuery* consulta = conexion_.consulta(kPagina);
     if (!consulta)
         return false;
@@ -200,6 +215,28 @@ bool ModeloTabla::leerPagina(Pagina& p) const
     // Each page is its own short read; a statement left open would hold the log.
     q.finish();
     return bien;
+}
+
+bool ModeloTabla::leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima) const
+{
+    QSqlQuery* consulta = conexion_.consulta(kFila);
+    if (!consulta)
+        return false;
+    QSqlQuery& q = *consulta;
+    const auto columnas = static_cast<size_t>(columnas_.size());
+    for (qint64 fila = primera; fila <= ultima; ++fila) {
+        q.bindValue(0, idDeFila(fila));
+        if (!q.exec())
+            return false;
+        if (q.next()) {
+            QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * columnas];
+            const int hay = std::min(int(columnas), q.record().count());
+            for (int c = 0; c < hay; ++c)
+                celda[c] = q.value(c).toString();
+        }
+        q.finish();
+    }
+    return true;
 }
 
 int ModeloTabla::rowCount(const QModelIndex& padre) const

@@ -27,6 +27,9 @@ public:
     // Reads the columns and which rows the table holds, in one short read that is
     // over when this returns. False (and no rows) when the file cannot be read.
     bool cargar();
+    // Shows only these rows (ascending ids, e.g. those a filter let through), with
+    // the columns read by cargar().
+    void usarFilas(const std::vector<qint64>& ids);
 
     int rowCount(const QModelIndex& padre = QModelIndex()) const override;
     int columnCount(const QModelIndex& padre = QModelIndex()) const override;
@@ -57,6 +60,7 @@ private:
     qint64 filaDeId(qint64 id) const;
     const Pagina* pagina(qint64 numero) const;
     bool leerPagina(Pagina& p) const;
+    bool leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima) const;
 
     QString ruta_;
     mutable ConexionRegistros conexion_;

@@ -3,9 +3,11 @@
 
 #include "apoyo.h"
 
+#include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/frmtabla.h"
+#include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/ventanasprueba.h"
@@ -113,7 +115,9 @@ void TestFrmTabla::contenido()
     QCoreApplication::processEvents();
 
     QCOMPARE(v.windowTitle(), QStringLiteral("Tabla"));
-    QCOMPARE(v.size(), QSize(485, 550));
+    // The filter above the grid: the window is that much taller, the rest lower.
+    const int filtro = shell::twips(basestation::PanelFiltro::kAltoTwips);
+    QCOMPARE(v.size(), QSize(485, 550 + filtro));
     const QRect pantalla = v.screen()->availableGeometry();
     const QPoint desvio = v.frameGeometry().center() - pantalla.center();
     QVERIFY2(desvio.manhattanLength() <= 4,
@@ -124,7 +128,7 @@ void TestFrmTabla::contenido()
 
     QTableView* g = grilla(&v);
     QVERIFY(g);
-    QCOMPARE(g->geometry(), QRect(16, 8, 457, 465));
+    QCOMPARE(g->geometry(), QRect(16, 8 + filtro, 457, 465));
     const QAbstractItemModel* m = g->model();
     QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
                                        QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
