@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace basestation {
@@ -18,18 +19,17 @@ ElegirArchivo& instalado()
 
 void instalarElegirArchivo(ElegirArchivo elegir) { instalado() = std::move(elegir); }
 
-QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& propuesto,
-                             const QString& filtros)
-{
-    if (instalado())
-        return instalado()(padre, titulo, propuesto, filtros);
-    return QFileDialog::getSaveFileName(padre, titulo, propuesto, filtros);
-}
-
-QString carpetaPropuesta()
+QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& nombre,
+                             const QString& filtros, const QString& sufijo)
 {
     const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documentos.isEmpty() ? QDir::homePath() : documentos;
+    const QString propuesto
+        = QDir(documentos.isEmpty() ? QDir::homePath() : documentos).filePath(nombre);
+    QString ruta = instalado() ? instalado()(padre, titulo, propuesto, filtros)
+                               : QFileDialog::getSaveFileName(padre, titulo, propuesto, filtros);
+    if (!ruta.isEmpty() && QFileInfo(ruta).suffix().isEmpty())
+        ruta += QLatin1Char('.') + sufijo;
+    return ruta;
 }
 
 } // namespace basestation

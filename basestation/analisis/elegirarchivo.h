@@ -15,11 +15,9 @@ using ElegirArchivo = std::function<QString(QWidget* padre, const QString& titul
 // Installs a replacement; an empty function restores the real dialog.
 void instalarElegirArchivo(ElegirArchivo elegir);
 
-// The chosen path, or an empty text when the operator cancelled.
-QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& propuesto,
-                             const QString& filtros);
-
-// Where a proposed file name goes: the documents folder, or the home folder.
-QString carpetaPropuesta();
+// The chosen path, or an empty text when the operator cancelled. The name is
+// proposed in the documents folder; a name chosen without a suffix gets sufijo.
+QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& nombre,
+                             const QString& filtros, const QString& sufijo);
 
 } // namespace basestation

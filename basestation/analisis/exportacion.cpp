@@ -74,14 +74,11 @@ ResultadoExportacion escribirCsv(ConsultaRegistros& consulta, const FiltroRegist
 void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegistros& filtro,
                        std::optional<qint64> hastaId, qint64 total)
 {
-    QString ruta
-        = elegirArchivoGuardar(padre, QStringLiteral("Exportar registros"),
-                               QDir(carpetaPropuesta()).filePath(QStringLiteral("registros.csv")),
-                               QStringLiteral("Archivos CSV (*.csv);;Todos los archivos (*)"));
+    const QString ruta = elegirArchivoGuardar(
+        padre, QStringLiteral("Exportar registros"), QStringLiteral("registros.csv"),
+        QStringLiteral("Archivos CSV (*.csv);;Todos los archivos (*)"), QStringLiteral("csv"));
     if (ruta.isEmpty())
         return;
-    if (QFileInfo(ruta).suffix().isEmpty())
-        ruta += QStringLiteral(".csv");
     const QString nombre = QDir::toNativeSeparators(ruta);
 
     QSaveFile archivo(ruta);

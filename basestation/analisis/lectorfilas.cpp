@@ -46,6 +46,23 @@ bool leerNumero(std::string_view texto, size_t& pos, int digitos, int& valor)
     return true;
 }
 
+// What leer makes of a text, read once per distinct text. Texts repeat (a window
+// writes one date for as long as it is open); the memory is bounded, so that a
+// file of garbage costs none.
+template <typename Leer>
+qint32 recordado(std::unordered_map<std::string, qint32>& memoria, std::string_view texto,
+                 Leer leer)
+{
+    const std::string clave(texto);
+    auto it = memoria.find(clave);
+    if (it == memoria.end()) {
+        if (memoria.size() >= kMaximoEnCache)
+            memoria.clear();
+        it = memoria.emplace(clave, leer(deUtf8(texto))).first;
+    }
+    return it->second;
+}
+
 bool empiezaCon(std::string_view texto, size_t pos, const std::string& prefijo)
 {
     return !prefijo.empty() && texto.substr(pos, prefijo.size()) == prefijo;
@@ -120,22 +137,17 @@ std::optional<qint32> LectorFilas::leerDia(std::string_view fecha)
 {
     if (ultimoDia_ != FilaLeida::kSinDia && fecha == ultimaFecha_)
         return ultimoDia_;
-    const std::string clave(fecha);
-    auto it = dias_.find(clave);
-    if (it == dias_.end()) {
-        const QString texto = deUtf8(fecha);
+    const qint32 dia = recordado(dias_, fecha, [this](const QString& texto) {
         const QDate d = locale_.toDate(texto, formatoFecha_);
         // Only what the writer's form gives back exactly: no other spelling of it.
         const bool bien = d.isValid() && locale_.toString(d, formatoFecha_) == texto;
-        if (dias_.size() >= kMaximoEnCache)
-            dias_.clear();
-        it = dias_.emplace(clave, bien ? qint32(d.toJulianDay()) : FilaLeida::kSinDia).first;
-    }
-    if (it->second == FilaLeida::kSinDia)
+        return bien ? qint32(d.toJulianDay()) : FilaLeida::kSinDia;
+    });
+    if (dia == FilaLeida::kSinDia)
         return std::nullopt;
-    ultimaFecha_ = clave;
-    ultimoDia_ = it->second;
-    return it->second;
+    ultimaFecha_ = std::string(fecha);
+    ultimoDia_ = dia;
+    return dia;
 }
 
 std::optional<qint32> LectorFilas::leerSegundoRapido(std::string_view hora) const
@@ -199,19 +211,14 @@ std::optional<qint32> LectorFilas::leerSegundoRapido(std::string_view hora) cons
 
 std::optional<qint32> LectorFilas::leerSegundoQt(std::string_view hora)
 {
-    const std::string clave(hora);
-    auto it = segundos_.find(clave);
-    if (it == segundos_.end()) {
-        const QString texto = deUtf8(hora);
+    const qint32 segundo = recordado(segundos_, hora, [this](const QString& texto) {
         const QTime t = locale_.toTime(texto, formatoHora_);
         const bool bien = t.isValid() && locale_.toString(t, formatoHora_) == texto;
-        if (segundos_.size() >= kMaximoEnCache)
-            segundos_.clear();
-        it = segundos_.emplace(clave, bien ? t.msecsSinceStartOfDay() / 1000 : -1).first;
-    }
-    if (it->second < 0)
+        return bien ? qint32(t.msecsSinceStartOfDay() / 1000) : -1;
+    });
+    if (segundo < 0)
         return std::nullopt;
-    return it->second;
+    return segundo;
 }
 
 std::optional<qint32> LectorFilas::leerSegundo(std::string_view hora)

@@ -68,8 +68,7 @@ private:
     bool rapido_ = false;
     std::string am_, pm_;
 
-    // Texts repeat (a window writes one date for as long as it is open): each
-    // distinct text is read once. Bounded, so that a file of garbage costs no memory.
+    // What each distinct text was read as.
     std::unordered_map<std::string, qint32> dias_;
     std::unordered_map<std::string, qint32> segundos_;
     std::string ultimaFecha_;

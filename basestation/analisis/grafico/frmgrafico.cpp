@@ -217,14 +217,11 @@ bool frmGrafico::guardarImagen(const QString& ruta, QString* motivo)
 
 void frmGrafico::mnuGuardarImagen_triggered()
 {
-    QString ruta
-        = elegirArchivoGuardar(this, QStringLiteral("Guardar imagen"),
-                               QDir(carpetaPropuesta()).filePath(QStringLiteral("grafico.png")),
-                               QStringLiteral("Imagen PNG (*.png);;Documento PDF (*.pdf)"));
+    const QString ruta = elegirArchivoGuardar(
+        this, QStringLiteral("Guardar imagen"), QStringLiteral("grafico.png"),
+        QStringLiteral("Imagen PNG (*.png);;Documento PDF (*.pdf)"), QStringLiteral("png"));
     if (ruta.isEmpty())
         return;
-    if (QFileInfo(ruta).suffix().isEmpty())
-        ruta += QStringLiteral(".png");
     QString motivo;
     if (!guardarImagen(ruta, &motivo))
         shell::mensaje(this,
