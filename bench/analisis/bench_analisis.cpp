@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -238,7 +239,22 @@ int medir(const QString& ruta, int veces, const QString& captura)
 
     // Rows of the other writer and the live ones carry the last date of the file.
     const QByteArray fecha = texto(ruta, "SELECT Fecha FROM Registros ORDER BY rowid DESC LIMIT 1");
-    auto escritor = std::make_unique<Escritor>(ruta, fecha);
+    // The writer's latencies with nothing else going on, then in each phase.
+    int escritas = 0, rechazadas = 0;
+    std::vector<double> peores;
+    std::unique_ptr<Escritor> escritor;
+    const auto fase = [&](bool otra) {
+        if (escritor) {
+            escritor->parar();
+            escritas += escritor->escritas();
+            rechazadas += escritor->rechazadas();
+            peores.push_back(escritor->peorMs());
+        }
+        escritor = otra ? std::make_unique<Escritor>(ruta, fecha) : nullptr;
+    };
+    fase(true);
+    QTest::qWait(2000);
+    fase(true);
     QElapsedTimer reloj;
     reloj.start();
     auto grafico = std::make_unique<basestation::frmGrafico>(ruta);
@@ -278,9 +294,7 @@ int medir(const QString& ruta, int veces, const QString& captura)
 
     // Rows recorded while the chart is open: commit to paint. The store writes
     // them: the other writer rests meanwhile, two writers would wait on each other.
-    escritor->parar();
-    int escritas = escritor->escritas(), rechazadas = escritor->rechazadas();
-    double peor = escritor->peorMs();
+    fase(false);
     std::vector<double> vivos;
     for (int i = 0; i < 20; ++i) {
         const int antes = lienzo->pintados();
@@ -293,23 +307,27 @@ int medir(const QString& ruta, int veces, const QString& captura)
         vivos.push_back(ms(t));
     }
     grafico.reset();
-    escritor = std::make_unique<Escritor>(ruta, fecha);
+    fase(true);
 
     // The grid and its filter; the index is already read once in this process
     // (as after the chart), so also a first filter in a process of its own below.
     basestation::frmTabla tabla(ruta);
     tabla.show();
     QCoreApplication::processEvents();
-    // Day 2 of the made-up file holds rows 1,001 to 2,000; days 1 to 500, half of it.
+    // Day 2 of the made-up file holds rows 1,001 to 2,000, and each day 1,000 more:
+    // the first half of its days, half of it.
     const QString dia2 = QStringLiteral("22/12/2003");
-    const QString dia500 = QDate(2003, 12, 21).addDays(499).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString mitad = QDate(2003, 12, 21)
+                              .addDays(std::max<qint64>(filas / 2000, 1) - 1)
+                              .toString(QStringLiteral("dd/MM/yyyy"));
     const Filtrado mil = filtrar(tabla, dia2, dia2, {}, {}, {});
-    const Filtrado mitadFecha = filtrar(tabla, QStringLiteral("21/12/2003"), dia500, {}, {}, {});
+    const Filtrado mitadFecha = filtrar(tabla, QStringLiteral("21/12/2003"), mitad, {}, {}, {});
     const Filtrado mitadAlarma = filtrar(tabla, {}, {}, QStringLiteral("Activada"), {}, {});
     const Filtrado mitadGrados
         = filtrar(tabla, {}, {}, {}, QStringLiteral("0"), QStringLiteral("29"));
 
     // Every row of the file to CSV.
+    fase(true);
     QTemporaryDir salida(QFileInfo(ruta).absolutePath() + QStringLiteral("/export-XXXXXX"));
     const QString csv = salida.filePath(QStringLiteral("registros.csv"));
     basestation::instalarElegirArchivo(
@@ -320,10 +338,7 @@ int medir(const QString& ruta, int veces, const QString& captura)
     const double exportar = ms(reloj);
     const double mbCsv = double(QFileInfo(csv).size()) / 1e6;
 
-    escritor->parar();
-    escritas += escritor->escritas();
-    rechazadas += escritor->rechazadas();
-    peor = std::max(peor, escritor->peorMs());
+    fase(false);
     // The bench's own rows go: the file stays the made-up one.
     const QByteArray borrar
         = QByteArrayLiteral("DELETE FROM Registros WHERE rowid > ") + QByteArray::number(ultimo);
@@ -331,13 +346,14 @@ int medir(const QString& ruta, int veces, const QString& captura)
     std::printf("RESULTADO filas=%lld abrir=%.1f rss=%.1f zoom=%.2f zoommax=%.2f vivo=%.2f "
                 "vivomax=%.2f mil=%.1f milfilas=%lld mitadfecha=%.1f mitadfechafilas=%lld "
                 "alarma=%.1f alarmafilas=%lld grados=%.1f gradosfilas=%lld exportar=%.1f csv=%.1f "
-                "escritas=%d rechazadas=%d peor=%.1f limpio=%d\n",
+                "escritas=%d rechazadas=%d peorsolo=%.1f peorgrafico=%.1f peorfiltro=%.1f "
+                "peorexportar=%.1f limpio=%d\n",
                 static_cast<long long>(filas), abrir, rss, mediana(redibujos), maximo(redibujos),
                 mediana(vivos), maximo(vivos), mil.despues, static_cast<long long>(mil.filas),
                 mitadFecha.despues, static_cast<long long>(mitadFecha.filas), mitadAlarma.despues,
                 static_cast<long long>(mitadAlarma.filas), mitadGrados.despues,
                 static_cast<long long>(mitadGrados.filas), exportar, mbCsv, escritas, rechazadas,
-                peor, limpio ? 1 : 0);
+                peores[0], peores[1], peores[2], peores[3], limpio ? 1 : 0);
     almacen->soltar();
     return 0;
 }
@@ -459,16 +475,23 @@ int main(int argc, char* argv[])
     std::printf("%-12s %8s %6s %12s %14s %12s %14s %16s %14s %14s %10s %18s\n", "filas", "abrir",
                 "RSS", "zoom (máx)", "fila viva (máx)", "1.000 filas", "1.000 en frío",
                 "mitad por fecha", "mitad alarma", "mitad grados", "exportar",
-                "escritor: filas/rech./peor");
+                "escritor: filas/rech.");
     for (size_t i = 0; i < archivos.size(); ++i) {
         const Valores& v = resultados[i];
         std::printf("%-12d %8.1f %6.0f %5.1f (%4.1f) %7.2f (%5.2f) %5.1f (%5.0f) %6.1f (%5.0f) "
-                    "%7.1f (%7.0f) %6.1f (%7.0f) %6.1f (%7.0f) %10.0f %8.0f/%.0f/%.1f\n",
+                    "%7.1f (%7.0f) %6.1f (%7.0f) %6.1f (%7.0f) %10.0f %8.0f/%.0f\n",
                     archivos[i].filas, v["abrir"], v["rss"], v["zoom"], v["zoommax"], v["vivo"],
                     v["vivomax"], v["mil"], v["milfilas"], v["frio"], v["friofilas"],
                     v["mitadfecha"], v["mitadfechafilas"], v["alarma"], v["alarmafilas"],
-                    v["grados"], v["gradosfilas"], v["exportar"], v["escritas"], v["rechazadas"],
-                    v["peor"]);
+                    v["grados"], v["gradosfilas"], v["exportar"], v["escritas"], v["rechazadas"]);
+    }
+    std::printf(
+        "\nescritor sin esperas: la escritura más lenta, en ms, sin nada más / con el gráfico "
+        "/ con el filtro / con la exportación\n");
+    for (size_t i = 0; i < archivos.size(); ++i) {
+        const Valores& v = resultados[i];
+        std::printf("%-12d %8.1f %8.1f %8.1f %8.1f\n", archivos[i].filas, v["peorsolo"],
+                    v["peorgrafico"], v["peorfiltro"], v["peorexportar"]);
     }
     const Valores& m = resultados[1];
     std::printf("\nobjetivos en 1.000.000 filas: abrir < 500 ms %s; zoom < 50 ms %s; "
