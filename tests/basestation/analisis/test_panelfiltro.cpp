@@ -7,8 +7,8 @@
 
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/panelfiltro.h"
-#include "basestation/records/frmtabla.h"
 #include "basestation/records/core/modelotabla.h"
+#include "basestation/records/frmtabla.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
 
