@@ -411,7 +411,6 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    shell::prepararEntorno();
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "bench_analisis");
     QCommandLineParser opciones;
