@@ -3,13 +3,13 @@
 #include "basestation/analisis/lectorfilas.h"
 
 #include "protocol/telegrama.h"
+#include "shell/tema.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +31,14 @@ double pasoRedondo(double minimo)
     return 10 * potencia;
 }
 
+// The chart's ground, whatever the window's palette.
+QPalette fondoBlanco()
+{
+    QPalette blanco(Qt::black, Qt::white);
+    blanco.setColor(QPalette::Base, Qt::white);
+    return blanco;
+}
+
 double numero(std::string_view texto) { return leerGrados(texto).value_or(0); }
 
 } // namespace
@@ -41,7 +49,9 @@ DibujoGrafico::DibujoGrafico(const QRectF& area, const QFontMetricsF& m) : area_
     const double izquierda = m.horizontalAdvance(QStringLiteral("-000,0")) + 12;
     const double arriba = alturaLinea_ * 2 + 8;
     const double abajo = alturaLinea_ * 2 + 10;
-    trazado_ = area.adjusted(izquierda, arriba, -16, -abajo);
+    // The bands' labels stand in a margin of their own, so they never hide a reading.
+    const double derecha = m.horizontalAdvance(QStringLiteral("Banda Motor3")) + 18;
+    trazado_ = area.adjusted(izquierda, arriba, -derecha, -abajo);
     if (trazado_.width() < 10 || trazado_.height() < 10)
         trazado_ = QRectF(area.topLeft(),
                           QSizeF(std::max(10.0, area.width()), std::max(10.0, area.height())));
@@ -150,26 +160,30 @@ void DibujoGrafico::pintarBandas(QPainter& p, const VistaGrafico& v) const
 
 void DibujoGrafico::pintarRotulosBandas(QPainter& p, const VistaGrafico& v) const
 {
-    // Over the lines, on a light ground, so that the lines never hide them.
+    // Beside the plot, level with the visible part of the band: a bar of its
+    // colour, its motor and, where there is room, its temperatures.
     const QFontMetricsF m(p.font());
+    const auto texto
+        = [](std::string_view t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
     for (int b = 0; b < 3; ++b) {
         const protocolo::Banda& banda = protocolo::BandasReceptor.banda[b];
-        const QRectF franja = franjaDeBanda(b, v);
-        if (!franja.intersects(trazado_))
+        const QRectF franja = franjaDeBanda(b, v).intersected(trazado_);
+        if (franja.height() < 1)
             continue;
-        const auto texto
-            = [](std::string_view t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
-        const QString rotulo
-            = QStringLiteral("Banda %1 (%2 a %3)")
-                  .arg(texto(banda.motor), texto(banda.inferior), texto(banda.superior));
-        const double ancho = m.horizontalAdvance(rotulo) + 8;
-        const double arriba = std::max(franja.top(), trazado_.top()) + 2;
-        const QRectF caja(trazado_.right() - ancho - 4, arriba, ancho, m.height() + 2);
-        if (caja.bottom() > trazado_.bottom())
+        const QColor color = colorSerie(codigoMotor(banda.motor));
+        QColor barra = color;
+        barra.setAlpha(90);
+        p.fillRect(QRectF(trazado_.right() + 2, franja.top(), 3, franja.height()), barra);
+        const QStringList lineas{QStringLiteral("Banda ") + texto(banda.motor),
+                                 texto(banda.inferior) + QStringLiteral(" a ")
+                                     + texto(banda.superior)};
+        const int caben = std::min(2, int(franja.height() / m.height()));
+        if (caben == 0)
             continue;
-        p.fillRect(caja, QColor(255, 255, 255, 200));
-        p.setPen(colorSerie(codigoMotor(banda.motor)).darker(130));
-        p.drawText(caja, Qt::AlignCenter, rotulo);
+        const QRectF caja(trazado_.right() + 8, franja.center().y() - caben * m.height() / 2,
+                          area_.right() - trazado_.right() - 8, caben * m.height());
+        p.setPen(shell::colorLegible(color, fondoBlanco()));
+        p.drawText(caja, Qt::AlignLeft | Qt::AlignVCenter, lineas.mid(0, caben).join(u'\n'));
     }
 }
 

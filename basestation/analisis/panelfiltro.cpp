@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace basestation {
@@ -101,12 +102,14 @@ void PanelFiltro::avisar(const QString& texto)
 void PanelFiltro::mostrarCuenta(qint64 filas, bool filtradas)
 {
     filas_ = filas;
+    // Digits grouped: a count of millions reads at a glance.
+    const QString n = QLocale::system().toString(filas);
     if (filtradas)
         lblCoinciden->setText(filas == 1 ? QStringLiteral("1 registro coincide")
-                                         : QStringLiteral("%1 registros coinciden").arg(filas));
+                                         : QStringLiteral("%1 registros coinciden").arg(n));
     else
         lblCoinciden->setText(filas == 1 ? QStringLiteral("1 registro")
-                                         : QStringLiteral("%1 registros").arg(filas));
+                                         : QStringLiteral("%1 registros").arg(n));
 }
 
 std::optional<qint64> PanelFiltro::ultimoId()

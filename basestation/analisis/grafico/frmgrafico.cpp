@@ -35,7 +35,7 @@ namespace {
 QString registros(qint64 n, const QString& resto)
 {
     return n == 1 ? QStringLiteral("1 registro ") + resto
-                  : QStringLiteral("%1 registros ").arg(n) + resto;
+                  : QStringLiteral("%1 registros ").arg(QLocale::system().toString(n)) + resto;
 }
 
 } // namespace

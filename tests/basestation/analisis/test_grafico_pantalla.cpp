@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -206,6 +208,28 @@ void TestGraficoPantalla::recorrido()
     QCOMPARE(tabla->findChild<QLabel*>(QStringLiteral("lblCoinciden"))->text(),
              QStringLiteral("150 registros coinciden"));
     capturar(tabla, "7-tabla-filtrada");
+
+    // "Exportar..." through Qt's own file dialog, as the operator sees it.
+    const QString csv = dir_.filePath(QStringLiteral("noche.csv"));
+    bool dialogoVisto = false;
+    QTimer::singleShot(0, this, [&] {
+        QFileDialog* dialogo = nullptr;
+        QTRY_VERIFY((dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        QVERIFY(QTest::qWaitForWindowExposed(dialogo));
+        dialogo->move(0, 0);
+        capturar(dialogo, "8-exportar-archivo");
+        auto* nombre = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nombre);
+        nombre->setText(csv);
+        dialogoVisto = true;
+        static_cast<QDialog*>(dialogo)->accept();
+    });
+    tabla->findChild<QPushButton*>(QStringLiteral("cmdExportar"))->click();
+    QVERIFY(dialogoVisto);
+    QFile exportado(csv);
+    QVERIFY(exportado.open(QIODevice::ReadOnly));
+    // The header and the 150 rows of the filter, each ending in CR LF.
+    QCOMPARE(exportado.readAll().count("\r\n"), 151);
     cliente.disconnectFromHost();
 }
 
