@@ -16,6 +16,7 @@
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/frmtabla.h"
+#include "bench/medicion.h"
 #include "shell/aplicacion.h"
 #include "shell/avisos.h"
 
@@ -46,20 +47,10 @@
 
 namespace {
 
+using medicion::ms;
+using medicion::residenteMb;
+
 using basestation::LienzoGrafico;
-
-double residenteMb()
-{
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& linea : estado.readAll().split('\n'))
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double mediana(std::vector<double> v)
 {

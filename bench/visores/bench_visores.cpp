@@ -12,6 +12,7 @@
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
+#include "bench/medicion.h"
 #include "shell/aplicacion.h"
 
 #include <QAbstractItemView>
@@ -32,17 +33,8 @@
 
 namespace {
 
-double residenteMb()
-{
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& linea : estado.readAll().split('\n')) {
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
+using medicion::ms;
+using medicion::residenteMb;
 
 // Lets the event loop run until the widget has painted once more.
 class Pintado : public QObject {
@@ -70,8 +62,6 @@ private:
     QWidget* w_;
     bool hecho_ = false;
 };
-
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 double mediana(std::vector<double> v)
 {
