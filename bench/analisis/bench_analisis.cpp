@@ -11,12 +11,13 @@
 // The files are made once with bench_registros --crear and kept in DIR (default:
 // bench-analisis in the temporary folder); the 10,000,000-row one takes a while.
 
+#include "../medicion.h"
+
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/grafico/frmgrafico.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/frmtabla.h"
-#include "bench/medicion.h"
 #include "shell/aplicacion.h"
 #include "shell/avisos.h"
 

@@ -5,7 +5,7 @@
 //
 //   bench_qtcharts [N]   (N defaults to 1,000,000)
 
-#include "bench/medicion.h"
+#include "../medicion.h"
 
 #include <QApplication>
 #include <QChart>

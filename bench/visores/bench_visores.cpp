@@ -8,11 +8,12 @@
 // The logs are made once with bench_registros --crear (or the --generador given)
 // and kept in DIR (default: bench-visores in the temporary folder) for later runs.
 
+#include "../medicion.h"
+
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
-#include "bench/medicion.h"
 #include "shell/aplicacion.h"
 
 #include <QAbstractItemView>
