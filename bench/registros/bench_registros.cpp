@@ -5,6 +5,7 @@
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
+#include "basestation/records/core/almacen.h"
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
@@ -209,6 +210,8 @@ public:
             ventana_.alarma = r.Alarma;
             ventana_.hora = r.Hora;
             basestation::GuardarRegistro(ventana_);
+            // Each row waited for until its commit returned, as one telegram at a time.
+            ventana_.enlace().almacen()->esperar();
         }
     }
     bool completo(int filas) const

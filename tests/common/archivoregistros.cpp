@@ -1,5 +1,7 @@
 #include "archivoregistros.h"
 
+#include "basestation/records/core/almacen.h"
+
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,6 +16,10 @@ namespace {
 // Runs leer on a read-only connection of its own, which goes when it is done.
 void conArchivo(const QString& ruta, const std::function<void(QSqlDatabase&)>& leer)
 {
+    // What this process handed to the store's writer is in the file first.
+    basestation::AlmacenRegistros* almacen = basestation::AlmacenRegistros::tomar(ruta);
+    almacen->esperar();
+    almacen->soltar();
     if (!QFileInfo(ruta).isFile())
         return;
     static int numero = 0;

@@ -22,8 +22,8 @@ private:
     int numero_ = 0;
 };
 
-// The rows in append order; none when there is no file or no table (looking
-// never makes the file).
+// The rows in append order, once this process's store has written what it was
+// handed; none when there is no file or no table (looking never makes the file).
 QList<basestation::Registro> filasEnArchivo(const QString& ruta);
 // How many rows the table holds; -1 when it cannot be read.
 qint64 contarEnArchivo(const QString& ruta);

@@ -1,13 +1,14 @@
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/escritor.h"
+#include "basestation/records/core/escriturasqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
+#include <algorithm>
 
 namespace basestation {
 
@@ -20,78 +21,8 @@ QHash<QString, AlmacenRegistros*>& almacenes()
 }
 
 const QString kVersion = QStringLiteral("PRAGMA data_version");
-const QString kBorrar = QStringLiteral("DELETE FROM Registros WHERE rowid = ?");
 
 } // namespace
-
-// Each call commits one row whole (one statement in autocommit) on the store's
-// connection. SQLite's own API where the driver allows it: Qt's binding layer
-// costs more per row than the rest of a save, the sync to disk aside.
-class AlmacenRegistros::Escritura {
-public:
-    explicit Escritura(ConexionRegistros& conexion) : conexion_(conexion) { }
-
-    // The append statement; false with the connection closed and its motivo().
-    bool preparar()
-    {
-        if (conexion_.sqlite().manejador())
-            return conexion_.sqlite().sentencia(kInsertarRegistro) || conexion_.fallarSqlite();
-        return conexion_.consulta(insertar()) || conexion_.fallar(conexion_.motivo());
-    }
-
-    // The new row's id, or -1 with the connection closed and its motivo().
-    qint64 escribir(const Registro& fila)
-    {
-        if (!preparar())
-            return -1;
-        if (sqlite3* manejador = conexion_.sqlite().manejador())
-            return escribirDirecto(manejador, conexion_.sqlite().sentencia(kInsertarRegistro),
-                                   fila);
-        return escribirQt(*conexion_.consulta(insertar()), fila);
-    }
-
-private:
-    static const QString& insertar()
-    {
-        static const QString texto = QLatin1String(kInsertarRegistro);
-        return texto;
-    }
-
-    qint64 escribirDirecto(sqlite3* manejador, sqlite3_stmt* sentencia, const Registro& fila)
-    {
-        for (int c = 0; c < kCampos; ++c) {
-            const QString& texto = fila.campo(static_cast<Campo>(c));
-            // With its length in bytes: a NUL inside the text is kept.
-            sqlite3_bind_text16(sentencia, c + 1, texto.utf16(),
-                                int(texto.size()) * int(sizeof(QChar)), SQLITE_STATIC);
-        }
-        const int resultado = sqlite3_step(sentencia);
-        sqlite3_reset(sentencia);
-        if (resultado != SQLITE_DONE) {
-            conexion_.fallarSqlite();
-            return -1;
-        }
-        return sqlite3_last_insert_rowid(manejador);
-    }
-
-    qint64 escribirQt(QSqlQuery& sentencia, const Registro& fila)
-    {
-        for (int c = 0; c < kCampos; ++c) {
-            const QString& texto = fila.campo(static_cast<Campo>(c));
-            // Qt binds a null text as NULL; the file keeps every field as text.
-            sentencia.bindValue(c, texto.isNull() ? QStringLiteral("") : texto);
-        }
-        if (!sentencia.exec()) {
-            conexion_.fallar(sentencia.lastError());
-            return -1;
-        }
-        const qint64 id = sentencia.lastInsertId().toLongLong();
-        sentencia.finish();
-        return id;
-    }
-
-    ConexionRegistros& conexion_;
-};
 
 AlmacenRegistros* AlmacenRegistros::tomar(const QString& ruta)
 {
@@ -117,9 +48,15 @@ QString AlmacenRegistros::clave(const QString& ruta)
 }
 
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqlite via)
-    : QObject(parent), ruta_(clave(ruta)), conexion_(QStringLiteral("registros-escritura"), via),
-      escritura_(std::make_unique<Escritura>(conexion_))
+    : AlmacenRegistros(ruta, std::make_unique<EscrituraSqlite>(clave(ruta), via), parent)
+{ }
+
+AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
+                                   QObject* parent)
+    : QObject(parent), ruta_(clave(ruta)), lectura_(QStringLiteral("registros-almacen")),
+      escritor_(std::make_unique<Escritor>(std::move(escritura)))
 {
+    conectarEscritor();
     reintento_.setInterval(kReintentoMs);
     connect(&reintento_, &QTimer::timeout, this, &AlmacenRegistros::reintentar);
     if (auto* app = QCoreApplication::instance())
@@ -132,10 +69,20 @@ AlmacenRegistros::~AlmacenRegistros()
         almacenes().remove(ruta_);
 }
 
+void AlmacenRegistros::conectarEscritor()
+{
+    escritor_->alResponder([this](quint64 numero, const Escritor::Respuesta& respuesta) {
+        if (const auto* escritos = std::get_if<Escritos>(&respuesta))
+            responder(numero, *escritos);
+        else if (const auto* borrado = std::get_if<Borrado>(&respuesta))
+            borrado_ = *borrado;
+    });
+}
+
 void AlmacenRegistros::liberarSiLibre()
 {
     // Rows still waiting keep the store alive after the last window has gone.
-    if (!compartido_ || usuarios_ > 0 || !cola_.empty())
+    if (!compartido_ || usuarios_ > 0 || !cola_.empty() || loteEnVuelo_)
         return;
     if (almacenes().value(ruta_) == this)
         almacenes().remove(ruta_);
@@ -146,73 +93,169 @@ void AlmacenRegistros::liberarSiLibre()
 bool AlmacenRegistros::listo()
 {
     const bool primeraVez = !probado_;
-    if (preparar())
+    if (abrirLectura())
         return true;
     if (primeraVez && !enFallo_)
         empezarFallo();
     return false;
 }
 
-bool AlmacenRegistros::preparar()
+bool AlmacenRegistros::abrirLectura()
 {
-    if (conexion_.abierta())
+    if (lectura_.abierta())
         return true;
     probado_ = true;
-    const QFileInfo archivo(ruta_);
-    if (archivo.isDir())
-        return conexion_.fallar(QStringLiteral("en ese lugar hay una carpeta, no un archivo"));
-    const QString carpeta = archivo.absolutePath();
-    if (!QDir().mkpath(carpeta)) {
-        return conexion_.fallar(QStringLiteral("no se pudo crear la carpeta %1")
-                                    .arg(QDir::toNativeSeparators(carpeta)));
+    if (identidad_.existe && IdentidadArchivo::de(ruta_) != identidad_) {
+        // Another file at the path: not opened before every connection has let
+        // go of the old one, which the writer starts with its next batch.
+        motivo_ = QStringLiteral("el archivo fue borrado o reemplazado");
+        comprobarArchivo();
+        return false;
     }
-    if (!conexion_.abrir(ruta_) || !conexion_.ejecutar(QLatin1String(kCrearTablaRegistros)))
+    if (!lectura_.prepararArchivo(ruta_) || !lectura_.consulta(kVersion)) {
+        motivo_ = lectura_.motivo();
+        lectura_.cerrar();
         return false;
-    if (!conexion_.consulta(kVersion))
-        return conexion_.fallar(conexion_.motivo());
-    if (!escritura_->preparar())
-        return false;
+    }
+    identidad_ = IdentidadArchivo::de(ruta_);
     cuenta_ = -1;
     version_datos_ = -1;
     ++generacion_;
     return true;
 }
 
-qint64 AlmacenRegistros::escribir(const Registro& registro)
+quint64 AlmacenRegistros::agregar(const Registro& registro)
 {
-    if (!preparar())
-        return -1;
-    const qint64 id = escritura_->escribir(registro);
-    if (id < 0)
-        return -1;
-    if (cuenta_ >= 0)
-        ++cuenta_;
-    emit filaAgregada(id);
-    emit registroAgregado(id, registro);
-    return id;
+    cola_.push_back({++entregas_, registro, QString(), 0});
+    // While the file refuses rows they wait for the timer, behind the others.
+    if (!enFallo_)
+        enviar();
+    return entregas_;
 }
 
-qint64 AlmacenRegistros::agregar(const Registro& registro)
+void AlmacenRegistros::enviar()
 {
-    if (cola_.empty() && !enFallo_) {
-        const qint64 id = escribir(registro);
-        if (id >= 0)
-            return id;
+    if (loteEnVuelo_ || cola_.empty())
+        return;
+    // The first time, the file and its table are made here, before the writer
+    // opens it too: two connections making one file would wait on each other.
+    if (!probado_)
+        abrirLectura();
+    Lote lote;
+    lote.esperada = identidad_;
+    filasEnVuelo_ = std::min(cola_.size(), size_t(kFilasPorLote));
+    lote.filas.assign(cola_.begin(), cola_.begin() + std::ptrdiff_t(filasEnVuelo_));
+    loteEnVuelo_ = escritor_->encargar(
+        [lote = std::move(lote)](Escritura& e) { return Escritor::Respuesta(e.escribir(lote)); });
+    ultimoTrabajo_ = loteEnVuelo_;
+}
+
+void AlmacenRegistros::comprobarArchivo()
+{
+    // An empty batch: the writer looks whether the path still names the file.
+    if (loteEnVuelo_)
+        return;
+    filasEnVuelo_ = 0;
+    loteEnVuelo_ = escritor_->encargar([esperada = identidad_](Escritura& e) {
+        Lote vacio;
+        vacio.esperada = esperada;
+        return Escritor::Respuesta(e.escribir(vacio));
+    });
+    ultimoTrabajo_ = loteEnVuelo_;
+}
+
+void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
+{
+    if (numero != loteEnVuelo_)
+        return;
+    const size_t filas = filasEnVuelo_;
+    loteEnVuelo_ = 0;
+    filasEnVuelo_ = 0;
+    if (escritos.cambiado) {
+        cambiarDeArchivo();
+        enviar();
+        return;
     }
-    cola_.push_back(registro);
-    if (!enFallo_)
-        empezarFallo();
-    return -1;
+    if (!escritos.bien) {
+        motivo_ = escritos.motivo;
+        if (!enFallo_)
+            empezarFallo();
+        return;
+    }
+    if (!identidad_.existe)
+        identidad_ = escritos.identidad;
+    if (escritos.ajenos) {
+        ++generacion_;
+        cuenta_ = -1;
+    }
+    anotarEscritos(escritos, filas);
+}
+
+void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
+{
+    const quint64 primera = filas ? cola_.front().entrega : 0;
+    std::vector<FilaEntregada> escritas(
+        std::make_move_iterator(cola_.begin()),
+        std::make_move_iterator(cola_.begin() + std::ptrdiff_t(filas)));
+    cola_.erase(cola_.begin(), cola_.begin() + std::ptrdiff_t(filas));
+    const QList<qint64> ids(escritos.ids.begin(), escritos.ids.end());
+    const int nuevas = int(std::count_if(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
+    if (cuenta_ >= 0)
+        cuenta_ += nuevas;
+    if (nuevas > 0)
+        propiasSinVer_ = true;
+    if (enFallo_)
+        escritosEnFallo_ += nuevas;
+    // The writer goes on with the rows that came meanwhile while these are told.
+    if (!enFallo_ || !cola_.empty())
+        enviar();
+    for (size_t i = 0; i < escritas.size() && i < escritos.ids.size(); ++i) {
+        const qint64 id = escritos.ids[i];
+        if (id <= 0)
+            continue;
+        emit filaAgregada(id);
+        emit registroAgregado(id, escritas[i].registro);
+    }
+    if (filas > 0)
+        emit filasEscritas(primera, ids);
+    if (cola_.empty() && !loteEnVuelo_ && enFallo_)
+        terminarFallo();
+    else
+        liberarSiLibre();
+}
+
+void AlmacenRegistros::cambiarDeArchivo()
+{
+    if (!identidad_.existe)
+        return;
+    // Every connection of this process lets go of the old file first: one
+    // opened on the new file while the old one is open would take its log.
+    ConexionRegistros::cerrarTodas(ruta_);
+    identidad_ = {};
+    cuenta_ = -1;
+    version_datos_ = -1;
+    ++generacion_;
 }
 
 void AlmacenRegistros::reintentar()
 {
-    while (!cola_.empty() && escribir(cola_.front()) >= 0) {
-        cola_.pop_front();
-        ++escritosEnFallo_;
+    if (!cola_.empty()) {
+        enviar();
+        return;
     }
-    if (cola_.empty() && enFallo_ && listo())
+    if (enFallo_ && !loteEnVuelo_ && listo())
         terminarFallo();
+}
+
+void AlmacenRegistros::esperar()
+{
+    // An answer may hand the writer more work (the rows that came meanwhile).
+    for (;;) {
+        const quint64 hasta = ultimoTrabajo_;
+        escritor_->esperar(hasta);
+        if (ultimoTrabajo_ == hasta)
+            return;
+    }
 }
 
 void AlmacenRegistros::empezarFallo()
@@ -235,33 +278,42 @@ void AlmacenRegistros::terminarFallo()
 
 void AlmacenRegistros::ultimoIntento()
 {
-    // The program is ending: one more chance for what waits. The statements go
-    // before the driver closes the handle at exit.
-    while (!cola_.empty() && escribir(cola_.front()) >= 0)
-        cola_.pop_front();
-    conexion_.cerrar();
+    // The program is ending: one more chance for what waits, then the thread
+    // ends with its connection.
+    esperar();
+    if (!cola_.empty()) {
+        enviar();
+        esperar();
+    }
+    escritor_->detener();
+    lectura_.cerrar();
 }
 
 bool AlmacenRegistros::borrar(qint64 id)
 {
-    if (!preparar())
-        return rechazarBorrado(id);
-    QSqlQuery* q = conexion_.consulta(kBorrar);
-    if (!q) {
-        conexion_.fallar(conexion_.motivo());
+    // Through the writer, after the rows handed to it: one connection writes.
+    const quint64 trabajo = escritor_->encargar([id, esperada = identidad_](Escritura& e) {
+        return Escritor::Respuesta(e.borrar(id, esperada));
+    });
+    ultimoTrabajo_ = trabajo;
+    borrado_ = Borrado();
+    escritor_->esperar(trabajo);
+    const Borrado borrado = borrado_;
+    if (borrado.cambiado) {
+        // The row was in the old file; the one at the path now is another.
+        cambiarDeArchivo();
+        motivo_ = QStringLiteral("el archivo fue borrado o reemplazado");
         return rechazarBorrado(id);
     }
-    q->bindValue(0, id);
-    if (!q->exec()) {
-        conexion_.fallar(q->lastError());
+    if (!borrado.bien) {
+        motivo_ = borrado.motivo;
         return rechazarBorrado(id);
     }
-    const bool una = q->numRowsAffected() == 1;
-    q->finish();
-    if (una && cuenta_ >= 0)
+    if (borrado.una && cuenta_ >= 0)
         --cuenta_;
     else
         cuenta_ = -1;
+    propiasSinVer_ = true;
     emit filaBorrada(id);
     return true;
 }
@@ -274,16 +326,24 @@ bool AlmacenRegistros::rechazarBorrado(qint64 id)
 
 quint64 AlmacenRegistros::generacion()
 {
-    QSqlQuery* q = conexion_.abierta() ? conexion_.consulta(kVersion) : nullptr;
+    // While rows are with the writer a change may be their commit, not yet
+    // answered: it is looked at once it is.
+    if (filasEnVuelo_ > 0)
+        return generacion_;
+    QSqlQuery* q = lectura_.abierta() ? lectura_.consulta(kVersion) : nullptr;
     if (!q)
         return generacion_;
     if (q->exec() && q->next()) {
         const qint64 v = q->value(0).toLongLong();
         if (v != version_datos_) {
-            if (version_datos_ >= 0)
+            // A change after a commit of the writer's is taken for that commit;
+            // another program's commit before it the writer has told apart.
+            if (version_datos_ >= 0 && !propiasSinVer_) {
                 ++generacion_;
+                cuenta_ = -1;
+            }
             version_datos_ = v;
-            cuenta_ = -1;
+            propiasSinVer_ = false;
         }
     }
     q->finish();
@@ -295,7 +355,7 @@ qint64 AlmacenRegistros::cuenta()
     generacion();
     if (cuenta_ >= 0 || !listo())
         return qMax<qint64>(cuenta_, 0);
-    QSqlQuery q(conexion_.db());
+    QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next())
         cuenta_ = q.value(0).toLongLong();
@@ -306,7 +366,7 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
 {
     if (!listo())
         return 0;
-    QSqlQuery q(conexion_.db());
+    QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     // Without gaps in the ids (no row ever deleted) the place follows from the id.
     q.prepare(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "

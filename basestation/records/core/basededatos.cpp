@@ -1,13 +1,16 @@
 #include "basestation/records/core/basededatos.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace basestation {
@@ -16,6 +19,10 @@ namespace basestation {
 Q_LOGGING_CATEGORY(lcRegistros, "basestation.store", QtInfoMsg)
 
 namespace {
+
+// The connections open in this thread: a connection belongs to the thread that
+// opened it.
+thread_local std::vector<ConexionRegistros*> abiertas;
 
 QString nombreNuevo(const QString& prefijo)
 {
@@ -72,6 +79,14 @@ QString rutaRegistros()
 #endif
 }
 
+IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
+{
+    struct stat datos { };
+    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+        return {};
+    return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
+}
+
 ConexionRegistros::ConexionRegistros(const QString& prefijo, ViaSqlite via)
     : prefijo_(prefijo), via_(via)
 { }
@@ -96,7 +111,26 @@ bool ConexionRegistros::abrir(const QString& ruta)
             return false;
     }
     sqlite_.tomar(db_, via_);
+    abiertas.push_back(this);
     return true;
+}
+
+bool ConexionRegistros::prepararArchivo(const QString& ruta)
+{
+    const QFileInfo archivo(ruta);
+    if (archivo.isDir())
+        return fallar(QStringLiteral("en ese lugar hay una carpeta, no un archivo"));
+    const QString carpeta = archivo.absolutePath();
+    if (!QDir().mkpath(carpeta)) {
+        return fallar(QStringLiteral("no se pudo crear la carpeta %1")
+                          .arg(QDir::toNativeSeparators(carpeta)));
+    }
+    if (!archivo.exists()) {
+        // A log without its file is a deleted file's: a new file would take its pages.
+        for (const char* resto : {"-wal", "-shm"})
+            QFile::remove(ruta + QLatin1String(resto));
+    }
+    return abrir(ruta) && ejecutar(QLatin1String(kCrearTablaRegistros));
 }
 
 bool ConexionRegistros::ejecutar(const QString& sql)
@@ -155,6 +189,7 @@ bool ConexionRegistros::fallar(const QString& motivo)
 
 void ConexionRegistros::cerrar()
 {
+    abiertas.erase(std::remove(abiertas.begin(), abiertas.end(), this), abiertas.end());
     sqlite_.soltar();
     consultas_.clear();
     if (!db_.isValid())
@@ -162,6 +197,16 @@ void ConexionRegistros::cerrar()
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(nombre_);
+}
+
+void ConexionRegistros::cerrarTodas(const QString& ruta)
+{
+    const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    const std::vector<ConexionRegistros*> todas = abiertas;
+    for (ConexionRegistros* conexion : todas) {
+        if (QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
+            conexion->cerrar();
+    }
 }
 
 } // namespace basestation

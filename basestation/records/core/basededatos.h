@@ -33,6 +33,20 @@ inline constexpr int kEsperaBloqueoMs = 40;
 // BASESTATION_DB, or the platform default.
 QString rutaRegistros();
 
+// Which file a path names: its device and inode. Cheap to ask before each write.
+struct IdentidadArchivo {
+    bool existe = false;
+    quint64 dispositivo = 0;
+    quint64 nodo = 0;
+
+    static IdentidadArchivo de(const QString& ruta);
+    bool operator==(const IdentidadArchivo& otra) const
+    {
+        return existe == otra.existe && dispositivo == otra.dispositivo && nodo == otra.nodo;
+    }
+    bool operator!=(const IdentidadArchivo& otra) const { return !(*this == otra); }
+};
+
 class ConexionRegistros {
 public:
     // prefijo names the connection among the process's others; via says whether
@@ -45,6 +59,9 @@ public:
     // Opens the file at ruta, closing what was open. It makes neither the folder
     // nor the table. False when it cannot: closed again, and motivo() says why.
     bool abrir(const QString& ruta);
+    // Opens the file at ruta as the store uses it: the folder, the file and the
+    // table are made when missing.
+    bool prepararArchivo(const QString& ruta);
     bool abierta() const { return db_.isOpen(); }
     QSqlDatabase& db() { return db_; }
 
@@ -67,6 +84,11 @@ public:
     // The one teardown: the statements first, then the connection is closed and
     // removed. Every QSqlQuery of the caller on db() must be gone.
     void cerrar();
+
+    // Closes every connection of the calling thread open on the file at ruta:
+    // before another file at that path is opened, which would take over the old
+    // one's -wal and -shm.
+    static void cerrarTodas(const QString& ruta);
 
 private:
     QString motivoDe(const QSqlError& error) const;

@@ -3,6 +3,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace basestation {
@@ -40,6 +42,11 @@ struct CursorRegistros::Datos {
 
     Cursor cursor;
     Registro fila;
+    // The rows this binding handed over that are not in the file yet, by their
+    // number of hand-over. Once the last of them is written the binding stands
+    // on it, unless it was moved meanwhile.
+    std::deque<std::pair<quint64, Registro>> entregadas;
+    bool irAEscrita = false;
     // Rows before the row (or the deleted row's place), valid for one generation
     // of the file; appends of this process never change it, deletes adjust it.
     qint64 pos = -1;
@@ -57,6 +64,7 @@ struct CursorRegistros::Datos {
     void irAlExtremo(bool primero);
     void paso(bool adelante);
     void alBorrar(qint64 id);
+    void alEscribir(quint64 primera, const QList<qint64>& ids);
     void avisarSiCambio(const Cursor& antes);
 };
 
@@ -150,6 +158,30 @@ void CursorRegistros::Datos::alBorrar(qint64 id)
     emit yo->tablaCambiada();
 }
 
+void CursorRegistros::Datos::alEscribir(quint64 primera, const QList<qint64>& ids)
+{
+    const quint64 fin = primera + quint64(ids.size());
+    std::optional<std::pair<quint64, Registro>> ultima;
+    while (!entregadas.empty() && entregadas.front().first < fin) {
+        if (entregadas.front().first >= primera)
+            ultima = std::move(entregadas.front());
+        entregadas.pop_front();
+    }
+    if (!ultima || !irAEscrita || cursor.nueva)
+        return;
+    const int lugar = int(ultima->first - primera);
+    const qint64 id = ids.at(lugar);
+    // Its place counts the rows of the same commit that come after it.
+    const qint64 cuenta = almacen->cuentaConocida();
+    const qint64 despues
+        = std::count_if(ids.begin() + lugar + 1, ids.end(), [](qint64 otro) { return otro > 0; });
+    const Cursor antes = cursor;
+    ponerFila(id, ultima->second,
+              cuenta > 0 ? std::optional<qint64>(cuenta - 1 - despues) : std::nullopt,
+              almacen->generacionConocida());
+    avisarSiCambio(antes);
+}
+
 void CursorRegistros::Datos::avisarSiCambio(const Cursor& antes)
 {
     if (antes.visto() != cursor.visto())
@@ -158,6 +190,7 @@ void CursorRegistros::Datos::avisarSiCambio(const Cursor& antes)
 
 void CursorRegistros::Datos::irAlExtremo(bool primero)
 {
+    irAEscrita = false;
     const Cursor antes = cursor;
     const quint64 gen = almacen->generacion();
     qint64 id = -1;
@@ -177,6 +210,7 @@ void CursorRegistros::Datos::irAlExtremo(bool primero)
 
 void CursorRegistros::Datos::paso(bool adelante)
 {
+    irAEscrita = false;
     const Cursor antes = cursor;
     // Stepping back from past an end comes to the row at that end; stepping on
     // past it leaves the binding where it is (dropping a started row).
@@ -220,6 +254,13 @@ CursorRegistros::CursorRegistros(const QString& ruta, QObject* parent)
     connect(d_->almacen, &AlmacenRegistros::filaAgregada, this, &CursorRegistros::tablaCambiada);
     connect(d_->almacen, &AlmacenRegistros::filaBorrada, this,
             [this](qint64 id) { d_->alBorrar(id); });
+    connect(d_->almacen, &AlmacenRegistros::filasEscritas, this,
+            [this](quint64 primera, const QList<qint64>& ids) { d_->alEscribir(primera, ids); });
+    connect(d_->almacen, &AlmacenRegistros::falloEmpezado, this, [this] {
+        // The rows handed over wait: the controls show the current row again.
+        if (!d_->entregadas.empty() && !d_->cursor.nueva)
+            d_->mostrar();
+    });
     d_->irAlExtremo(true);
     // The window connects to Reposition after building its binding.
     QMetaObject::invokeMethod(this, &CursorRegistros::Reposition, Qt::QueuedConnection);
@@ -245,15 +286,13 @@ void CursorRegistros::Update(const Registro& fila)
         return;
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = false;
-    const qint64 id = d_->almacen->agregar(fila);
-    if (id >= 0) {
-        // The binding stands on the row it wrote, the last one.
-        const qint64 cuenta = d_->almacen->cuentaConocida();
-        d_->ponerFila(id, fila, cuenta > 0 ? std::optional<qint64>(cuenta - 1) : std::nullopt,
-                      d_->almacen->generacionConocida());
-    } else {
-        d_->mostrar(); // kept for later: back on the row that was current
-    }
+    d_->entregadas.emplace_back(d_->almacen->agregar(fila), fila);
+    d_->irAEscrita = true;
+    // Back on the row that was current until the new one is in the file. The
+    // bound controls keep the new row meanwhile, as they will show it then,
+    // unless the file refuses rows now.
+    if (d_->almacen->enFallo())
+        d_->mostrar();
     d_->avisarSiCambio(antes);
 }
 
@@ -290,6 +329,10 @@ AlmacenRegistros* CursorRegistros::almacen() const { return d_->almacen; }
 
 int CursorRegistros::filasPendientes() const { return d_->almacen->pendientes(); }
 
-void CursorRegistros::reintentarPendientes() { d_->almacen->reintentar(); }
+void CursorRegistros::reintentarPendientes()
+{
+    d_->almacen->reintentar();
+    d_->almacen->esperar();
+}
 
 } // namespace basestation

@@ -54,9 +54,12 @@ public:
     // Starts a new, empty row; there is no current row (AbsolutePosition -1)
     // until Update or a move.
     void AddNew();
-    // Commits fila as the row started by AddNew, which becomes the current row. A
-    // row the store refuses now is kept and written later, in order: it is never
-    // lost; meanwhile the row that was current before AddNew is current again.
+    // Hands fila to the store as the row started by AddNew and returns at once:
+    // the row that was current before AddNew is current again until the new row
+    // is in the file, and then the new row is (unless the binding was moved
+    // meanwhile). The bound controls are not told to show the old row again
+    // meanwhile, unless the file refuses rows. A row the file refuses is kept
+    // and written later, in order: it is never lost.
     void Update(const Registro& fila);
     // A move while a new row is started drops that row. Past either end there is
     // no current row (BOF, EOF); MoveNext from BOF and MovePrevious from EOF come back.
@@ -84,7 +87,8 @@ public:
 
     // Rows of this binding's file kept in memory because the file refused them.
     int filasPendientes() const;
-    // Tries now what the store's timer tries every half second.
+    // Tries now what the store's timer tries every half second, and waits for
+    // the answer.
     void reintentarPendientes();
 
 signals:

@@ -92,11 +92,16 @@ void TestEnlace::addNewVaciaYUpdateTomaLasCajas()
     v.txtHora2()->setText(QStringLiteral("10:00:00"));
     e.Update();
     const Registro escrita{QStringLiteral("solo motor"), {}, {}, {}, QStringLiteral("10:00:00")};
+    // Until the commit the binding is back on the row it stood on; the boxes
+    // keep the new row, which they show afterwards.
+    QCOMPARE(e.actual(), filaNumero(1));
+    QCOMPARE(v.enCajas(), escrita);
+    pruebas::esperarEscritor(e);
     QCOMPARE(pruebas::filasEnArchivo(ruta()).last(), escrita);
     QCOMPARE(e.actual(), escrita);
     QCOMPARE(v.enCajas(), escrita);
     QCOMPARE(e.AbsolutePosition(), 3);
-    QCOMPARE(repos.count(), 2);
+    QCOMPARE(repos.count(), 3); // the new row, back, the written row
     disconnect(enAviso);
 
     // A box bound to no field adds nothing; an unbound field is written empty.
@@ -105,6 +110,7 @@ void TestEnlace::addNewVaciaYUpdateTomaLasCajas()
     v.txtMot()->setText(QStringLiteral("otro"));
     v.txtHora2()->setText(QStringLiteral("no enlazada"));
     e.Update();
+    pruebas::esperarEscritor(e);
     QCOMPARE(pruebas::filasEnArchivo(ruta()).last(),
              (Registro{QStringLiteral("otro"), {}, {}, {}, {}}));
 }
@@ -120,13 +126,14 @@ void TestEnlace::guardarRechazadoVuelveALaFilaAnterior()
         QVERIFY(cerrojo.cerrar());
         v.mostrar(filaNumero(7));
         basestation::GuardarRegistro(v);
+        pruebas::esperarEscritor(v.enlace());
         QCOMPARE(v.enlace().filasPendientes(), 1);
         QCOMPARE(v.enlace().actual(), filaNumero(2));
         QCOMPARE(v.enCajas(), filaNumero(2));
     }
     v.enlace().reintentarPendientes();
-    v.enlace().MoveLast();
     QCOMPARE(v.enCajas(), filaNumero(7));
+    QCOMPARE(v.enlace().actual(), filaNumero(7));
 }
 
 void TestEnlace::moverDuranteNuevaDescartaLaFila()
@@ -184,7 +191,10 @@ void TestEnlace::variosEnlaces()
             esperadas.append(r);
         }
     }
+    pruebas::esperarEscritor(ventanas.front()->enlace());
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
+    for (int i = 0; i < enlaces; ++i)
+        QCOMPARE(ventanas[size_t(i)]->enCajas(), filaNumero(10 * i + 2));
     for (int i = 0; i < enlaces; ++i) {
         EnlaceRegistros& e = ventanas[size_t(i)]->enlace();
         e.MoveFirst();
@@ -208,6 +218,7 @@ void TestEnlace::enlazarMuestraLaFilaYNoCorta()
     QCOMPARE(caja.text(), QString());
     caja.setText(QString(40000, QLatin1Char('7')));
     e.Update();
+    pruebas::esperarEscritor(e);
     QCOMPARE(pruebas::filasEnArchivo(ruta()).last().Temperatura, QString(40000, QLatin1Char('7')));
 }
 

@@ -327,6 +327,7 @@ void TestFrmRegistros::activacionesPosteriores()
     pruebas::VentanaPrueba otra(ruta());
     otra.mostrar(filaNumero(13));
     basestation::GuardarRegistro(otra);
+    pruebas::esperarEscritor(otra.enlace());
 
     QDialog propio(v.get());
     propio.show();

@@ -97,6 +97,7 @@ void TestFrmTabla::agregar(int desde, int hasta)
         estacion.mostrar(filaNumero(i));
         basestation::GuardarRegistro(estacion);
     }
+    pruebas::esperarEscritor(estacion.enlace());
 }
 
 void TestFrmTabla::contenido_data()

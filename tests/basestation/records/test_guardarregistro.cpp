@@ -69,6 +69,7 @@ void TestGuardarRegistro::textosExactos()
         VentanaPrueba v(ruta());
         v.mostrar({texto, texto, texto, texto, texto});
         basestation::GuardarRegistro(v);
+        pruebas::esperarEscritor(v.enlace());
     }
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);
@@ -88,6 +89,7 @@ void TestGuardarRegistro::camposVacios()
     v.fecha1 = shell::textoFecha(QDate(2003, 12, 21));
     v.hora = QStringLiteral("10:11:12");
     basestation::GuardarRegistro(v);
+    pruebas::esperarEscritor(v.enlace());
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);
     QCOMPARE(filas.first(), (Registro{QString(), v.fecha1, QString(), QString(), v.hora}));
@@ -105,6 +107,7 @@ void TestGuardarRegistro::guardarSobreLaFilaQueMuestranLasCajas()
                      QStringLiteral("H1")};
     v.mostrar(r);
     basestation::GuardarRegistro(v);
+    pruebas::esperarEscritor(v.enlace());
     QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{pruebas::filaNumero(1), r}));
     QCOMPARE(v.enCajas(), r);
 }
@@ -117,6 +120,7 @@ void TestGuardarRegistro::dosGuardadosIgualesSonDosFilas()
     v.mostrar(r);
     basestation::GuardarRegistro(v);
     basestation::GuardarRegistro(v);
+    pruebas::esperarEscritor(v.enlace());
     QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{r, r}));
     QCOMPARE(v.enlace().RecordCount(), 2);
 }
@@ -135,6 +139,7 @@ void TestGuardarRegistro::despuesDeMedianocheGuardaLaFechaDeCarga()
     ahora = QDateTime(QDate(2003, 12, 22), QTime(0, 0, 30));
     v.hora = shell::horaActual();
     basestation::GuardarRegistro(v);
+    pruebas::esperarEscritor(v.enlace());
 
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);
@@ -163,6 +168,7 @@ void TestGuardarRegistro::fechaIdaYVuelta()
     VentanaPrueba v(ruta());
     v.fecha1 = fecha1;
     basestation::GuardarRegistro(v);
+    pruebas::esperarEscritor(v.enlace());
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);
     QCOMPARE(filas.first().Fecha, guardada);

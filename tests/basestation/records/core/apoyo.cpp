@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+
+#include "basestation/records/core/almacen.h"
 
 namespace pruebas {
 
@@ -105,6 +108,70 @@ Punto vaciarLog(const QString& ruta)
 }
 
 void soltarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void esperarEscritor(basestation::CursorRegistros& cursor) { cursor.almacen()->esperar(); }
+
+EscrituraRetenida::EscrituraRetenida(const QString& ruta)
+    : real_(basestation::AlmacenRegistros::clave(ruta)), hiloPrueba_(QThread::currentThreadId())
+{ }
+
+void EscrituraRetenida::retener()
+{
+    std::lock_guard<std::mutex> cerrado(candado_);
+    retener_ = true;
+}
+
+void EscrituraRetenida::soltar()
+{
+    std::lock_guard<std::mutex> cerrado(candado_);
+    retener_ = false;
+    cambio_.notify_all();
+}
+
+bool EscrituraRetenida::hayRetenido()
+{
+    std::unique_lock<std::mutex> cerrado(candado_);
+    return cambio_.wait_for(cerrado, std::chrono::seconds(10), [&] { return retenido_; });
+}
+
+std::vector<int> EscrituraRetenida::lotes()
+{
+    std::lock_guard<std::mutex> cerrado(candado_);
+    return lotes_;
+}
+
+bool EscrituraRetenida::enHiloDePrueba()
+{
+    std::lock_guard<std::mutex> cerrado(candado_);
+    return enHiloDePrueba_;
+}
+
+basestation::Escritos EscrituraRetenida::escribir(const basestation::Lote& lote)
+{
+    {
+        std::unique_lock<std::mutex> cerrado(candado_);
+        enHiloDePrueba_ = enHiloDePrueba_ || QThread::currentThreadId() == hiloPrueba_;
+        retenido_ = retener_;
+        cambio_.notify_all();
+        cambio_.wait(cerrado, [&] { return !retener_; });
+        retenido_ = false;
+    }
+    basestation::Escritos escritos = real_.escribir(lote);
+    std::lock_guard<std::mutex> cerrado(candado_);
+    if (escritos.bien && !lote.filas.empty())
+        lotes_.push_back(int(lote.filas.size()));
+    return escritos;
+}
+
+basestation::Borrado EscrituraRetenida::borrar(qint64 id,
+                                               const basestation::IdentidadArchivo& esperada)
+{
+    return real_.borrar(id, esperada);
+}
+
+void EscrituraRetenida::olvidarDiario(const QString& diario) { real_.olvidarDiario(diario); }
+
+void EscrituraRetenida::cerrar() { real_.cerrar(); }
 
 namespace {
 

@@ -4,12 +4,17 @@
 // of a binding.
 
 #include "basestation/records/core/cursor.h"
+#include "basestation/records/core/escriturasqlite.h"
 #include "tests/common/archivoregistros.h"
 
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace pruebas {
 
@@ -34,6 +39,39 @@ Punto vaciarLog(const QString& ruta);
 
 // Drops every store and binding connection whose deletion is pending.
 void soltarPendientes();
+// Until the store of the binding's file has its writer's answer for every row
+// handed over (written, or waiting because the file refused them).
+void esperarEscritor(basestation::CursorRegistros& cursor);
+
+// The store's writing into the file, held on the writer's thread while the test
+// wants: each batch held waits there until soltar(). It notes the size of each
+// batch it wrote and whether any ran on the test's own thread.
+class EscrituraRetenida final : public basestation::Escritura {
+public:
+    explicit EscrituraRetenida(const QString& ruta);
+
+    void retener();
+    void soltar();
+    // A batch waits in the writer now (false after 10 s without one).
+    bool hayRetenido();
+    std::vector<int> lotes();
+    bool enHiloDePrueba();
+
+    basestation::Escritos escribir(const basestation::Lote& lote) override;
+    basestation::Borrado borrar(qint64 id, const basestation::IdentidadArchivo& esperada) override;
+    void olvidarDiario(const QString& diario) override;
+    void cerrar() override;
+
+private:
+    basestation::EscrituraSqlite real_;
+    Qt::HANDLE hiloPrueba_;
+    std::mutex candado_;
+    std::condition_variable cambio_;
+    bool retener_ = false;
+    bool retenido_ = false;
+    bool enHiloDePrueba_ = false;
+    std::vector<int> lotes_;
+};
 
 // Holds the write lock of a record file, as another program would.
 class Cerrojo {

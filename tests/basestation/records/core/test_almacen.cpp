@@ -1,6 +1,7 @@
-// The record file: where it lives, how it is made, how rows reach it, and that
-// no row is lost when the file refuses it for a while. Without a window: the
-// store says what happened through its signals.
+// The record file: where it lives, how it is made, how rows reach it (on the
+// writer's thread, the rows that wait committed together), and that no row is
+// lost when the file refuses it for a while. Without a window: the store says
+// what happened through its signals.
 
 #include "apoyo.h"
 
@@ -57,6 +58,8 @@ void guardar(CursorRegistros& c, const Registro& r)
     c.Update(r);
 }
 
+void esperar(CursorRegistros& c) { c.almacen()->esperar(); }
+
 // Texts a row may carry; each must come back as it went in, as text.
 QList<Registro> filasDificiles()
 {
@@ -90,6 +93,7 @@ private slots:
     void archivoExistenteSeUsaTalCual();
     void cadaVia_data();
     void cadaVia();
+    void elLlamadorNoEsperaAlDisco();
     void archivoBloqueado_data();
     void archivoBloqueado();
     void fallosDelArchivo_data();
@@ -142,6 +146,7 @@ void TestAlmacen::creaCarpetaArchivoYTabla()
         QSignalSpy fallos(c.almacen(), &AlmacenRegistros::falloEmpezado);
         guardar(c, {QStringLiteral("Motor2"), QStringLiteral("21/12/2003"), QStringLiteral("27"),
                     QStringLiteral("Activada"), QStringLiteral("10:00:00")});
+        esperar(c);
         QCOMPARE(fallos.count(), 0);
         QVERIFY(!c.almacen()->enFallo());
         QCOMPARE(c.filasPendientes(), 0);
@@ -192,6 +197,7 @@ void TestAlmacen::archivoExistenteSeUsaTalCual()
         CursorRegistros c(ruta());
         QCOMPARE(c.actual(), filaNumero(1));
         guardar(c, filaNumero(2));
+        esperar(c);
         QCOMPARE(c.RecordCount(), 2);
     }
     pruebas::soltarPendientes();
@@ -214,10 +220,12 @@ void TestAlmacen::cadaVia()
     QSignalSpy vueltas(&almacen, &AlmacenRegistros::falloTerminado);
 
     QList<Registro> esperadas = filasDificiles();
-    for (qint64 id = 1; id <= esperadas.size(); ++id)
-        QCOMPARE(almacen.agregar(esperadas.at(int(id - 1))), id);
+    for (int i = 0; i < esperadas.size(); ++i)
+        QCOMPARE(almacen.agregar(esperadas.at(i)), quint64(i + 1));
+    almacen.esperar();
     QCOMPARE(agregadas.count(), esperadas.size());
-    QCOMPARE(agregadas.last().at(0).toLongLong(), esperadas.size());
+    for (int i = 0; i < esperadas.size(); ++i)
+        QCOMPARE(agregadas.at(i).at(0).toLongLong(), i + 1);
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
     QCOMPARE(pruebas::consultarEnArchivo(
                  ruta(), QStringLiteral("SELECT count(*) FROM Registros WHERE length(Temperatura) "
@@ -234,20 +242,27 @@ void TestAlmacen::cadaVia()
     {
         pruebas::CerrojoConexion cerrojo(ruta());
         QVERIFY(cerrojo.cerrar());
-        QCOMPARE(almacen.agregar(filaNumero(1)), -1);
-        QCOMPARE(almacen.agregar(filaNumero(2)), -1);
+        agregadas.clear();
+        almacen.agregar(filaNumero(1));
+        almacen.agregar(filaNumero(2));
+        almacen.esperar();
         almacen.reintentar();
+        almacen.esperar();
         QCOMPARE(almacen.pendientes(), 2);
+        QCOMPARE(agregadas.count(), 0);
         QCOMPARE(fallos.count(), 1);
         QCOMPARE(fallos.first().at(0).toString(),
                  QStringLiteral("el archivo está bloqueado por otro programa"));
-        QCOMPARE(fallos.first().at(1).toInt(), 1);
+        // The second row came while the first was with the writer.
+        QCOMPARE(fallos.first().at(1).toInt(), 2);
         QVERIFY(almacen.enFallo());
         QCOMPARE(vueltas.count(), 0);
     }
     almacen.reintentar();
+    almacen.esperar();
     esperadas << filaNumero(1) << filaNumero(2);
     QCOMPARE(almacen.pendientes(), 0);
+    QCOMPARE(agregadas.count(), 2);
     QVERIFY(!almacen.enFallo());
     QCOMPARE(vueltas.count(), 1);
     QCOMPARE(vueltas.first().at(0).toInt(), 2);
@@ -256,7 +271,63 @@ void TestAlmacen::cadaVia()
     QVERIFY(almacen.borrar(1));
     esperadas.removeFirst();
     QCOMPARE(almacen.cuenta(), esperadas.size());
-    QCOMPARE(almacen.agregar(filaNumero(3)), esperadas.size() + 2);
+    agregadas.clear();
+    almacen.agregar(filaNumero(3));
+    almacen.esperar();
+    QCOMPARE(agregadas.count(), 1);
+    QCOMPARE(agregadas.first().at(0).toLongLong(), esperadas.size() + 2);
+    QCOMPARE(almacen.cuenta(), esperadas.size() + 1);
+}
+
+// The caller hands rows over and goes on while the writer's thread commits;
+// the rows that came meanwhile go in together, in order, in the next commit, and
+// each is told only once its commit has returned.
+void TestAlmacen::elLlamadorNoEsperaAlDisco()
+{
+    pruebas::crearArchivo(ruta(), 1);
+    auto escritura = std::make_unique<pruebas::EscrituraRetenida>(ruta());
+    pruebas::EscrituraRetenida* retenida = escritura.get();
+    AlmacenRegistros almacen(ruta(), std::move(escritura));
+    QSignalSpy escritas(&almacen, &AlmacenRegistros::filasEscritas);
+    QStringList vistas; // what another program sees in the file when a row is told
+    connect(&almacen, &AlmacenRegistros::filaAgregada, this, [&](qint64 id) {
+        vistas << pruebas::consultarEnArchivo(
+                      ruta(),
+                      QStringLiteral("SELECT Motor FROM Registros WHERE rowid = %1").arg(id))
+                      .value(0, QStringLiteral("falta %1").arg(id));
+    });
+
+    retenida->retener();
+    QCOMPARE(almacen.agregar(filaNumero(2)), quint64(1));
+    QVERIFY(retenida->hayRetenido()); // the first row's commit is held on the writer's thread
+    for (int i = 3; i <= 6; ++i)
+        QCOMPARE(almacen.agregar(filaNumero(i)), quint64(i - 1));
+    QCOMPARE(almacen.pendientes(), 5);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(escritas.count(), 0);
+    QVERIFY(vistas.isEmpty());
+
+    retenida->soltar();
+    almacen.esperar();
+    QCOMPARE(retenida->lotes(), (std::vector<int>{1, 4}));
+    QVERIFY(!retenida->enHiloDePrueba());
+    QCOMPARE(escritas.count(), 2);
+    QCOMPARE(escritas.at(0).at(0).toULongLong(), quint64(1));
+    QCOMPARE(escritas.at(0).at(1).value<QList<qint64>>(), QList<qint64>{2});
+    QCOMPARE(escritas.at(1).at(0).toULongLong(), quint64(2));
+    QCOMPARE(escritas.at(1).at(1).value<QList<qint64>>(), (QList<qint64>{3, 4, 5, 6}));
+    QCOMPARE(vistas, (QStringList{QStringLiteral("M2"), QStringLiteral("M3"), QStringLiteral("M4"),
+                                  QStringLiteral("M5"), QStringLiteral("M6")}));
+    QCOMPARE(almacen.pendientes(), 0);
+    QCOMPARE(almacen.cuenta(), 6);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 6);
+
+    // A row handed over while nothing waits is its own commit.
+    almacen.agregar(filaNumero(7));
+    almacen.esperar();
+    QCOMPARE(retenida->lotes(), (std::vector<int>{1, 4, 1}));
+    QCOMPARE(almacen.cuenta(), 7);
 }
 
 void TestAlmacen::archivoBloqueado_data()
@@ -294,6 +365,7 @@ void TestAlmacen::archivoBloqueado()
     esperadas << filaNumero(2) << filaNumero(3) << filaNumero(4);
     // The driver's own wait (5 s a row) would freeze the windows.
     QVERIFY2(reloj.elapsed() < 3000, qPrintable(QString::number(reloj.elapsed())));
+    esperar(serie);
 
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas.mid(0, 1));
     QCOMPARE(serie.filasPendientes(), 3);
@@ -303,7 +375,7 @@ void TestAlmacen::archivoBloqueado()
     QCOMPARE(fallos.count(), 1);
     QCOMPARE(fallos.first().at(0).toString(),
              QStringLiteral("el archivo está bloqueado por otro programa"));
-    QCOMPARE(fallos.first().at(1).toInt(), 1);
+    QCOMPARE(fallos.first().at(1).toInt(), 3);
     QCOMPARE(vueltas.count(), 0);
 
     cerrojo->abrir();
@@ -315,7 +387,7 @@ void TestAlmacen::archivoBloqueado()
 
     // Back to normal: the next row goes straight in, nothing is written twice.
     guardar(serie, filaNumero(5));
-    serie.reintentarPendientes();
+    esperar(serie);
     esperadas << filaNumero(5);
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
     QCOMPARE(serie.RecordCount(), 5);

@@ -131,7 +131,7 @@ void TestCursor::moverYBorrar()
 }
 
 // Bound controls show the row again before the window hears of the move; while
-// a new row is started they are left to it.
+// a new row is started, and until it is written, they are left to it.
 void TestCursor::actualCambiadaAntesDeReposition()
 {
     pruebas::crearArchivo(ruta(), 2);
@@ -149,12 +149,19 @@ void TestCursor::actualCambiadaAntesDeReposition()
     QCOMPARE(orden, QStringList{QStringLiteral("repos")});
     orden.clear();
     c.Update(filaNumero(3));
+    // Back on M2 until the commit, with the controls left to the new row.
+    QCOMPARE(orden, QStringList{QStringLiteral("repos")});
+    QCOMPARE(visto(c), QStringLiteral("M2@1"));
+    orden.clear();
+    c.almacen()->esperar();
     QCOMPARE(orden, (QStringList{QStringLiteral("actual:M3@2"), QStringLiteral("repos")}));
     orden.clear();
     c.Delete();
     QCOMPARE(orden, (QStringList{QStringLiteral("actual:-"), QStringLiteral("repos")}));
 }
 
+// The binding stands on the row it saved once the row's commit has returned;
+// until then on the row it stood on, with the count as it was.
 void TestCursor::guardarDejaLaFilaNuevaComoActual()
 {
     pruebas::crearArchivo(ruta(), 3);
@@ -169,24 +176,49 @@ void TestCursor::guardarDejaLaFilaNuevaComoActual()
     QVERIFY(!c.hayActual());
     QCOMPARE(c.AbsolutePosition(), -1);
     c.Update(filaNumero(9));
+    QCOMPARE(c.actual(), filaNumero(2));
+    QCOMPARE(c.AbsolutePosition(), 1);
+    QCOMPARE(c.RecordCount(), 3);
+    QCOMPARE(repos.count(), 2); // the started row, then back
+    QCOMPARE(cambio.count(), 0);
 
+    c.almacen()->esperar();
     QCOMPARE(pruebas::filasEnArchivo(ruta()).last(), filaNumero(9));
     QCOMPARE(c.RecordCount(), 4);
     QCOMPARE(otro.RecordCount(), 4);
     QCOMPARE(c.actual(), filaNumero(9));
     QCOMPARE(c.AbsolutePosition(), 3);
     QCOMPARE(c.idActual(), 4);
-    QCOMPARE(repos.count(), 2); // the started row, then the written one
+    QCOMPARE(repos.count(), 3); // then the written one
     QCOMPARE(cambio.count(), 1);
     QCOMPARE(otro.actual(), filaNumero(1)); // the other view stays where it was
 
     // Update without AddNew writes nothing.
     c.Update(filaNumero(10));
+    c.almacen()->esperar();
     QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 4);
+    // Several saves before the writer answers: the binding ends on the last.
     guardar(c, {QStringLiteral("solo motor"), {}, {}, {}, {}});
-    QCOMPARE(pruebas::filasEnArchivo(ruta()).last(),
-             (Registro{QStringLiteral("solo motor"), {}, {}, {}, {}}));
-    QCOMPARE(c.AbsolutePosition(), 4);
+    guardar(otro, filaNumero(11));
+    guardar(c, filaNumero(12));
+    guardar(otro, filaNumero(13));
+    c.almacen()->esperar();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).mid(4),
+             (QList<Registro>{{QStringLiteral("solo motor"), {}, {}, {}, {}},
+                              filaNumero(11),
+                              filaNumero(12),
+                              filaNumero(13)}));
+    QCOMPARE(c.actual(), filaNumero(12));
+    QCOMPARE(c.AbsolutePosition(), 6);
+    QCOMPARE(otro.actual(), filaNumero(13));
+    QCOMPARE(otro.AbsolutePosition(), 7);
+
+    // Moved before the commit: it stays where it was moved.
+    guardar(c, filaNumero(14));
+    c.MoveFirst();
+    c.almacen()->esperar();
+    QCOMPARE(c.actual(), filaNumero(1));
+    QCOMPARE(c.RecordCount(), 9);
 }
 
 void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
@@ -200,6 +232,7 @@ void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
         pruebas::CerrojoConexion cerrojo(ruta());
         QVERIFY(cerrojo.cerrar());
         guardar(c, filaNumero(7));
+        c.almacen()->esperar();
         QCOMPARE(c.filasPendientes(), 1);
         QCOMPARE(c.actual(), filaNumero(2));
         QCOMPARE(c.AbsolutePosition(), 1);
@@ -209,8 +242,10 @@ void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
     c.reintentarPendientes();
     QCOMPARE(c.filasPendientes(), 0);
     QCOMPARE(c.RecordCount(), 3);
-    c.MoveLast();
+    // Written at last, the row is where the binding stands.
     QCOMPARE(c.actual(), filaNumero(7));
+    QCOMPARE(c.AbsolutePosition(), 2);
+    QCOMPARE(repos.count(), 3);
 }
 
 void TestCursor::moverDuranteNuevaDescartaLaFila()
@@ -322,6 +357,7 @@ void TestCursor::variosEnlaces()
             esperadas.append(r);
         }
     }
+    cursores.front()->almacen()->esperar();
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
 
     // Each binding is a view of its own: all see every row, each stands where it moved.
