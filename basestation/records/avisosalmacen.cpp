@@ -27,6 +27,8 @@ AvisosAlmacen::AvisosAlmacen(AlmacenRegistros* almacen) : QObject(almacen), alma
     connect(almacen, &AlmacenRegistros::falloEmpezado, this, &AvisosAlmacen::falloEmpezado);
     connect(almacen, &AlmacenRegistros::falloTerminado, this, &AvisosAlmacen::falloTerminado);
     connect(almacen, &AlmacenRegistros::borradoRechazado, this, &AvisosAlmacen::borradoRechazado);
+    connect(almacen, &AlmacenRegistros::archivoCambiado, this, &AvisosAlmacen::archivoCambiado);
+    connect(almacen, &AlmacenRegistros::diarioRecuperado, this, &AvisosAlmacen::diarioRecuperado);
 }
 
 void AvisosAlmacen::falloEmpezado(const QString& motivo)
@@ -67,6 +69,38 @@ void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
                                  "Motivo: %2.\n\nEl registro sigue en la tabla.")
                       .arg(QDir::toNativeSeparators(almacen_->ruta()), motivo),
                   kTitulo);
+}
+
+void AvisosAlmacen::archivoCambiado(bool borrado)
+{
+    shell::avisar(nullptr,
+                  QStringLiteral("El archivo de registros\n%1\n%2 mientras el programa lo "
+                                 "usaba.\n\nLos registros siguientes se escriben en el archivo "
+                                 "que hay ahora en ese lugar%3.")
+                      .arg(QDir::toNativeSeparators(almacen_->ruta()),
+                           borrado ? QStringLiteral("fue borrado")
+                                   : QStringLiteral("fue reemplazado por otro archivo"),
+                           borrado ? QStringLiteral(", creado de nuevo") : QString()),
+                  kTitulo);
+}
+
+void AvisosAlmacen::diarioRecuperado(int filas, int ilegibles, const QString& apartado)
+{
+    QString texto = filas == 1
+                        ? QStringLiteral("Se recuperó 1 registro que quedó pendiente al cerrar el "
+                                         "programa la última vez;")
+                        : QStringLiteral("Se recuperaron %1 registros que quedaron pendientes al "
+                                         "cerrar el programa la última vez;")
+                              .arg(filas);
+    texto += QStringLiteral(" ya están en el archivo de registros\n%1")
+                 .arg(QDir::toNativeSeparators(almacen_->ruta()));
+    if (ilegibles > 0) {
+        texto += QStringLiteral("\n\n%1 líneas del archivo de pendientes no se pudieron leer; "
+                                "se conserva como\n%2")
+                     .arg(ilegibles)
+                     .arg(QDir::toNativeSeparators(apartado));
+    }
+    shell::avisar(nullptr, texto, kTitulo);
 }
 
 } // namespace basestation

@@ -1,6 +1,7 @@
 #pragma once
-// What the operator is told about a record store: a fault and its end, and a
-// delete the file refused. Boxes that do not wait, so reports keep coming in.
+// What the operator is told about a record store: a fault and its end, a
+// delete the file refused, the file replaced under the program, and the rows
+// recovered from a spill journal. Boxes that do not wait, so reports keep coming in.
 
 #include <QObject>
 
@@ -21,6 +22,8 @@ private:
     void falloEmpezado(const QString& motivo);
     void falloTerminado(int escritos);
     void borradoRechazado(qint64 id, const QString& motivo);
+    void archivoCambiado(bool borrado);
+    void diarioRecuperado(int filas, int ilegibles, const QString& apartado);
 
     AlmacenRegistros* almacen_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/diario.h"
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturasqlite.h"
 
@@ -54,13 +55,15 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqli
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
                                    QObject* parent)
     : QObject(parent), ruta_(clave(ruta)), lectura_(QStringLiteral("registros-almacen")),
-      escritor_(std::make_unique<Escritor>(std::move(escritura)))
+      escritor_(std::make_unique<Escritor>(std::move(escritura))),
+      diario_(std::make_unique<DiarioRegistros>(ruta_))
 {
     conectarEscritor();
     reintento_.setInterval(kReintentoMs);
     connect(&reintento_, &QTimer::timeout, this, &AlmacenRegistros::reintentar);
+    // Every way of ending that leaves the event loop passes here.
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &AlmacenRegistros::ultimoIntento);
+        connect(app, &QCoreApplication::aboutToQuit, this, &AlmacenRegistros::terminar);
 }
 
 AlmacenRegistros::~AlmacenRegistros()
@@ -92,6 +95,7 @@ void AlmacenRegistros::liberarSiLibre()
 
 bool AlmacenRegistros::listo()
 {
+    cargarDiario();
     const bool primeraVez = !probado_;
     if (abrirLectura())
         return true;
@@ -126,6 +130,12 @@ bool AlmacenRegistros::abrirLectura()
 
 quint64 AlmacenRegistros::agregar(const Registro& registro)
 {
+    if (terminado_) {
+        // The writer is gone: the row goes where the ones left went.
+        guardarEnDiario({{++entregas_, registro, QString(), 0}});
+        return entregas_;
+    }
+    cargarDiario();
     cola_.push_back({++entregas_, registro, QString(), 0});
     // While the file refuses rows they wait for the timer, behind the others.
     if (!enFallo_)
@@ -172,7 +182,10 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
     loteEnVuelo_ = 0;
     filasEnVuelo_ = 0;
     if (escritos.cambiado) {
+        const bool avisar = identidad_.existe;
         cambiarDeArchivo();
+        if (avisar)
+            emit archivoCambiado(!IdentidadArchivo::de(ruta_).existe);
         enviar();
         return;
     }
@@ -194,6 +207,7 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
 void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
 {
     const quint64 primera = filas ? cola_.front().entrega : 0;
+    notarDiarios(filas, escritos.ids);
     std::vector<FilaEntregada> escritas(
         std::make_move_iterator(cola_.begin()),
         std::make_move_iterator(cola_.begin() + std::ptrdiff_t(filas)));
@@ -276,10 +290,141 @@ void AlmacenRegistros::terminarFallo()
     liberarSiLibre();
 }
 
-void AlmacenRegistros::ultimoIntento()
+void AlmacenRegistros::cargarDiario()
 {
-    // The program is ending: one more chance for what waits, then the thread
-    // ends with its connection.
+    if (diarioCargado_)
+        return;
+    diarioCargado_ = true;
+    std::vector<FilaEntregada> filas = diario_->leer();
+    if (diario_->leidos().empty())
+        return;
+    for (const DiarioRegistros::Leido& leido : diario_->leidos())
+        reposiciones_[leido.id];
+    // Ahead of every row that comes from now on, in the journal's order.
+    for (FilaEntregada& fila : filas) {
+        fila.entrega = ++entregas_;
+        ++reposiciones_[fila.diario].faltan;
+        cola_.push_back(std::move(fila));
+    }
+    // A journal without rows is done at once; told once someone listens.
+    std::vector<QString> vacios;
+    for (const auto& [id, reposicion] : reposiciones_) {
+        if (reposicion.faltan == 0)
+            vacios.push_back(id);
+    }
+    if (!vacios.empty()) {
+        QTimer::singleShot(0, this, [this, vacios] {
+            for (const QString& id : vacios)
+                cerrarDiario(id);
+        });
+    }
+    enviar();
+}
+
+void AlmacenRegistros::notarDiarios(size_t filas, const std::vector<qint64>& ids)
+{
+    std::vector<QString> hechos;
+    for (size_t i = 0; i < filas && i < cola_.size(); ++i) {
+        const QString& id = cola_[i].diario;
+        if (id.isEmpty())
+            continue;
+        Reposicion& r = reposiciones_[id];
+        --r.faltan;
+        if (i < ids.size() && ids[i] > 0)
+            ++r.escritas;
+        if (r.faltan == 0)
+            hechos.push_back(id);
+    }
+    for (const QString& id : hechos)
+        cerrarDiario(id);
+}
+
+void AlmacenRegistros::cerrarDiario(const QString& id)
+{
+    const auto it = reposiciones_.find(id);
+    if (it == reposiciones_.end())
+        return;
+    const Reposicion reposicion = it->second;
+    reposiciones_.erase(it);
+    const DiarioRegistros::Leido* leido = diario_->leido(id);
+    if (!leido)
+        return;
+    const QString ruta = leido->ruta;
+    const int ilegibles = leido->ilegibles;
+    QString apartado;
+    bool fuera = false;
+    if (ilegibles > 0) {
+        apartado = DiarioRegistros::nombreApartado(ruta);
+        fuera = DiarioRegistros::apartar(ruta, apartado);
+    } else {
+        fuera = DiarioRegistros::quitar(ruta);
+    }
+    if (!fuera) {
+        // Still there: its marks stay, so that a later replay writes nothing twice.
+        qCWarning(lcRegistros).noquote()
+            << QStringLiteral("no se pudo quitar el diario %1").arg(QDir::toNativeSeparators(ruta));
+        apartado = ruta;
+    } else {
+        // Only once the journal is gone: its marks kept its rows from going in twice.
+        ultimoTrabajo_ = escritor_->encargar([id](Escritura& e) {
+            e.olvidarDiario(id);
+            return Escritor::Respuesta();
+        });
+    }
+    qCInfo(lcRegistros).noquote() << QStringLiteral(
+                                         "%1 registros recuperados del diario %2 en el archivo %3")
+                                         .arg(reposicion.escritas)
+                                         .arg(QDir::toNativeSeparators(ruta),
+                                              QDir::toNativeSeparators(ruta_));
+    emit diarioRecuperado(reposicion.escritas, ilegibles, apartado);
+}
+
+int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* donde)
+{
+    // Rows of a journal that is still there are in it already.
+    std::vector<Registro> nuevas;
+    QStringList lugares;
+    for (const FilaEntregada& fila : filas) {
+        const DiarioRegistros::Leido* suyo
+            = fila.diario.isEmpty() ? nullptr : diario_->leido(fila.diario);
+        if (suyo) {
+            if (!lugares.contains(suyo->ruta))
+                lugares << suyo->ruta;
+        } else {
+            nuevas.push_back(fila.registro);
+        }
+    }
+    const int enDiario = int(filas.size() - nuevas.size());
+    if (donde)
+        *donde = lugares;
+    if (nuevas.empty())
+        return enDiario;
+    const QString ruta = diario_->agregar(nuevas);
+    if (ruta.isEmpty()) {
+        qCCritical(lcRegistros).noquote()
+            << QStringLiteral("%1 registros no se pudieron escribir en el archivo %2 ni en un "
+                              "diario de pendientes (%3): se pierden")
+                   .arg(nuevas.size())
+                   .arg(QDir::toNativeSeparators(ruta_), diario_->motivo());
+        return enDiario;
+    }
+    if (donde && !donde->contains(ruta))
+        *donde << ruta;
+    return int(filas.size());
+}
+
+int AlmacenRegistros::terminar()
+{
+    if (terminado_)
+        return 0;
+    terminado_ = true;
+    reintento_.stop();
+    if (cola_.empty() && !loteEnVuelo_) {
+        escritor_->detener();
+        lectura_.cerrar();
+        return 0;
+    }
+    // A last attempt: what is with the writer, then what waits.
     esperar();
     if (!cola_.empty()) {
         enviar();
@@ -287,6 +432,31 @@ void AlmacenRegistros::ultimoIntento()
     }
     escritor_->detener();
     lectura_.cerrar();
+    const std::vector<FilaEntregada> resto(cola_.begin(), cola_.end());
+    cola_.clear();
+    loteEnVuelo_ = 0;
+    filasEnVuelo_ = 0;
+    if (resto.empty())
+        return 0;
+    QStringList lugares;
+    const int guardadas = guardarEnDiario(resto, &lugares);
+    if (guardadas > 0) {
+        for (QString& lugar : lugares)
+            lugar = QDir::toNativeSeparators(lugar);
+        qCWarning(lcRegistros).noquote()
+            << QStringLiteral("%1 registros no se pudieron escribir en el archivo %2: quedan en "
+                              "%3 y se escribirán en él al volver a arrancar el programa")
+                   .arg(guardadas)
+                   .arg(QDir::toNativeSeparators(ruta_), lugares.join(QStringLiteral(", ")));
+    }
+    return guardadas;
+}
+
+void AlmacenRegistros::terminarTodos()
+{
+    const QList<AlmacenRegistros*> todos = almacenes().values();
+    for (AlmacenRegistros* almacen : todos)
+        almacen->terminar();
 }
 
 bool AlmacenRegistros::borrar(qint64 id)

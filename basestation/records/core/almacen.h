@@ -3,8 +3,11 @@
 // appends and deletes through it, so rows keep their order. Rows are handed to
 // the writer thread (escritor.h) and the caller goes on at once; the rows that
 // wait are committed together, in order; a row the file refuses now waits in
-// memory, in order, until the file takes it. It says what happened through its
-// signals; it shows nothing.
+// memory, in order, until the file takes it, and what still waits when the
+// program ends goes to the spill journal (diario.h), replayed at the next
+// start. Before each write the path must still name the file in use; when it
+// names another one (or none) the rows go to the file there now. It says what
+// happened through its signals; it shows nothing.
 
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/cursor.h"
@@ -15,10 +18,12 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
 #include <memory>
 
 namespace basestation {
 
+class DiarioRegistros;
 class Escritor;
 
 class AlmacenRegistros : public QObject {
@@ -44,7 +49,8 @@ public:
 
     // The file is open for reading and has the table (tries to make it so when
     // it is not yet). The first try of all that fails begins a fault, as a
-    // refused append does.
+    // refused append does. The first call (or agregar) hands the rows of the
+    // file's spill journal, if any, to the writer, ahead of every other.
     bool listo();
 
     // Hands the row over and returns at once with the number of the hand-over
@@ -73,6 +79,15 @@ public:
     // told first.
     void esperar();
 
+    // The end of the program: a last write of what waits; what is still left
+    // goes to the spill journal, flushed to disk, and one line on standard
+    // error says how many rows and where. The writer's thread ends; a row handed
+    // over later goes straight to the journal. Returns the rows left in the
+    // journal; nothing waiting, it returns at once.
+    int terminar();
+    // terminar() for every store this process shares.
+    static void terminarTodos();
+
     // Between falloEmpezado and falloTerminado.
     bool enFallo() const { return enFallo_; }
     // Why the file refused last.
@@ -96,9 +111,22 @@ signals:
     void falloEmpezado(const QString& motivo, int pendientes);
     // The file takes rows again; the escritos rows that waited are written, in order.
     void falloTerminado(int escritos);
+    // The path named another file than the one in use, or none (borrado), at a
+    // write: the rows go to the file at the path now (made anew when missing).
+    void archivoCambiado(bool borrado);
+    // The rows an earlier run left in a spill journal are in the file: filas
+    // were written now (the others were there already). A journal with
+    // ilegibles lines that are no row is kept as apartado.
+    void diarioRecuperado(int filas, int ilegibles, const QString& apartado);
 
 private:
     void conectarEscritor();
+    void cargarDiario();
+    void notarDiarios(size_t filas, const std::vector<qint64>& ids);
+    void cerrarDiario(const QString& id);
+    // The rows in a journal: appended unless their own journal holds them. How
+    // many are in one now, and where.
+    int guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* lugares = nullptr);
     void responder(quint64 numero, const Escritos& escritos);
     bool abrirLectura();
     void enviar();
@@ -109,7 +137,6 @@ private:
     void empezarFallo();
     void terminarFallo();
     void liberarSiLibre();
-    void ultimoIntento();
 
     QString ruta_;
     ConexionRegistros lectura_;
@@ -126,6 +153,18 @@ private:
     size_t filasEnVuelo_ = 0;
     quint64 ultimoTrabajo_ = 0;
     Borrado borrado_;
+
+    std::unique_ptr<DiarioRegistros> diario_;
+    // Journals being replayed: rows not in the file yet, rows written.
+    struct Reposicion {
+        int faltan = 0;
+        int escritas = 0;
+    };
+    std::map<QString, Reposicion> reposiciones_;
+    // Read at the first use of the file (listo or agregar), not before: a
+    // store only looked at replays nothing.
+    bool diarioCargado_ = false;
+    bool terminado_ = false;
 
     QTimer reintento_;
     bool enFallo_ = false;

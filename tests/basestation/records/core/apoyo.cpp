@@ -11,6 +11,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "basestation/records/core/almacen.h"
 
 namespace pruebas {
@@ -105,6 +110,21 @@ Punto vaciarLog(const QString& ruta)
     }
     p.tamanoLog = QFileInfo(ruta + QStringLiteral("-wal")).size();
     return p;
+}
+
+bool ponerInmutable(const QString& ruta, bool si)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int banderas = 0;
+    bool bien = ::ioctl(fd, FS_IOC_GETFLAGS, &banderas) == 0;
+    if (bien) {
+        banderas = si ? (banderas | FS_IMMUTABLE_FL) : (banderas & ~FS_IMMUTABLE_FL);
+        bien = ::ioctl(fd, FS_IOC_SETFLAGS, &banderas) == 0;
+    }
+    ::close(fd);
+    return bien;
 }
 
 void soltarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

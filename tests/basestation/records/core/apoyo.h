@@ -37,6 +37,10 @@ struct Punto {
 };
 Punto vaciarLog(const QString& ruta);
 
+// Sets or clears the immutable flag of a file or folder (false where the file
+// system does not let it): nothing in it can be changed, made or removed.
+bool ponerInmutable(const QString& ruta, bool si);
+
 // Drops every store and binding connection whose deletion is pending.
 void soltarPendientes();
 // Until the store of the binding's file has its writer's answer for every row

@@ -19,9 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using basestation::AlmacenRegistros;
@@ -31,21 +28,6 @@ using basestation::ViaSqlite;
 using pruebas::filaNumero;
 
 namespace {
-
-bool ponerInmutable(const QString& ruta, bool si)
-{
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int banderas = 0;
-    bool bien = ::ioctl(fd, FS_IOC_GETFLAGS, &banderas) == 0;
-    if (bien) {
-        banderas = si ? (banderas | FS_IMMUTABLE_FL) : (banderas & ~FS_IMMUTABLE_FL);
-        bien = ::ioctl(fd, FS_IOC_SETFLAGS, &banderas) == 0;
-    }
-    ::close(fd);
-    return bien;
-}
 
 QString consultarUno(const QString& ruta, const QString& sql)
 {
@@ -117,7 +99,7 @@ void TestAlmacen::cleanup()
 {
     QLoggingCategory::setFilterRules(QString());
     if (!inmutable_.isEmpty())
-        ponerInmutable(inmutable_, false);
+        pruebas::ponerInmutable(inmutable_, false);
     inmutable_.clear();
     pruebas::soltarPendientes();
     dir_.reset();
@@ -435,7 +417,7 @@ void TestAlmacen::fallosDelArchivo()
         f.write(QByteArray(8192, 'x'));
     } else {
         pruebas::crearArchivo(ruta, previas);
-        if (!ponerInmutable(ruta, true))
+        if (!pruebas::ponerInmutable(ruta, true))
             QSKIP("este sistema de archivos no deja hacer un archivo inmutable");
         inmutable_ = ruta;
     }
@@ -470,7 +452,7 @@ void TestAlmacen::fallosDelArchivo()
         else if (caso == QLatin1String("basura"))
             QVERIFY(QFile::remove(ruta));
         else
-            QVERIFY(ponerInmutable(ruta, false));
+            QVERIFY(pruebas::ponerInmutable(ruta, false));
 
         c.reintentarPendientes();
         QCOMPARE(c.filasPendientes(), 0);

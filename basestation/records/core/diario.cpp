@@ -1,0 +1,354 @@
+#include "basestation/records/core/diario.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace basestation {
+
+namespace {
+
+const QByteArray kArchivo = QByteArrayLiteral("# archivo: ");
+const QByteArray kDiario = QByteArrayLiteral("# diario: ");
+const QByteArray kCreado = QByteArrayLiteral("# creado: ");
+const QString kSufijo = QStringLiteral("-pendientes.txt");
+
+QByteArray cabecera(const QString& archivo, const QString& id)
+{
+    return QByteArrayLiteral(
+               "# basestation: registros que no se pudieron escribir en el archivo de "
+               "registros.\n"
+               "# Al volver a arrancar, el programa los escribe en él, cada uno una vez, y "
+               "borra este archivo.\n")
+           + kArchivo + QDir::toNativeSeparators(archivo).toUtf8() + '\n' + kDiario + id.toUtf8()
+           + '\n' + kCreado + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8()
+           + '\n'
+           + QByteArrayLiteral(
+               "# Una línea por registro: número, Motor, Fecha, Temperatura, Alarma y Hora, "
+               "separados por\n"
+               "# tabuladores. Dentro de un campo, \\t, \\n, \\r y \\\\ son un tabulador, un "
+               "salto de línea,\n"
+               "# un retorno y una barra invertida; \\uXXXX es otro carácter de control.\n");
+}
+
+bool esControl(char16_t u) { return u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0); }
+
+QByteArray escapar(const QString& campo)
+{
+    QString texto;
+    texto.reserve(campo.size());
+    for (qsizetype i = 0; i < campo.size(); ++i) {
+        const char16_t u = campo.at(i).unicode();
+        const bool alto = QChar::isHighSurrogate(u) && i + 1 < campo.size()
+                          && QChar::isLowSurrogate(campo.at(i + 1).unicode());
+        if (alto) {
+            texto += campo.at(i);
+            texto += campo.at(++i);
+            continue;
+        }
+        switch (u) {
+        case u'\\':
+            texto += QStringLiteral("\\\\");
+            break;
+        case u'\t':
+            texto += QStringLiteral("\\t");
+            break;
+        case u'\n':
+            texto += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            texto += QStringLiteral("\\r");
+            break;
+        default:
+            // A half of a pair alone cannot be written in UTF-8.
+            if (esControl(u) || QChar::isSurrogate(u))
+                texto
+                    += QStringLiteral("\\u")
+                       + QString::number(uint(u), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+            else
+                texto += campo.at(i);
+        }
+    }
+    return texto.toUtf8();
+}
+
+bool desescapar(const QByteArray& bytes, QString* campo)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(bytes);
+    if (utf8.hasError())
+        return false;
+    campo->clear();
+    campo->reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c != QLatin1Char('\\')) {
+            *campo += c;
+            continue;
+        }
+        if (++i >= texto.size())
+            return false;
+        switch (texto.at(i).unicode()) {
+        case u'\\':
+            *campo += QLatin1Char('\\');
+            break;
+        case u't':
+            *campo += QLatin1Char('\t');
+            break;
+        case u'n':
+            *campo += QLatin1Char('\n');
+            break;
+        case u'r':
+            *campo += QLatin1Char('\r');
+            break;
+        case u'u': {
+            const QString cifras = texto.mid(i + 1, 4);
+            const bool hex
+                = cifras.size() == 4 && std::all_of(cifras.begin(), cifras.end(), [](QChar d) {
+                      return d.isDigit()
+                             || (d.toLower() >= QLatin1Char('a')
+                                 && d.toLower() <= QLatin1Char('f'));
+                  });
+            if (!hex)
+                return false;
+            *campo += QChar(char16_t(cifras.toUInt(nullptr, 16)));
+            i += 4;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the system keeps of a folder's entries reaches the disk too: a file
+// made or removed there survives a power cut.
+bool sincronizarCarpeta(const QString& ruta)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool bien = ::fsync(fd) == 0;
+    ::close(fd);
+    return bien;
+}
+
+bool aDisco(QFile& f) { return f.flush() && ::fsync(f.handle()) == 0; }
+
+} // namespace
+
+DiarioRegistros::DiarioRegistros(const QString& rutaArchivo) : archivo_(rutaArchivo) { }
+
+QStringList DiarioRegistros::lugares() const
+{
+    const QString nombre = QFileInfo(archivo_).fileName();
+    const QString huella = QString::fromLatin1(
+        QCryptographicHash::hash(archivo_.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QString propio = nombre + QLatin1Char('-') + huella + kSufijo;
+    QStringList lugares{archivo_ + kSufijo};
+    const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!datos.isEmpty())
+        lugares << QDir(datos).filePath(propio);
+    lugares << QDir(QDir::tempPath()).filePath(QStringLiteral("basestation-") + propio);
+    lugares.removeDuplicates();
+    return lugares;
+}
+
+QByteArray DiarioRegistros::linea(qint64 numero, const Registro& fila)
+{
+    QByteArray texto = QByteArray::number(numero);
+    for (int c = 0; c < kCampos; ++c)
+        texto += '\t' + escapar(fila.campo(static_cast<Campo>(c)));
+    return texto;
+}
+
+bool DiarioRegistros::leerLinea(const QByteArray& linea, qint64* numero, Registro* fila)
+{
+    const QList<QByteArray> partes = linea.split('\t');
+    if (partes.size() != kCampos + 1)
+        return false;
+    bool bien = false;
+    *numero = partes.first().toLongLong(&bien);
+    if (!bien || *numero <= 0)
+        return false;
+    for (int c = 0; c < kCampos; ++c) {
+        if (!desescapar(partes.at(c + 1), &fila->campo(static_cast<Campo>(c))))
+            return false;
+    }
+    return true;
+}
+
+bool DiarioRegistros::leerUno(const QString& ruta, std::vector<FilaEntregada>* filas)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray todo = f.readAll();
+    Leido leido;
+    leido.ruta = ruta;
+    qsizetype desde = 0;
+    // A last line without its line feed was being written when the program
+    // stopped: it is no row, and the next append goes in its place.
+    for (qsizetype fin; (fin = todo.indexOf('\n', desde)) >= 0; desde = fin + 1) {
+        const QByteArray linea = todo.mid(desde, fin - desde);
+        leido.fin = fin + 1;
+        if (linea.startsWith(kDiario))
+            leido.id = QString::fromUtf8(linea.mid(kDiario.size())).trimmed();
+        else if (linea.startsWith(kCreado))
+            leido.creado = QString::fromUtf8(linea.mid(kCreado.size())).trimmed();
+        if (linea.startsWith('#') || linea.trimmed().isEmpty())
+            continue;
+        FilaEntregada fila;
+        // Numbers go up: a row's mark in the record file is its number.
+        if (!leerLinea(linea, &fila.linea, &fila.registro) || fila.linea <= leido.ultima) {
+            ++leido.ilegibles;
+            continue;
+        }
+        leido.ultima = fila.linea;
+        filas->push_back(std::move(fila));
+    }
+    if (leido.id.isEmpty()) {
+        leido.id = QStringLiteral("sin-id-")
+                   + QString::fromLatin1(
+                       QCryptographicHash::hash(ruta.toUtf8(), QCryptographicHash::Sha1).toHex());
+    }
+    for (FilaEntregada& fila : *filas)
+        fila.diario = leido.id;
+    leidos_.push_back(leido);
+    return true;
+}
+
+std::vector<FilaEntregada> DiarioRegistros::leer()
+{
+    leidos_.clear();
+    std::vector<std::pair<Leido, std::vector<FilaEntregada>>> todos;
+    for (const QString& lugar : lugares()) {
+        std::vector<FilaEntregada> filas;
+        if (QFileInfo::exists(lugar) && leerUno(lugar, &filas))
+            todos.emplace_back(leidos_.back(), std::move(filas));
+    }
+    std::stable_sort(todos.begin(), todos.end(),
+                     [](const auto& a, const auto& b) { return a.first.creado < b.first.creado; });
+    leidos_.clear();
+    std::vector<FilaEntregada> filas;
+    for (auto& [leido, suyas] : todos) {
+        leidos_.push_back(leido);
+        std::move(suyas.begin(), suyas.end(), std::back_inserter(filas));
+    }
+    return filas;
+}
+
+const DiarioRegistros::Leido* DiarioRegistros::leido(const QString& id) const
+{
+    for (const Leido& l : leidos_) {
+        if (l.id == id)
+            return QFileInfo::exists(l.ruta) ? &l : nullptr;
+    }
+    return nullptr;
+}
+
+QString DiarioRegistros::agregar(const std::vector<Registro>& filas)
+{
+    if (filas.empty())
+        return QString();
+    if (!leidos_.empty() && QFileInfo::exists(leidos_.back().ruta)
+        && agregarA(leidos_.back(), filas))
+        return leidos_.back().ruta;
+    for (const QString& lugar : lugares()) {
+        // A journal there that was not read is not this one's to append to.
+        if (!QFileInfo::exists(lugar) && crearEn(lugar, filas))
+            return lugar;
+    }
+    return QString();
+}
+
+bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas)
+{
+    QFile f(diario.ruta);
+    bool bien = f.open(QIODevice::ReadWrite) && (f.size() == diario.fin || f.resize(diario.fin))
+                && f.seek(diario.fin);
+    QByteArray texto;
+    qint64 numero = diario.ultima;
+    for (const Registro& fila : filas)
+        texto += linea(++numero, fila) + '\n';
+    bien = bien && f.write(texto) == texto.size() && aDisco(f);
+    if (!bien) {
+        motivo_ = QStringLiteral("no se pudo escribir en %1 (%2)")
+                      .arg(QDir::toNativeSeparators(diario.ruta), f.errorString());
+        // What went in halfway comes out again.
+        if (f.isOpen() && f.resize(diario.fin))
+            aDisco(f);
+        return false;
+    }
+    diario.ultima = numero;
+    diario.fin += texto.size();
+    return true;
+}
+
+bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& filas)
+{
+    Leido nuevo;
+    nuevo.ruta = ruta;
+    nuevo.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    nuevo.creado = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QByteArray texto = cabecera(archivo_, nuevo.id);
+    for (const Registro& fila : filas)
+        texto += linea(++nuevo.ultima, fila) + '\n';
+    QFile f(ruta);
+    const bool bien = QDir().mkpath(QFileInfo(ruta).absolutePath())
+                      && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                      && f.write(texto) == texto.size() && aDisco(f) && sincronizarCarpeta(ruta);
+    if (!bien) {
+        motivo_ = QStringLiteral("no se pudo escribir en %1 (%2)")
+                      .arg(QDir::toNativeSeparators(ruta), f.errorString());
+        if (f.isOpen()) {
+            f.close();
+            f.remove();
+        }
+        return false;
+    }
+    nuevo.fin = texto.size();
+    leidos_.push_back(nuevo);
+    return true;
+}
+
+bool DiarioRegistros::quitar(const QString& ruta)
+{
+    QFile::remove(ruta);
+    if (QFileInfo::exists(ruta))
+        return false;
+    sincronizarCarpeta(ruta);
+    return true;
+}
+
+QString DiarioRegistros::nombreApartado(const QString& ruta)
+{
+    QString destino = ruta;
+    if (destino.endsWith(kSufijo))
+        destino.chop(kSufijo.size());
+    return destino
+           + QStringLiteral("-no-leido-%1.txt")
+                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+bool DiarioRegistros::apartar(const QString& ruta, const QString& destino)
+{
+    if (!QFile::rename(ruta, destino))
+        return false;
+    sincronizarCarpeta(destino);
+    return true;
+}
+
+} // namespace basestation
