@@ -8,6 +8,7 @@
 #include "shell/ayuda/ayuda.h"
 #include "shell/frmentrada.h"
 #include "shell/ordenes.h"
+#include "shell/terminar.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ int main(int argc, char* argv[])
     shell::prepararAplicacion(app, "basestation");
     const std::unique_ptr<Integracion> integracion = Integracion::desdeEntorno();
     registrarVentanas(integracion.get());
+    // The store's last write (or its journal) comes as the event loop ends.
+    shell::prepararTerminar(app);
     shell::mostrar(QStringLiteral("frmEntrada"));
     return app.exec();
 }

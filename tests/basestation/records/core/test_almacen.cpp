@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
 
 using basestation::AlmacenRegistros;
 using basestation::CursorRegistros;
