@@ -3,15 +3,21 @@
 label fiabilidad):
 
     fiabilidad.py matar | bloques_tcp | bloques_pty | clientes | ciclos |
-                  bloqueo | sin_com1 | puerto_ocupado
+                  bloqueo | sin_com1 | puerto_ocupado | lleno_salir |
+                  lleno_sigterm | matar_reposicion | reemplazado
 
 The program runs under Xvfb with a temporary record file, a socat pty pair as
 COM1 and a free loopback port; telegrams and blobs are sent straight from here.
-Every wait is bounded; only the processes started here are ended, by id."""
+Every wait is bounded; only the processes started here are ended, by id. A case
+that needs what this machine does not allow (mounting a tmpfs) says so and ends
+with code 77, which CTest counts as skipped."""
+
+import glob
 
 import math
 import os
 import random
+import signal
 import socket
 import sqlite3
 import subprocess
@@ -22,6 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import escritorio as e  # noqa: E402
 
 SEMILLA = int(os.environ.get("FIABILIDAD_SEMILLA", "20031221"))
+SALTADO = 77
+# The base Internet window: its client height and its "Salir" button, in twips.
+BASE_INTERNET = {"alto": 8595, "cmdSalir": (7200, 6600, 1455, 375)}
 
 
 def captura(nombre):
@@ -38,6 +47,7 @@ class Caso:
         self.carpeta = e.carpeta_temporal("fiabilidad-%s-" % nombre)
         self.procesos = e.Procesos()
         self.azar = random.Random(SEMILLA)
+        self.montados = []
 
     def __enter__(self):
         self.x = e.Escritorio(self.procesos)
@@ -51,6 +61,8 @@ class Caso:
             except Exception:  # the screenshot only helps; the failure is what counts
                 pass
         self.procesos.terminar_todos()
+        for montado in reversed(self.montados):
+            subprocess.run(["umount", "-l", montado], stderr=subprocess.DEVNULL)
         e.borrar_carpeta(self.carpeta)
         return False
 
@@ -59,6 +71,19 @@ class Caso:
         b = e.Base(self.procesos, self.x, self.carpeta, **kw)
         b.ventana = b.abrir(via)
         return b
+
+    def disco(self, tamano):
+        """A small tmpfs of its own, or the case is skipped where none can be mounted."""
+        carpeta = os.path.join(self.carpeta, "disco")
+        os.makedirs(carpeta)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0755" % tamano, "tmpfs",
+                            carpeta], capture_output=True, text=True)
+        if r.returncode != 0:
+            print("SALTADO: %s: no se puede montar un tmpfs (%s)" % (
+                self.nombre, r.stderr.strip() or r.returncode), flush=True)
+            sys.exit(SALTADO)
+        self.montados.append(carpeta)
+        return carpeta
 
     def comprobar(self, condicion, texto):
         if not condicion:
@@ -363,8 +388,232 @@ def puerto_ocupado(c):
         ("Motor2", "27", "Activada"), ("Motor1", "23", "Inactivo")], "filas")
 
 
+def llenar(carpeta):
+    """Fills the file system of carpeta; the file that fills it."""
+    relleno = os.path.join(carpeta, "relleno")
+    with open(relleno, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+        except OSError:
+            pass
+        try:
+            while True:
+                f.write(b"\0" * 512)
+        except OSError:
+            pass
+    return relleno
+
+
+def diarios(*carpetas):
+    """The spill journals under carpetas."""
+    return sorted(d for c in carpetas
+                  for d in glob.glob(os.path.join(c, "**", "*-pendientes.txt"), recursive=True))
+
+
+def lineas_de_filas(diario):
+    with open(diario, "rb") as f:
+        return [l for l in f.read().split(b"\n") if l and not l.startswith(b"#")]
+
+
+def registro(base):
+    with open(base.registro, "rb") as f:
+        return f.read().decode("utf-8", "replace")
+
+
+def esperar_fin(c, base, segundos=15):
+    e.esperar(lambda: not base.vive(), segundos, que="basestation termina")
+    return base.proceso.returncode
+
+
+# A full disk with 50 telegrams waiting, then the program ends: they are in the
+# journal (in the data folder, the disk being full) and in the file, in order,
+# once each, after the next start.
+def lleno(c, terminar):
+    disco = c.disco("2m")
+    datos = os.path.join(c.carpeta, "datos")
+    base = c.base(db=os.path.join(disco, "TEMPERATURA.mdb"), extra={"XDG_DATA_HOME": datos})
+    e.esperar(base.escuchando, 10, que="escucha")
+    lector = e.Lector(base.db)
+    cliente = e.conectar(base.puerto)
+    enviar_contados(cliente, lector, 0, 2)
+    relleno = llenar(disco)
+    n = 50
+    for i in range(2, 2 + n):
+        cliente.sendall(telegrama(i))
+        time.sleep(0.05)
+    time.sleep(0.5)
+    guardadas = lector.cuenta()
+    lector.cerrar()
+    c.comprobar(guardadas == 2, "con el disco lleno se guardaron %d filas" % guardadas)
+    c.comprobar(base.vive(), "basestation terminó con el disco lleno")
+    terminar(base)
+    codigo = esperar_fin(c, base)
+    c.comprobar(codigo == 0, "basestation terminó con el código %r" % codigo)
+    cliente.close()
+    hallados = diarios(disco, datos)
+    c.comprobar(len(hallados) == 1, "diarios: %r" % hallados)
+    c.comprobar(hallados[0].startswith(datos), "el diario no está en la carpeta de datos")
+    c.comprobar(len(lineas_de_filas(hallados[0])) == n, "el diario no tiene %d filas" % n)
+    aviso = "%d registros no se pudieron escribir en el archivo %s: quedan en %s" % (
+        n, base.db, hallados[0])
+    c.comprobar(aviso in registro(base), "falta en stderr: %r" % aviso)
+    sin_reponer = len(e.filas_sqlite3(base.db))
+
+    os.remove(relleno)
+    base.lanzar()
+    base.ventana = base.abrir("internet")
+    lector = e.Lector(base.db)
+    esperar_filas(lector, 2 + n, "filas del diario tras el arranque")
+    e.esperar(lambda: not diarios(disco, datos), 5, que="el diario se quita")
+    c.comprobar(c.x.ventanas(base.pid, "Registros"), "no se avisó de los registros recuperados")
+    esperadas = ["%02d" % (i % 100) for i in range(2 + n)]
+    c.comprobar(temperaturas(base.db) == esperadas,
+                "filas perdidas, repetidas o fuera de orden: %r" % temperaturas(base.db))
+    e.paso("%d enviados, %d guardados al terminar, %d tras el arranque (esperados %d)" % (
+        2 + n, sin_reponer, len(temperaturas(base.db)), 2 + n))
+
+
+def lleno_salir(c):
+    lleno(c, lambda base: c.x.clic(base.ventana, BASE_INTERNET["cmdSalir"],
+                                   BASE_INTERNET["alto"]))
+
+
+def lleno_sigterm(c):
+    lleno(c, lambda base: os.kill(base.pid, signal.SIGTERM))
+
+
+def escribir_diario(ruta, archivo, filas):
+    """A journal as the program writes it (the format the README gives)."""
+    with open(ruta, "wb") as f:
+        f.write(b"# basestation: registros pendientes\n# archivo: %s\n# diario: prueba-%d\n"
+                b"# creado: 2026-01-01T00:00:00.000Z\n" % (archivo.encode(), len(filas)))
+        for i, fila in enumerate(filas, 1):
+            f.write(b"%d\t%s\n" % (i, b"\t".join(fila)))
+
+
+# kill -9 while the journal's rows go into the file, then a restart: each row
+# once, in order.
+def matar_reposicion(c):
+    base = c.base()
+    e.esperar(base.escuchando, 10, que="escucha")
+    lector = e.Lector(base.db)
+    enviar_contados(e.conectar(base.puerto), lector, 0, 1)
+    lector.cerrar()
+    c.procesos.terminar(base.proceso)
+    cortes = []
+    n = 0
+    for intento in range(4):
+        n = 100000 * 2 ** intento
+        filas = [(b"Motor1", b"01/01/2026", b"%d" % i, b"Activada", b"10:00:00")
+                 for i in range(n)]
+        escribir_diario(base.db + "-pendientes.txt", base.db, filas)
+        base.lanzar()
+        entrada = c.x.esperar_ventana(base.pid, "Entrada al Sistema")
+        c.x.teclas(entrada, "Down", "Return")
+        lector = e.Lector(base.db)
+        e.esperar(lambda: lector.ultimo() > 1, 20, paso=0.001, que="la reposición empieza")
+        c.procesos.matar(base.proceso)
+        escritas = lector.cuenta() - 1
+        lector.cerrar()
+        cortes.append(escritas)
+        if escritas < n:
+            break
+        # All in before the kill: the file goes back and a longer journal is tried.
+        subprocess.run(["sqlite3", base.db, "DELETE FROM Registros WHERE rowid > 1; "
+                        "DROP TABLE IF EXISTS DiariosRecuperados"],
+                       check=True, capture_output=True)
+    c.comprobar(0 < cortes[-1] < n, "no se cortó a mitad de la reposición: %r" % cortes)
+    base.lanzar()
+    base.ventana = base.abrir("internet")
+    lector = e.Lector(base.db)
+    e.esperar(lambda: not os.path.exists(base.db + "-pendientes.txt"), 30,
+              que="el diario se quita tras el reinicio")
+    temps = temperaturas(base.db)
+    esperadas = ["00"] + ["%d" % i for i in range(n)]
+    c.comprobar(temps == esperadas, "tras kill -9 en la reposición: %d filas, %d distintas "
+                "(esperadas %d)" % (len(temps), len(set(temps[1:])), n + 1))
+    tablas = e.sqlite3_cmd(base.db, "SELECT name FROM sqlite_master WHERE type = 'table'")
+    c.comprobar(tablas == ["Registros"], "tablas que quedan: %r" % tablas)
+    e.paso("%d filas en el diario, %d escritas antes del kill -9; %d en el archivo tras el "
+           "reinicio (esperadas %d)" % (n, cortes[-1], len(temps) - 1, n))
+
+
+# The record file deleted, replaced by another record file, and replaced by a
+# file that is no database, each while telegrams come.
+def reemplazado(c):
+    base = c.base()
+    e.esperar(base.escuchando, 10, que="escucha")
+    cliente = e.conectar(base.puerto)
+
+    def enviar(desde, n, lector=None):
+        for i in range(desde, desde + n):
+            cliente.sendall(telegrama(i))
+            if lector:
+                esperar_filas(lector, lector.ultimo() + 1, "fila del telegrama %d" % i)
+            else:
+                time.sleep(0.05)
+
+    lector = e.Lector(base.db)
+    enviar(0, 10, lector)
+    lector.cerrar()
+    os.remove(base.db)
+    time.sleep(0.2)
+    cliente.sendall(telegrama(10))
+    lector = e.Lector(base.db)
+    esperar_filas(lector, 1, "fila en el archivo creado de nuevo")
+    enviar(11, 9, lector)
+    lector.cerrar()
+    borrado = temperaturas(base.db)
+    c.comprobar(borrado == ["%02d" % i for i in range(10, 20)],
+                "tras borrar el archivo: %r" % borrado)
+    avisos = len(c.x.ventanas(base.pid, "Registros"))
+    c.comprobar(avisos >= 1, "no se avisó del archivo borrado")
+
+    otro = os.path.join(c.carpeta, "otro.mdb")
+    subprocess.run(["sqlite3", otro, "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, "
+                    "Temperatura TEXT, Alarma TEXT, Hora TEXT); INSERT INTO Registros VALUES "
+                    "('Motor9', 'f', 'otro', 'a', 'h')"], check=True, capture_output=True)
+    os.rename(otro, base.db)
+    enviar(20, 10)
+    lector = e.Lector(base.db)
+    esperar_filas(lector, 11, "filas en el archivo que reemplazó al otro")
+    lector.cerrar()
+    reemplazo = temperaturas(base.db)
+    c.comprobar(reemplazo == ["otro"] + ["%02d" % i for i in range(20, 30)],
+                "tras reemplazar el archivo: %r" % reemplazo)
+
+    with open(otro, "wb") as f:
+        f.write(b"esto no es una base de datos\n" * 400)
+    os.rename(otro, base.db)
+    enviar(30, 10)
+    time.sleep(0.5)
+    c.comprobar(base.vive(), "basestation terminó con un archivo que no es una base de datos")
+    c.x.clic(base.ventana, BASE_INTERNET["cmdSalir"], BASE_INTERNET["alto"])
+    c.comprobar(esperar_fin(c, base) == 0, "basestation no terminó bien")
+    cliente.close()
+    hallados = diarios(c.carpeta)
+    c.comprobar(len(hallados) == 1 and len(lineas_de_filas(hallados[0])) == 10,
+                "el diario no tiene las 10 filas: %r" % hallados)
+    c.comprobar("no es una base de datos" in registro(base), "no se dijo por qué")
+    # The operator puts a record file back; the rows go in at the next start.
+    os.remove(base.db)
+    base.lanzar()
+    base.ventana = base.abrir("internet")
+    lector = e.Lector(base.db)
+    esperar_filas(lector, 10, "filas del diario en el archivo nuevo")
+    lector.cerrar()
+    c.comprobar(temperaturas(base.db) == ["%02d" % i for i in range(30, 40)],
+                "tras el archivo que no es base de datos: %r" % temperaturas(base.db))
+    e.paso("borrado: 10 enviados, %d guardados (esperados 10); reemplazado: 10 enviados, %d "
+           "guardados (esperados 10); no es base de datos: 10 enviados, %d guardados tras el "
+           "arranque (esperados 10)" % (len(borrado), len(reemplazo) - 1,
+                                       len(temperaturas(base.db))))
+
+
 CASOS = {f.__name__: f for f in (matar, bloques_tcp, bloques_pty, clientes, ciclos, bloqueo,
-                                 sin_com1, puerto_ocupado)}
+                                 sin_com1, puerto_ocupado, lleno_salir, lleno_sigterm,
+                                 matar_reposicion, reemplazado)}
 
 
 def main():

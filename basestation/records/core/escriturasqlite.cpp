@@ -44,6 +44,9 @@ EscrituraSqlite::Estado EscrituraSqlite::preparar(const IdentidadArchivo& espera
         if (actual == abierta_)
             return Estado::Abierta;
         // Deleted or replaced: rows written now would go into a file nobody sees.
+        // What the old file's log holds goes into it first, through the handles
+        // still open: a log left at the path would be taken by the file there now.
+        ejecutar("PRAGMA wal_checkpoint(TRUNCATE)");
         cerrar();
         return Estado::Cambiado;
     }

@@ -361,7 +361,8 @@ void TestDiario::archivoCambiado_data()
 // The file is deleted or replaced while rows come. Before, they went into the
 // old file (still open, seen by nobody: here through a second name of it); now
 // the operator is told once and they go to the file at the path, or, when that
-// is no database, they wait and go to the journal at the end.
+// is no database, they wait and go to the journal at the end. The old file
+// keeps what its log held, and the new one does not take that log.
 void TestDiario::archivoCambiado()
 {
     QFETCH(QString, caso);
@@ -373,8 +374,6 @@ void TestDiario::archivoCambiado()
     for (int i = 1; i <= 3; ++i)
         almacen.agregar(filaNumero(i));
     almacen.esperar();
-    // The rows so far in the file itself, so that a second name of it shows them.
-    QVERIFY(!pruebas::vaciarLog(ruta()).ocupado);
     QVERIFY(::link(qPrintable(ruta()), qPrintable(viejo)) == 0);
 
     const QString otro = dir_->filePath(QStringLiteral("otro.mdb"));
