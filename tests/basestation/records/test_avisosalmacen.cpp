@@ -3,9 +3,11 @@
 
 #include "apoyo.h"
 
+#include "basestation/records/core/diario.h"
 #include "tests/common/avisosgrabados.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +60,9 @@ private slots:
     void falloYVuelta();
     void unAvisoPorAlmacen();
     void borradoRechazado();
+    void archivoCambiado_data();
+    void archivoCambiado();
+    void diarioRecuperado();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -174,6 +179,62 @@ void TestAvisosAlmacen::borradoRechazado()
     QVERIFY(!v.enlace().hayActual());
     QCOMPARE(v.enCajas(), basestation::Registro());
     QCOMPARE(avisos.avisos.size(), 1);
+}
+
+void TestAvisosAlmacen::archivoCambiado_data()
+{
+    QTest::addColumn<bool>("borrar");
+    QTest::addColumn<QString>("como");
+    QTest::newRow("borrado") << true << QStringLiteral("fue borrado");
+    QTest::newRow("reemplazado") << false << QStringLiteral("fue reemplazado por otro archivo");
+}
+
+// The file deleted or replaced under the windows: told once, however many rows
+// come afterwards.
+void TestAvisosAlmacen::archivoCambiado()
+{
+    QFETCH(bool, borrar);
+    QFETCH(QString, como);
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 1);
+    VentanaPrueba v(ruta());
+    QVERIFY(QFile::remove(ruta()));
+    if (!borrar)
+        pruebas::crearArchivo(ruta(), 2);
+    for (int i = 1; i <= 3; ++i) {
+        v.mostrar(filaNumero(10 + i));
+        basestation::GuardarRegistro(v);
+        pruebas::esperarEscritor(v.enlace());
+    }
+    QCOMPARE(avisos.avisos.size(), 1);
+    compararAviso(avisos.avisos.first(),
+                  QStringLiteral("El archivo de registros\n%1\n%2 mientras el programa lo "
+                                 "usaba.\n\nLos registros siguientes se escriben en el archivo "
+                                 "que hay ahora en ese lugar%3.")
+                      .arg(QDir::toNativeSeparators(ruta()), como,
+                           borrar ? QStringLiteral(", creado de nuevo") : QString()));
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), (borrar ? 0 : 2) + 3);
+    QCOMPARE(v.enCajas(), filaNumero(13));
+}
+
+// Rows an earlier run left in the journal: the operator hears how many are in
+// the file now.
+void TestAvisosAlmacen::diarioRecuperado()
+{
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 1);
+    QVERIFY(!basestation::DiarioRegistros(ruta())
+                 .agregar({filaNumero(2), filaNumero(3), filaNumero(4)})
+                 .isEmpty());
+    VentanaPrueba v(ruta());
+    pruebas::esperarEscritor(v.enlace());
+    QCOMPARE(avisos.avisos.size(), 1);
+    compararAviso(avisos.avisos.first(),
+                  QStringLiteral("Se recuperaron 3 registros que quedaron pendientes al cerrar el "
+                                 "programa la última vez; ya están en el archivo de registros\n%1")
+                      .arg(QDir::toNativeSeparators(ruta())));
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 4);
+    QCOMPARE(v.enlace().RecordCount(), 4);
 }
 
 QTEST_MAIN(TestAvisosAlmacen)
