@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using basestation::AlmacenRegistros;
 using basestation::CursorRegistros;
 using basestation::Registro;
@@ -197,6 +196,7 @@ void TestAlmacen::cadaVia()
     pruebas::esperarVia(QStringLiteral("registros-escritura"), camino);
     AlmacenRegistros almacen(ruta(), nullptr, via);
     QSignalSpy agregadas(&almacen, &AlmacenRegistros::filaAgregada);
+    QSignalSpy conCampos(&almacen, &AlmacenRegistros::registroAgregado);
     QSignalSpy fallos(&almacen, &AlmacenRegistros::falloEmpezado);
     QSignalSpy vueltas(&almacen, &AlmacenRegistros::falloTerminado);
 
@@ -205,8 +205,13 @@ void TestAlmacen::cadaVia()
         QCOMPARE(almacen.agregar(esperadas.at(i)), quint64(i + 1));
     almacen.esperar();
     QCOMPARE(agregadas.count(), esperadas.size());
-    for (int i = 0; i < esperadas.size(); ++i)
+    QCOMPARE(conCampos.count(), esperadas.size());
+    for (int i = 0; i < esperadas.size(); ++i) {
         QCOMPARE(agregadas.at(i).at(0).toLongLong(), i + 1);
+        // Each committed row with its own fields, whatever batch it went in.
+        QCOMPARE(conCampos.at(i).at(0).toLongLong(), i + 1);
+        QCOMPARE(conCampos.at(i).at(1).value<Registro>(), esperadas.at(i));
+    }
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
     QCOMPARE(pruebas::consultarEnArchivo(
                  ruta(), QStringLiteral("SELECT count(*) FROM Registros WHERE length(Temperatura) "
@@ -239,11 +244,17 @@ void TestAlmacen::cadaVia()
         QVERIFY(almacen.enFallo());
         QCOMPARE(vueltas.count(), 0);
     }
+    conCampos.clear();
     almacen.reintentar();
     almacen.esperar();
     esperadas << filaNumero(1) << filaNumero(2);
     QCOMPARE(almacen.pendientes(), 0);
     QCOMPARE(agregadas.count(), 2);
+    // The rows that waited are told with their fields once they are in, in order.
+    QCOMPARE(conCampos.count(), 2);
+    QCOMPARE(conCampos.at(0).at(1).value<Registro>(), filaNumero(1));
+    QCOMPARE(conCampos.at(1).at(1).value<Registro>(), filaNumero(2));
+    QCOMPARE(conCampos.at(1).at(0).toLongLong(), agregadas.at(1).at(0).toLongLong());
     QVERIFY(!almacen.enFallo());
     QCOMPARE(vueltas.count(), 1);
     QCOMPARE(vueltas.first().at(0).toInt(), 2);
