@@ -88,17 +88,21 @@ void AvisosAlmacen::diarioRecuperado(int filas, int ilegibles, const QString& ap
 {
     QString texto = filas == 1
                         ? QStringLiteral("Se recuperó 1 registro que quedó pendiente al cerrar el "
-                                         "programa la última vez;")
+                                         "programa la última vez; ya está")
                         : QStringLiteral("Se recuperaron %1 registros que quedaron pendientes al "
-                                         "cerrar el programa la última vez;")
+                                         "cerrar el programa la última vez; ya están")
                               .arg(filas);
-    texto += QStringLiteral(" ya están en el archivo de registros\n%1")
+    texto += QStringLiteral(" en el archivo de registros\n%1")
                  .arg(QDir::toNativeSeparators(almacen_->ruta()));
     if (ilegibles > 0) {
-        texto += QStringLiteral("\n\n%1 líneas del archivo de pendientes no se pudieron leer; "
-                                "se conserva como\n%2")
-                     .arg(ilegibles)
-                     .arg(QDir::toNativeSeparators(apartado));
+        texto += (ilegibles == 1
+                      ? QStringLiteral("\n\n1 línea del archivo de pendientes no se pudo leer; "
+                                       "se conserva como\n%1")
+                            .arg(QDir::toNativeSeparators(apartado))
+                      : QStringLiteral("\n\n%1 líneas del archivo de pendientes no se pudieron "
+                                       "leer; se conserva como\n%2")
+                            .arg(ilegibles)
+                            .arg(QDir::toNativeSeparators(apartado)));
     }
     shell::avisar(nullptr, texto, kTitulo);
 }

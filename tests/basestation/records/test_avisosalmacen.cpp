@@ -62,6 +62,7 @@ private slots:
     void borradoRechazado();
     void archivoCambiado_data();
     void archivoCambiado();
+    void diarioRecuperado_data();
     void diarioRecuperado();
 
 private:
@@ -217,24 +218,64 @@ void TestAvisosAlmacen::archivoCambiado()
     QCOMPARE(v.enCajas(), filaNumero(13));
 }
 
+void TestAvisosAlmacen::diarioRecuperado_data()
+{
+    QTest::addColumn<int>("filas");
+    QTest::addColumn<int>("ilegibles");
+    QTest::addColumn<QString>("texto");
+    const QString varias = QStringLiteral("Se recuperaron %1 registros que quedaron pendientes al "
+                                          "cerrar el programa la última vez; ya están en el "
+                                          "archivo de registros\n%2");
+    QTest::newRow("3 filas") << 3 << 0 << varias.arg(3);
+    QTest::newRow("1 fila, 1 línea ilegible")
+        << 1 << 1
+        << QStringLiteral("Se recuperó 1 registro que quedó pendiente al cerrar el programa la "
+                          "última vez; ya está en el archivo de registros\n%2\n\n1 línea del "
+                          "archivo de pendientes no se pudo leer; se conserva como\n");
+    QTest::newRow("2 filas, 2 líneas ilegibles")
+        << 2 << 2
+        << varias.arg(2)
+               + QStringLiteral("\n\n2 líneas del archivo de pendientes no se pudieron leer; "
+                                "se conserva como\n");
+}
+
 // Rows an earlier run left in the journal: the operator hears how many are in
-// the file now.
+// the file now, and where a journal with broken lines is kept.
 void TestAvisosAlmacen::diarioRecuperado()
 {
+    QFETCH(int, filas);
+    QFETCH(int, ilegibles);
+    QFETCH(QString, texto);
     pruebas::AvisosGrabados avisos;
     pruebas::crearArchivo(ruta(), 1);
-    QVERIFY(!basestation::DiarioRegistros(ruta())
-                 .agregar({filaNumero(2), filaNumero(3), filaNumero(4)})
-                 .isEmpty());
+    std::vector<basestation::Registro> pendientes;
+    for (int i = 0; i < filas; ++i)
+        pendientes.push_back(filaNumero(2 + i));
+    const QString diario = basestation::DiarioRegistros(ruta()).agregar(pendientes);
+    QVERIFY(!diario.isEmpty());
+    {
+        QFile f(diario);
+        QVERIFY(f.open(QIODevice::Append));
+        for (int i = 0; i < ilegibles; ++i)
+            f.write("esto no es un registro\n");
+    }
     VentanaPrueba v(ruta());
     pruebas::esperarEscritor(v.enlace());
     QCOMPARE(avisos.avisos.size(), 1);
-    compararAviso(avisos.avisos.first(),
-                  QStringLiteral("Se recuperaron 3 registros que quedaron pendientes al cerrar el "
-                                 "programa la última vez; ya están en el archivo de registros\n%1")
-                      .arg(QDir::toNativeSeparators(ruta())));
-    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 4);
-    QCOMPARE(v.enlace().RecordCount(), 4);
+    const QString esperado
+        = QString(texto).replace(QStringLiteral("%2"), QDir::toNativeSeparators(ruta()));
+    const QString dicho = avisos.avisos.first().texto;
+    if (ilegibles == 0) {
+        compararAviso(avisos.avisos.first(), esperado);
+    } else {
+        // The kept journal's name carries the time it was set aside.
+        QCOMPARE(dicho.left(esperado.size()), esperado);
+        const QString apartado = QDir::fromNativeSeparators(dicho.mid(esperado.size()));
+        QVERIFY2(apartado.contains(QStringLiteral("-no-leido-")), qPrintable(apartado));
+        QVERIFY(QFile::exists(apartado));
+    }
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 1 + filas);
+    QCOMPARE(v.enlace().RecordCount(), 1 + filas);
 }
 
 QTEST_MAIN(TestAvisosAlmacen)
