@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -191,10 +192,14 @@ void TestFrmGrafico::filaEnVivo()
     basestation::IndiceRegistros* indice = basestation::IndiceRegistros::tomar(ruta());
     QCOMPARE(indice->lecturasCompletas(), 1);
     basestation::AlmacenRegistros* almacen = basestation::AlmacenRegistros::tomar(ruta());
+    QSignalSpy agregadas(almacen, &basestation::AlmacenRegistros::filaAgregada);
     const int antes = l->pintados();
-    const qint64 id = almacen->agregar({QStringLiteral("Motor3"), QStringLiteral("22/12/2003"),
-                                        QStringLiteral("37"), QStringLiteral("Inactivo"),
-                                        QStringLiteral("11:00:00")});
+    almacen->agregar({QStringLiteral("Motor3"), QStringLiteral("22/12/2003"), QStringLiteral("37"),
+                      QStringLiteral("Inactivo"), QStringLiteral("11:00:00")});
+    // The chart follows the commit, which the writer's thread tells.
+    almacen->esperar();
+    QCOMPARE(agregadas.count(), 1);
+    const qint64 id = agregadas.first().at(0).toLongLong();
     QCOMPARE(id, qint64(301));
     unCuadro();
     QVERIFY(l->pintados() > antes);
