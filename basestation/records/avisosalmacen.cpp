@@ -33,14 +33,51 @@ AvisosAlmacen::AvisosAlmacen(AlmacenRegistros* almacen) : QObject(almacen), alma
 
 void AvisosAlmacen::falloEmpezado(const QString& motivo)
 {
-    shell::avisar(nullptr,
-                  QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\n"
-                                 "Motivo: %2.\n\n"
-                                 "Los datos recibidos se guardan en memoria, en orden, y se "
-                                 "escribirán en el archivo en cuanto lo permita. "
-                                 "El programa sigue funcionando.")
-                      .arg(QDir::toNativeSeparators(almacen_->ruta()), motivo),
-                  kTitulo);
+    const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
+    const QString guardados = QStringLiteral(
+        "Los datos recibidos se guardan en memoria, en orden, y se escribirán en el archivo en "
+        "cuanto lo permita. El programa sigue funcionando.");
+    QString texto;
+    switch (almacen_->clase()) {
+    case ClaseFallo::Pasajero:
+        texto = QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\n"
+                               "Motivo: %2.\n\n%3")
+                    .arg(archivo, motivo, guardados);
+        break;
+    case ClaseFallo::Danado:
+        texto = QStringLiteral(
+                    "El archivo de registros\n%1\nestá dañado (%2). El programa no escribirá "
+                    "nada en él; lo que se pueda leer se sigue viendo.\n\n"
+                    "Los datos recibidos se guardan en memoria, en orden. El programa sigue "
+                    "funcionando.\n\n"
+                    "Qué hacer: guarde una copia del archivo y recupere lo que contiene con la "
+                    "orden .recover del programa sqlite3, por ejemplo\n"
+                    "sqlite3 \"%1\" .recover | sqlite3 \"%1.recuperado\"\n"
+                    "Luego ponga el archivo recuperado en el lugar del dañado: los datos "
+                    "guardados en memoria se escribirán en él.")
+                    .arg(archivo, motivo);
+        break;
+    case ClaseFallo::OtraForma:
+    case ClaseFallo::TiposNumericos:
+        texto = QStringLiteral(
+                    "El archivo de registros\n%1\ntiene una tabla de otra forma: %2.\n\n"
+                    "%3\n\n"
+                    "El programa no escribirá nada en ella; sus registros se pueden ver.\n\n"
+                    "Los datos recibidos se guardan en memoria, en orden. Se escribirán en cuanto "
+                    "la tabla sea Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma "
+                    "TEXT, Hora TEXT), o en un archivo nuevo si este se quita de su lugar. El "
+                    "programa sigue funcionando.")
+                    .arg(archivo, motivo,
+                         almacen_->clase() == ClaseFallo::TiposNumericos
+                             ? QStringLiteral("Con esos tipos el texto de cada telegrama "
+                                              "cambiaría al guardarse (por ejemplo, «07» quedaría "
+                                              "como 7).")
+                             : QStringLiteral("Sin los cinco campos Motor, Fecha, Temperatura, "
+                                              "Alarma y Hora, con número de fila, no se puede "
+                                              "guardar un registro en ella."));
+        break;
+    }
+    shell::avisar(nullptr, texto, kTitulo);
 }
 
 void AvisosAlmacen::falloTerminado(int escritos)

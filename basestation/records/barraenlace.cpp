@@ -74,15 +74,13 @@ QSize BarraEnlace::sizeHint() const
 
 void BarraEnlace::avanzar()
 {
-    enlace_->MoveNext();
-    if (!enlace_->hayActual())
+    if (enlace_->MoveNext() && !enlace_->hayActual())
         enlace_->MoveLast();
 }
 
 void BarraEnlace::retroceder()
 {
-    enlace_->MovePrevious();
-    if (!enlace_->hayActual())
+    if (enlace_->MovePrevious() && !enlace_->hayActual())
         enlace_->MoveFirst();
 }
 

@@ -203,7 +203,11 @@ void frmRegistros::MostrarContador()
 void frmRegistros::cmdUltimo_clicked()
 {
     EnlaceRegistros& rs = Recordset();
-    rs.MoveLast();
+    // A file that cannot be read now: nothing moved, nothing is counted.
+    if (!rs.MoveLast()) {
+        shell::beep();
+        return;
+    }
     Contador = rs.RecordCount();
     MostrarContador();
     cmdPrimero->setEnabled(true);
@@ -216,7 +220,10 @@ void frmRegistros::cmdUltimo_clicked()
 void frmRegistros::cmdPrimero_clicked()
 {
     EnlaceRegistros& rs = Recordset();
-    rs.MoveFirst();
+    if (!rs.MoveFirst()) {
+        shell::beep();
+        return;
+    }
     // An emptied table has no first row to count.
     Contador = rs.hayActual() ? 1 : 0;
     MostrarContador();
@@ -230,7 +237,10 @@ void frmRegistros::cmdAnterior_clicked()
         shell::beep();
         return;
     }
-    rs.MovePrevious();
+    if (!rs.MovePrevious()) {
+        shell::beep();
+        return;
+    }
     --Contador;
     MostrarContador();
 }
@@ -242,7 +252,10 @@ void frmRegistros::cmdSiguiente_clicked()
         shell::beep();
         return;
     }
-    rs.MoveNext();
+    if (!rs.MoveNext()) {
+        shell::beep();
+        return;
+    }
     ++Contador;
     MostrarContador();
 }

@@ -158,7 +158,7 @@ bool filasDe(const QString& ruta, qint64* filas)
     if (!QFileInfo::exists(ruta))
         return false;
     basestation::ConexionRegistros conexion(QStringLiteral("bench"));
-    if (!conexion.abrir(ruta))
+    if (!conexion.abrir(ruta, basestation::Apertura::Lectura))
         return false;
     QSqlQuery q(conexion.db());
     if (!q.exec(QStringLiteral("SELECT count(*) FROM Registros")) || !q.next())
@@ -170,7 +170,7 @@ bool filasDe(const QString& ruta, qint64* filas)
 bool ejecutar(const QString& ruta, const QString& sql)
 {
     basestation::ConexionRegistros conexion(QStringLiteral("bench"));
-    return conexion.abrir(ruta) && conexion.ejecutar(sql);
+    return conexion.abrir(ruta, basestation::Apertura::Escritura) && conexion.ejecutar(sql);
 }
 
 bool preparar(const QString& generador, const QString& ruta, int filas)

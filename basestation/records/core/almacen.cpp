@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -84,8 +85,9 @@ void AlmacenRegistros::conectarEscritor()
 
 void AlmacenRegistros::liberarSiLibre()
 {
-    // Rows still waiting keep the store alive after the last window has gone.
-    if (!compartido_ || usuarios_ > 0 || !cola_.empty() || loteEnVuelo_)
+    // Rows still waiting keep the store alive after the last window has gone;
+    // a look at the file (an empty batch) does not.
+    if (!compartido_ || usuarios_ > 0 || !cola_.empty() || (loteEnVuelo_ && filasEnVuelo_ > 0))
         return;
     if (almacenes().value(ruta_) == this)
         almacenes().remove(ruta_);
@@ -97,8 +99,11 @@ bool AlmacenRegistros::listo()
 {
     cargarDiario();
     const bool primeraVez = !probado_;
-    if (abrirLectura())
+    if (abrirLectura()) {
+        if (primeraVez && !loteEnVuelo_ && cola_.empty())
+            comprobarArchivo();
         return true;
+    }
     if (primeraVez && !enFallo_)
         empezarFallo();
     return false;
@@ -113,11 +118,32 @@ bool AlmacenRegistros::abrirLectura()
         // Another file at the path: not opened before every connection has let
         // go of the old one, which the writer starts with its next batch.
         motivo_ = QStringLiteral("el archivo fue borrado o reemplazado");
+        clase_ = ClaseFallo::Pasajero;
         comprobarArchivo();
         return false;
     }
-    if (!lectura_.prepararArchivo(ruta_) || !lectura_.consulta(kVersion)) {
-        motivo_ = lectura_.motivo();
+    // The file, its folder and its table are made here when missing and the
+    // file set up for writing, before the writer opens it too: two connections
+    // making one file would wait on each other. A file that takes no rows is
+    // left as it is, and read all the same.
+    ConexionRegistros creadora(QStringLiteral("registros-creacion"));
+    const bool escribe = creadora.prepararArchivo(ruta_);
+    creadora.cerrar();
+    if (!escribe && creadora.clase() == ClaseFallo::Danado) {
+        danado_ = IdentidadArchivo::de(ruta_);
+        motivo_ = creadora.motivo();
+        clase_ = creadora.clase();
+        return false;
+    }
+    if (!QFileInfo(ruta_).isFile() || !lectura_.abrirLectura(ruta_) || !lectura_.consulta(kVersion)
+        || !lectura_.forma().existe) {
+        // Where the making failed, that says why; else the reading does.
+        const ConexionRegistros& porQue = escribe ? lectura_ : creadora;
+        motivo_ = porQue.motivo().isEmpty() ? QStringLiteral("no se puede abrir el archivo")
+                                            : porQue.motivo();
+        clase_ = porQue.clase();
+        if (clase_ == ClaseFallo::Danado)
+            danado_ = IdentidadArchivo::de(ruta_);
         lectura_.cerrar();
         return false;
     }
@@ -125,7 +151,40 @@ bool AlmacenRegistros::abrirLectura()
     cuenta_ = -1;
     version_datos_ = -1;
     ++generacion_;
+    if (!escribe)
+        fallar(creadora.motivo(), creadora.clase());
     return true;
+}
+
+void AlmacenRegistros::lecturaFallida(const ConexionRegistros& conexion)
+{
+    if (conexion.clase() != ClaseFallo::Danado || danadoSigue())
+        return;
+    danado_ = IdentidadArchivo::de(ruta_);
+    fallar(conexion.motivo(), ClaseFallo::Danado);
+}
+
+bool AlmacenRegistros::danadoSigue()
+{
+    if (!danado_.existe)
+        return false;
+    if (IdentidadArchivo::de(ruta_) == danado_)
+        return true;
+    // Another file at the path now (a recovered copy, say): that one is looked at.
+    danado_ = {};
+    cambiarDeArchivo();
+    return false;
+}
+
+void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
+{
+    const bool otraClase = clase != clase_;
+    motivo_ = motivo;
+    clase_ = clase;
+    if (!enFallo_)
+        empezarFallo();
+    else if (otraClase && clase == ClaseFallo::Danado)
+        emit falloEmpezado(motivo_, pendientes());
 }
 
 quint64 AlmacenRegistros::agregar(const Registro& registro)
@@ -145,7 +204,7 @@ quint64 AlmacenRegistros::agregar(const Registro& registro)
 
 void AlmacenRegistros::enviar()
 {
-    if (loteEnVuelo_ || cola_.empty())
+    if (loteEnVuelo_ || cola_.empty() || danadoSigue())
         return;
     // The first time, the file and its table are made here, before the writer
     // opens it too: two connections making one file would wait on each other.
@@ -162,8 +221,9 @@ void AlmacenRegistros::enviar()
 
 void AlmacenRegistros::comprobarArchivo()
 {
-    // An empty batch: the writer looks whether the path still names the file.
-    if (loteEnVuelo_)
+    // An empty batch: the writer looks whether the path still names the file,
+    // and whether rows could go in.
+    if (loteEnVuelo_ || danadoSigue())
         return;
     filasEnVuelo_ = 0;
     loteEnVuelo_ = escritor_->encargar([esperada = identidad_](Escritura& e) {
@@ -190,9 +250,9 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
         return;
     }
     if (!escritos.bien) {
-        motivo_ = escritos.motivo;
-        if (!enFallo_)
-            empezarFallo();
+        if (escritos.clase == ClaseFallo::Danado && !danado_.existe)
+            danado_ = IdentidadArchivo::de(ruta_);
+        fallar(escritos.motivo, escritos.clase);
         return;
     }
     if (!identidad_.existe)
@@ -257,8 +317,9 @@ void AlmacenRegistros::reintentar()
         enviar();
         return;
     }
+    // The writer's answer to the empty batch ends the fault, or not.
     if (enFallo_ && !loteEnVuelo_ && listo())
-        terminarFallo();
+        comprobarArchivo();
 }
 
 void AlmacenRegistros::esperar()
@@ -282,6 +343,10 @@ void AlmacenRegistros::empezarFallo()
 
 void AlmacenRegistros::terminarFallo()
 {
+    // A table that had another shape has been changed: it is read afresh.
+    if (clase_ != ClaseFallo::Pasajero)
+        lectura_.cerrar();
+    clase_ = ClaseFallo::Pasajero;
     enFallo_ = false;
     reintento_.stop();
     const int escritos = escritosEnFallo_;
@@ -461,6 +526,8 @@ void AlmacenRegistros::terminarTodos()
 
 bool AlmacenRegistros::borrar(qint64 id)
 {
+    if (danadoSigue())
+        return rechazarBorrado(id);
     // Through the writer, after the rows handed to it: one connection writes.
     const quint64 trabajo = escritor_->encargar([id, esperada = identidad_](Escritura& e) {
         return Escritor::Respuesta(e.borrar(id, esperada));
@@ -477,6 +544,10 @@ bool AlmacenRegistros::borrar(qint64 id)
     }
     if (!borrado.bien) {
         motivo_ = borrado.motivo;
+        if (borrado.clase == ClaseFallo::Danado) {
+            danado_ = IdentidadArchivo::de(ruta_);
+            fallar(borrado.motivo, borrado.clase);
+        }
         return rechazarBorrado(id);
     }
     if (borrado.una && cuenta_ >= 0)
@@ -525,10 +596,19 @@ qint64 AlmacenRegistros::cuenta()
     generacion();
     if (cuenta_ >= 0 || !listo())
         return qMax<qint64>(cuenta_, 0);
-    QSqlQuery q(lectura_.db());
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next())
-        cuenta_ = q.value(0).toLongLong();
+    QSqlError error;
+    {
+        QSqlQuery q(lectura_.db());
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next())
+            cuenta_ = q.value(0).toLongLong();
+        else
+            error = q.lastError();
+    }
+    if (error.isValid()) {
+        lectura_.fallar(error);
+        lecturaFallida(lectura_);
+    }
     return qMax<qint64>(cuenta_, 0);
 }
 
@@ -536,6 +616,9 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
 {
     if (!listo())
         return 0;
+    // Without row ids a row's key is its place, counted from 1.
+    if (!forma().conRowid)
+        return qMax<qint64>(id - 1, 0);
     QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     // Without gaps in the ids (no row ever deleted) the place follows from the id.

@@ -48,10 +48,18 @@ public:
     const QString& ruta() const { return ruta_; }
 
     // The file is open for reading and has the table (tries to make it so when
-    // it is not yet). The first try of all that fails begins a fault, as a
-    // refused append does. The first call (or agregar) hands the rows of the
-    // file's spill journal, if any, to the writer, ahead of every other.
+    // it is not yet). Reading asks nothing of writing: a file that takes no rows
+    // is read all the same. The first try of all that fails begins a fault, as a
+    // refused append does; the first that succeeds has the writer look whether
+    // rows could go in, which begins a fault when they could not. The first call
+    // (or agregar) hands the rows of the file's spill journal, if any, to the
+    // writer, ahead of every other.
     bool listo();
+    // Registros as the reading connection found it (once listo()).
+    const FormaTabla& forma() const { return lectura_.forma(); }
+    // A reader of the file (a binding, the grid) could not read: a damaged
+    // file is no longer written into, and a fault begins for it.
+    void lecturaFallida(const ConexionRegistros& conexion);
 
     // Hands the row over and returns at once with the number of the hand-over
     // (counted from 1). The row is saved once filasEscritas names it.
@@ -90,8 +98,9 @@ public:
 
     // Between falloEmpezado and falloTerminado.
     bool enFallo() const { return enFallo_; }
-    // Why the file refused last.
+    // Why the file refused last, and what kind of refusal that is.
     const QString& motivo() const { return motivo_; }
+    ClaseFallo clase() const { return clase_; }
 
     static constexpr int kReintentoMs = 500;
     // At most this many rows in one commit.
@@ -108,6 +117,8 @@ signals:
     void filaBorrada(qint64 id);
     void borradoRechazado(qint64 id, const QString& motivo);
     // The file refused a row (or could not be opened): rows wait from now on.
+    // Told again, without an end between, when the file is found damaged during
+    // a fault of another kind.
     void falloEmpezado(const QString& motivo, int pendientes);
     // The file takes rows again; the escritos rows that waited are written, in order.
     void falloTerminado(int escritos);
@@ -135,6 +146,8 @@ private:
     void anotarEscritos(const Escritos& escritos, size_t filas);
     bool rechazarBorrado(qint64 id);
     void empezarFallo();
+    void fallar(const QString& motivo, ClaseFallo clase);
+    bool danadoSigue();
     void terminarFallo();
     void liberarSiLibre();
 
@@ -170,6 +183,9 @@ private:
     bool enFallo_ = false;
     int escritosEnFallo_ = 0;
     QString motivo_;
+    ClaseFallo clase_ = ClaseFallo::Pasajero;
+    // The damaged file (device and inode): nothing is written while the path names it.
+    IdentidadArchivo danado_;
 
     // The file the process uses (device and inode), once a connection opened it.
     IdentidadArchivo identidad_;

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,39 +31,99 @@ QString nombreNuevo(const QString& prefijo)
     return QStringLiteral("%1-%2").arg(prefijo).arg(++siguiente);
 }
 
+QString carpetaDe(const QString& ruta) { return QFileInfo(ruta).absolutePath(); }
+
+// The file or its folder, when the one or the other is why nothing can be written.
+QString soloLectura(const QString& ruta)
+{
+    if (QFileInfo::exists(ruta) && !escribible(ruta))
+        return QStringLiteral("el archivo es de solo lectura");
+    const QString carpeta = carpetaDe(ruta);
+    if (QFileInfo::exists(carpeta) && !escribible(carpeta)) {
+        return QStringLiteral("la carpeta %1 es de solo lectura")
+            .arg(QDir::toNativeSeparators(carpeta));
+    }
+    return QString();
+}
+
+struct Motivo {
+    QString texto;
+    ClaseFallo clase = ClaseFallo::Pasajero;
+};
+
 // From SQLite's result code (extended or primary) and its message.
-QString motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
+Motivo motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
 {
     const int codigo = codigoSqlite & 0xff;
     switch (codigo) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("el archivo está bloqueado por otro programa");
-    case SQLITE_READONLY:
-        return QStringLiteral("el archivo es de solo lectura");
+        return {QStringLiteral("el archivo está bloqueado por otro programa")};
     case SQLITE_FULL:
-        return QStringLiteral("el disco está lleno");
+        return {QStringLiteral("el disco está lleno")};
     case SQLITE_NOTADB:
-        return QStringLiteral("el archivo no es una base de datos de registros");
+        return {QStringLiteral("el archivo no es una base de datos de registros"),
+                ClaseFallo::Danado};
     case SQLITE_CORRUPT:
-        return QStringLiteral("el archivo está dañado");
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return QStringLiteral("no hay permiso para usar el archivo");
+        return {QStringLiteral("el archivo está dañado"), ClaseFallo::Danado};
     default:
         break;
     }
-    const QFileInfo archivo(ruta);
-    if (archivo.exists() && !archivo.isWritable())
-        return QStringLiteral("el archivo es de solo lectura");
-    if (codigo == SQLITE_CANTOPEN)
-        return QStringLiteral("no se puede abrir el archivo");
-    if (codigo == SQLITE_IOERR)
-        return QStringLiteral("falló la lectura o la escritura en el disco");
-    return texto.trimmed().isEmpty()
-               ? QStringLiteral("la base de datos no responde")
-               : QStringLiteral("la base de datos respondió «%1»").arg(texto.trimmed());
+    if (codigo == SQLITE_READONLY || codigo == SQLITE_CANTOPEN || codigo == SQLITE_PERM
+        || codigo == SQLITE_AUTH || codigo == SQLITE_IOERR) {
+        const QString cual = soloLectura(ruta);
+        if (!cual.isEmpty())
+            return {cual};
+    }
+    switch (codigo) {
+    case SQLITE_READONLY:
+        return {QStringLiteral("el archivo es de solo lectura")};
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return {QStringLiteral("no hay permiso para usar el archivo")};
+    case SQLITE_CANTOPEN:
+        return {QStringLiteral("no se puede abrir el archivo")};
+    case SQLITE_IOERR:
+        return {QStringLiteral("falló la lectura o la escritura en el disco")};
+    default:
+        break;
+    }
+    return {texto.trimmed().isEmpty()
+                ? QStringLiteral("la base de datos no responde")
+                : QStringLiteral("la base de datos respondió «%1»").arg(texto.trimmed())};
 }
+
+Motivo motivoDe(const QSqlError& error, const QString& ruta)
+{
+    bool leido = false;
+    const int codigo = error.nativeErrorCode().toInt(&leido);
+    return motivoDe(leido ? codigo : -1, error.text(), ruta);
+}
+
+// SQLite's rules for a column's affinity: only TEXT and none (BLOB or no type)
+// keep a text such as "07" as it is.
+bool guardaTexto(const QString& tipo)
+{
+    const QString t = tipo.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return false;
+    for (const char* texto : {"CHAR", "CLOB", "TEXT"}) {
+        if (t.contains(QLatin1String(texto)))
+            return true;
+    }
+    return t.trimmed().isEmpty() || t.contains(QLatin1String("BLOB"));
+}
+
+QString enumerar(const QStringList& partes)
+{
+    if (partes.size() < 2)
+        return partes.value(0);
+    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
+           + QStringLiteral(" y ") + partes.last();
+}
+
+const QString kSinRowid
+    = QStringLiteral("(SELECT row_number() OVER () AS _fila, * FROM Registros)");
 
 } // namespace
 
@@ -87,35 +148,161 @@ IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
     return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
 }
 
+bool escribible(const QString& ruta)
+{
+    return ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
+}
+
+QString FormaTabla::rechazo() const
+{
+    if (vista)
+        return QStringLiteral("Registros es una vista, no una tabla");
+    if (!conRowid)
+        return QStringLiteral("la tabla Registros no tiene número de fila (WITHOUT ROWID)");
+    QStringList faltan;
+    for (size_t c = 0; c < kNombresCampos.size(); ++c) {
+        if (!campos[c])
+            faltan << QLatin1String(kNombresCampos[c]);
+    }
+    if (faltan.size() == 1)
+        return QStringLiteral("a la tabla Registros le falta el campo %1").arg(faltan.first());
+    if (!faltan.isEmpty())
+        return QStringLiteral("a la tabla Registros le faltan los campos %1").arg(enumerar(faltan));
+    if (numericos.size() == 1) {
+        return QStringLiteral("el campo %1 de la tabla Registros tiene un tipo numérico")
+            .arg(numericos.first());
+    }
+    if (!numericos.isEmpty()) {
+        return QStringLiteral("los campos %1 de la tabla Registros tienen tipos numéricos")
+            .arg(enumerar(numericos));
+    }
+    return QString();
+}
+
+ClaseFallo FormaTabla::clase() const
+{
+    const bool completa = std::all_of(campos.begin(), campos.end(), [](bool c) { return c; });
+    return !vista && conRowid && completa && !numericos.isEmpty() ? ClaseFallo::TiposNumericos
+                                                                  : ClaseFallo::OtraForma;
+}
+
+QString FormaTabla::seleccion() const
+{
+    QString texto = QStringLiteral("SELECT ") + clave();
+    for (size_t c = 0; c < kNombresCampos.size(); ++c)
+        texto += QStringLiteral(", ")
+                 + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
+    return texto + QStringLiteral(" FROM ") + (conRowid ? QStringLiteral("Registros") : kSinRowid)
+           + QLatin1Char(' ');
+}
+
+QString FormaTabla::clave() const
+{
+    return conRowid ? QStringLiteral("rowid") : QStringLiteral("_fila");
+}
+
 ConexionRegistros::ConexionRegistros(const QString& prefijo, ViaSqlite via)
     : prefijo_(prefijo), via_(via)
 { }
 
 ConexionRegistros::~ConexionRegistros() { cerrar(); }
 
-bool ConexionRegistros::abrir(const QString& ruta)
+bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
 {
     cerrar();
     ruta_ = ruta;
     motivo_.clear();
+    clase_ = ClaseFallo::Pasajero;
+    forma_ = FormaTabla();
     nombre_ = nombreNuevo(prefijo_);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
     db_.setDatabaseName(ruta);
     // The driver would wait 5 s on a locked file, with the windows frozen meanwhile.
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaBloqueoMs));
+    QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaBloqueoMs);
+    if (modo == Apertura::Lectura)
+        opciones += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());
-    // journal_mode also reads the file header: a file that is no database fails here.
-    for (const char* ajuste : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        if (!ejecutar(QLatin1String(ajuste)))
-            return false;
-    }
     sqlite_.tomar(db_, via_);
     abiertas.push_back(this);
     return true;
 }
 
-bool ConexionRegistros::prepararArchivo(const QString& ruta)
+bool ConexionRegistros::abrirLectura(const QString& ruta)
+{
+    return abrir(ruta, Apertura::Lectura) && leerForma();
+}
+
+bool ConexionRegistros::leerForma()
+{
+    FormaTabla forma;
+    QSqlError error;
+    {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        // The schema is the first thing read: a file that is no database fails here.
+        if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', "
+                                      "'view') AND name = ? COLLATE NOCASE")))
+            return fallar(q.lastError());
+        q.addBindValue(QStringLiteral("Registros"));
+        if (!q.exec())
+            return fallar(q.lastError());
+        if (q.next()) {
+            forma.existe = true;
+            forma.vista = q.value(0).toString() == QLatin1String("view");
+        }
+        error = q.lastError();
+    }
+    if (error.isValid())
+        return fallar(error);
+    if (!forma.existe) {
+        forma_ = forma;
+        return true;
+    }
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+        return fallar(q.lastError());
+    q.addBindValue(QStringLiteral("Registros"));
+    if (!q.exec())
+        return fallar(q.lastError());
+    while (q.next()) {
+        const QString nombre = q.value(0).toString();
+        for (size_t c = 0; c < kNombresCampos.size(); ++c) {
+            if (nombre.compare(QLatin1String(kNombresCampos[c]), Qt::CaseInsensitive) != 0)
+                continue;
+            forma.campos[c] = true;
+            const QString tipo = q.value(1).toString();
+            if (!forma.vista && !guardaTexto(tipo))
+                forma.numericos << QStringLiteral("%1 %2").arg(nombre, tipo);
+        }
+    }
+    if (q.lastError().isValid())
+        return fallar(q.lastError());
+    q.finish();
+    // A view has a row id column that is always NULL; WITHOUT ROWID has none.
+    forma.conRowid = !forma.vista && q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"));
+    q.finish();
+    forma_ = forma;
+    return true;
+}
+
+bool ConexionRegistros::comprobarIntegridad()
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        return fallar(q.lastError());
+    const QString resultado = q.next() ? q.value(0).toString() : QString();
+    if (q.lastError().isValid())
+        return fallar(q.lastError());
+    if (resultado != QLatin1String("ok"))
+        return fallar(QStringLiteral("el archivo está dañado"), ClaseFallo::Danado);
+    return true;
+}
+
+bool ConexionRegistros::prepararArchivo(const QString& ruta, bool integridad)
 {
     const QFileInfo archivo(ruta);
     if (archivo.isDir())
@@ -125,12 +312,30 @@ bool ConexionRegistros::prepararArchivo(const QString& ruta)
         return fallar(QStringLiteral("no se pudo crear la carpeta %1")
                           .arg(QDir::toNativeSeparators(carpeta)));
     }
-    if (!archivo.exists()) {
+    const bool existe = archivo.exists();
+    if (!existe) {
         // A log without its file is a deleted file's: a new file would take its pages.
         for (const char* resto : {"-wal", "-shm"})
             QFile::remove(ruta + QLatin1String(resto));
     }
-    return abrir(ruta) && ejecutar(QLatin1String(kCrearTablaRegistros));
+    // Everything that looks comes before anything that could change the file.
+    if (!abrir(ruta, Apertura::Escritura) || !leerForma())
+        return false;
+    const FormaTabla forma = forma_;
+    if (forma.existe && !forma.rechazo().isEmpty())
+        return fallar(forma.rechazo(), forma.clase());
+    if (existe && integridad && !comprobarIntegridad())
+        return false;
+    const QString cual = soloLectura(ruta);
+    if (!cual.isEmpty())
+        return fallar(cual);
+    for (const char* ajuste : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        if (!ejecutar(QLatin1String(ajuste)))
+            return false;
+    }
+    if (!forma.existe && (!ejecutar(QLatin1String(kCrearTablaRegistros)) || !leerForma()))
+        return false;
+    return true;
 }
 
 bool ConexionRegistros::ejecutar(const QString& sql)
@@ -156,33 +361,41 @@ QSqlQuery* ConexionRegistros::consulta(const QString& sql)
     auto nueva = std::make_unique<QSqlQuery>(db_);
     nueva->setForwardOnly(true);
     if (!nueva->prepare(sql)) {
-        motivo_ = motivoDe(nueva->lastError());
+        const Motivo motivo = motivoDe(nueva->lastError(), ruta_);
+        motivo_ = motivo.texto;
+        clase_ = motivo.clase;
         return nullptr;
     }
     consultas_.emplace_back(sql, std::move(nueva));
     return consultas_.back().second.get();
 }
 
-QString ConexionRegistros::motivoDe(const QSqlError& error) const
+bool ConexionRegistros::fallar(const QSqlError& error)
 {
-    bool leido = false;
-    const int codigo = error.nativeErrorCode().toInt(&leido);
-    return basestation::motivoDe(leido ? codigo : -1, error.text(), ruta_);
+    const Motivo motivo = motivoDe(error, ruta_);
+    return fallar(motivo.texto, motivo.clase);
 }
 
-bool ConexionRegistros::fallar(const QSqlError& error) { return fallar(motivoDe(error)); }
+void ConexionRegistros::anotar(const QSqlError& error)
+{
+    const Motivo motivo = motivoDe(error, ruta_);
+    motivo_ = motivo.texto;
+    clase_ = motivo.clase;
+}
 
 bool ConexionRegistros::fallarSqlite()
 {
     sqlite3* manejador = sqlite_.manejador();
-    return fallar(basestation::motivoDe(
+    const Motivo motivo = basestation::motivoDe(
         manejador ? sqlite3_extended_errcode(manejador) : -1,
-        manejador ? QString::fromUtf8(sqlite3_errmsg(manejador)) : QString(), ruta_));
+        manejador ? QString::fromUtf8(sqlite3_errmsg(manejador)) : QString(), ruta_);
+    return fallar(motivo.texto, motivo.clase);
 }
 
-bool ConexionRegistros::fallar(const QString& motivo)
+bool ConexionRegistros::fallar(const QString& motivo, ClaseFallo clase)
 {
     motivo_ = motivo;
+    clase_ = clase;
     cerrar();
     return false;
 }

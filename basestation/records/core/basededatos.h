@@ -8,7 +8,9 @@
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +28,10 @@ inline constexpr const char* kCrearTablaRegistros
       "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)";
 inline constexpr const char* kInsertarRegistro
     = "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
+
+// The five fields, in the order of Campo (cursor.h).
+inline constexpr std::array<const char*, 5> kNombresCampos
+    = {"Motor", "Fecha", "Temperatura", "Alarma", "Hora"};
 
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;
@@ -47,6 +53,41 @@ struct IdentidadArchivo {
     bool operator!=(const IdentidadArchivo& otra) const { return !(*this == otra); }
 };
 
+// Why a file takes no rows. Pasajero: for now (locked, read-only, full); the
+// others are about this very file, which is not written into while it is there.
+enum class ClaseFallo { Pasajero, Danado, OtraForma, TiposNumericos };
+
+// What Registros is in a file, as its schema says.
+struct FormaTabla {
+    bool existe = false; // a table or a view of that name
+    bool vista = false;
+    // Its rows carry SQLite's row id: not a view, not WITHOUT ROWID.
+    bool conRowid = true;
+    // Which of the five fields it has, in the order of kNombresCampos.
+    std::array<bool, 5> campos{};
+    // "Field TYPE" of each field whose declared type turns text into numbers.
+    QStringList numericos;
+
+    // Why rows must not go into it, or empty; clase() says which kind.
+    QString rechazo() const;
+    ClaseFallo clase() const;
+    // The rows in the order of a view (append order where there are row ids):
+    // the key column (rowid, or the row's place counted from 1 without them),
+    // then the five fields (NULL for one it lacks), as a FROM clause and a key.
+    QString seleccion() const;
+    QString clave() const;
+};
+
+// Whether this process may write at path (a file or a folder), as the system
+// would answer for this user: false for a read-only mount or an immutable file
+// even for root.
+bool escribible(const QString& ruta);
+
+enum class Apertura {
+    Escritura, // read and write, nothing changed until prepararArchivo says so
+    Lectura,   // read only: nothing of the file can change through it
+};
+
 class ConexionRegistros {
 public:
     // prefijo names the connection among the process's others; via says whether
@@ -57,11 +98,19 @@ public:
     ConexionRegistros& operator=(const ConexionRegistros&) = delete;
 
     // Opens the file at ruta, closing what was open. It makes neither the folder
-    // nor the table. False when it cannot: closed again, and motivo() says why.
-    bool abrir(const QString& ruta);
-    // Opens the file at ruta as the store uses it: the folder, the file and the
-    // table are made when missing.
-    bool prepararArchivo(const QString& ruta);
+    // nor the table and changes no setting of the file. False when it cannot:
+    // closed again, and motivo() says why.
+    bool abrir(const QString& ruta, Apertura modo);
+    // Opens the file at ruta read-only and reads what its Registros is (forma()).
+    bool abrirLectura(const QString& ruta);
+    // Opens the file at ruta as the store writes it: the folder, the file and
+    // the table are made when missing, the journal set to WAL. A file that must
+    // not be written into (damaged, a table of another shape or types, read-only)
+    // is left byte for byte as it was, and clase() says why. integridad: SQLite's
+    // quick check first, which reads the whole file.
+    bool prepararArchivo(const QString& ruta, bool integridad = false);
+    // Registros as the last open read it.
+    const FormaTabla& forma() const { return forma_; }
     bool abierta() const { return db_.isOpen(); }
     QSqlDatabase& db() { return db_; }
 
@@ -76,10 +125,13 @@ public:
     // Notes why and closes: a file that was read-only, replaced or unreadable may
     // be fine on the next open, but not through this connection. Always false.
     bool fallar(const QSqlError& error);
-    bool fallar(const QString& motivo);
+    bool fallar(const QString& motivo, ClaseFallo clase = ClaseFallo::Pasajero);
+    // Notes why without closing: a read that failed on one row of many.
+    void anotar(const QSqlError& error);
     // From the last error of the handle of sqlite().
     bool fallarSqlite();
     const QString& motivo() const { return motivo_; }
+    ClaseFallo clase() const { return clase_; }
 
     // The one teardown: the statements first, then the connection is closed and
     // removed. Every QSqlQuery of the caller on db() must be gone.
@@ -91,7 +143,8 @@ public:
     static void cerrarTodas(const QString& ruta);
 
 private:
-    QString motivoDe(const QSqlError& error) const;
+    bool leerForma();
+    bool comprobarIntegridad();
 
     QString prefijo_;
     ViaSqlite via_;
@@ -101,6 +154,8 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> consultas_;
     SqliteDirecto sqlite_;
     QString motivo_;
+    ClaseFallo clase_ = ClaseFallo::Pasajero;
+    FormaTabla forma_;
 };
 
 } // namespace basestation

@@ -1,6 +1,7 @@
 #include "basestation/records/core/cursor.h"
 #include "basestation/records/core/almacen.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -11,13 +12,27 @@ namespace basestation {
 
 namespace {
 
-const QString kSelect
-    = QStringLiteral("SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ");
-const QString kPrimera = kSelect + QStringLiteral("ORDER BY rowid LIMIT 1");
-const QString kUltima = kSelect + QStringLiteral("ORDER BY rowid DESC LIMIT 1");
-const QString kSiguiente = kSelect + QStringLiteral("WHERE rowid > ? ORDER BY rowid LIMIT 1");
-const QString kDesde = kSelect + QStringLiteral("WHERE rowid >= ? ORDER BY rowid LIMIT 1");
-const QString kAnterior = kSelect + QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC LIMIT 1");
+// The statements of a view of Registros in append order, for its shape.
+enum class Consulta { Primera, Ultima, Siguiente, Desde, Anterior };
+
+QString textoDe(const FormaTabla& forma, Consulta consulta)
+{
+    const QString base = forma.seleccion();
+    const QString clave = forma.clave();
+    switch (consulta) {
+    case Consulta::Primera:
+        return base + QStringLiteral("ORDER BY %1 LIMIT 1").arg(clave);
+    case Consulta::Ultima:
+        return base + QStringLiteral("ORDER BY %1 DESC LIMIT 1").arg(clave);
+    case Consulta::Siguiente:
+        return base + QStringLiteral("WHERE %1 > ? ORDER BY %1 LIMIT 1").arg(clave);
+    case Consulta::Desde:
+        return base + QStringLiteral("WHERE %1 >= ? ORDER BY %1 LIMIT 1").arg(clave);
+    case Consulta::Anterior:
+        break;
+    }
+    return base + QStringLiteral("WHERE %1 < ? ORDER BY %1 DESC LIMIT 1").arg(clave);
+}
 
 } // namespace
 
@@ -54,15 +69,15 @@ struct CursorRegistros::Datos {
     quint64 genPos = 0;
 
     bool conectar();
-    Lectura leer(const QString& consulta, std::optional<qint64> id, qint64* idLeido,
-                 Registro* leido);
+    Lectura leer(Consulta consulta, std::optional<qint64> id, qint64* idLeido, Registro* leido);
+    Lectura fallar(const QSqlError& error);
     void ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos, quint64 gen);
     void ponerLugar(Lugar lugar);
     bool posValida(quint64 gen) const { return posConocida && genPos == gen; }
     qint64 posicion();
     void mostrar();
-    void irAlExtremo(bool primero);
-    void paso(bool adelante);
+    bool irAlExtremo(bool primero);
+    bool paso(bool adelante);
     void alBorrar(qint64 id);
     void alEscribir(quint64 primera, const QList<qint64>& ids);
     void avisarSiCambio(const Cursor& antes);
@@ -73,35 +88,46 @@ bool CursorRegistros::Datos::conectar()
     if (conexion.abierta())
         return true;
     // The store makes the file and the table when they are missing.
-    return almacen->listo() && conexion.abrir(almacen->ruta());
+    return almacen->listo() && conexion.abrir(almacen->ruta(), Apertura::Lectura);
 }
 
-CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(const QString& consulta,
+CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(Consulta consulta,
                                                              std::optional<qint64> id,
                                                              qint64* idLeido, Registro* leido)
 {
     if (!conectar())
         return Lectura::Error;
-    QSqlQuery* q = conexion.consulta(consulta);
+    QSqlQuery* q = conexion.consulta(textoDe(almacen->forma(), consulta));
     if (!q) {
         // Open again through the store next time, which makes a missing table.
-        conexion.cerrar();
+        conexion.fallar(conexion.motivo(), conexion.clase());
+        almacen->lecturaFallida(conexion);
         return Lectura::Error;
     }
     if (id)
         q->bindValue(0, *id);
     if (!q->exec())
-        return Lectura::Error;
+        return fallar(q->lastError());
     Lectura resultado = Lectura::Ninguna;
     if (q->next()) {
         *idLeido = q->value(0).toLongLong();
         for (int c = 0; c < kCampos; ++c)
             leido->campo(static_cast<Campo>(c)) = q->value(c + 1).toString();
         resultado = Lectura::Fila;
+    } else if (q->lastError().isValid()) {
+        return fallar(q->lastError());
     }
     // A statement left open would hold a read snapshot of the file.
     q->finish();
     return resultado;
+}
+
+CursorRegistros::Datos::Lectura CursorRegistros::Datos::fallar(const QSqlError& error)
+{
+    // The connection goes with its statements; the store hears why.
+    conexion.fallar(error);
+    almacen->lecturaFallida(conexion);
+    return Lectura::Error;
 }
 
 void CursorRegistros::Datos::ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos,
@@ -188,14 +214,14 @@ void CursorRegistros::Datos::avisarSiCambio(const Cursor& antes)
         emit yo->Reposition();
 }
 
-void CursorRegistros::Datos::irAlExtremo(bool primero)
+bool CursorRegistros::Datos::irAlExtremo(bool primero)
 {
     irAEscrita = false;
     const Cursor antes = cursor;
     const quint64 gen = almacen->generacion();
     qint64 id = -1;
     Registro r;
-    switch (leer(primero ? kPrimera : kUltima, std::nullopt, &id, &r)) {
+    switch (leer(primero ? Consulta::Primera : Consulta::Ultima, std::nullopt, &id, &r)) {
     case Lectura::Fila:
         ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen);
         break;
@@ -203,12 +229,13 @@ void CursorRegistros::Datos::irAlExtremo(bool primero)
         ponerLugar(primero ? Lugar::Antes : Lugar::Despues);
         break;
     case Lectura::Error:
-        return;
+        return false;
     }
     avisarSiCambio(antes);
+    return true;
 }
 
-void CursorRegistros::Datos::paso(bool adelante)
+bool CursorRegistros::Datos::paso(bool adelante)
 {
     irAEscrita = false;
     const Cursor antes = cursor;
@@ -216,15 +243,13 @@ void CursorRegistros::Datos::paso(bool adelante)
     // past it leaves the binding where it is (dropping a started row).
     const Lugar vuelta = adelante ? Lugar::Antes : Lugar::Despues;
     const Lugar fuera = adelante ? Lugar::Despues : Lugar::Antes;
-    if (antes.lugar == vuelta) {
-        irAlExtremo(adelante);
-        return;
-    }
+    if (antes.lugar == vuelta)
+        return irAlExtremo(adelante);
     if (antes.lugar == fuera) {
         cursor.nueva = false;
         mostrar();
         avisarSiCambio(antes);
-        return;
+        return true;
     }
     const quint64 gen = almacen->generacion();
     const bool valida = posValida(gen);
@@ -233,7 +258,9 @@ void CursorRegistros::Datos::paso(bool adelante)
     const qint64 salto = adelante ? (enFila ? 1 : 0) : -1;
     qint64 id = -1;
     Registro r;
-    switch (leer(adelante ? (enFila ? kSiguiente : kDesde) : kAnterior, antes.id, &id, &r)) {
+    const Consulta consulta
+        = adelante ? (enFila ? Consulta::Siguiente : Consulta::Desde) : Consulta::Anterior;
+    switch (leer(consulta, antes.id, &id, &r)) {
     case Lectura::Fila:
         ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen);
         break;
@@ -241,9 +268,10 @@ void CursorRegistros::Datos::paso(bool adelante)
         ponerLugar(fuera);
         break;
     case Lectura::Error:
-        return;
+        return false;
     }
     avisarSiCambio(antes);
+    return true;
 }
 
 CursorRegistros::CursorRegistros(const QString& ruta, QObject* parent)
@@ -296,13 +324,13 @@ void CursorRegistros::Update(const Registro& fila)
     d_->avisarSiCambio(antes);
 }
 
-void CursorRegistros::MoveFirst() { d_->irAlExtremo(true); }
+bool CursorRegistros::MoveFirst() { return d_->irAlExtremo(true); }
 
-void CursorRegistros::MoveLast() { d_->irAlExtremo(false); }
+bool CursorRegistros::MoveLast() { return d_->irAlExtremo(false); }
 
-void CursorRegistros::MoveNext() { d_->paso(true); }
+bool CursorRegistros::MoveNext() { return d_->paso(true); }
 
-void CursorRegistros::MovePrevious() { d_->paso(false); }
+bool CursorRegistros::MovePrevious() { return d_->paso(false); }
 
 bool CursorRegistros::Delete()
 {

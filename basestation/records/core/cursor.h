@@ -63,10 +63,11 @@ public:
     void Update(const Registro& fila);
     // A move while a new row is started drops that row. Past either end there is
     // no current row (BOF, EOF); MoveNext from BOF and MovePrevious from EOF come back.
-    void MoveFirst();
-    void MoveLast();
-    void MoveNext();
-    void MovePrevious();
+    // False when the file could not be read: the binding stays where it was.
+    bool MoveFirst();
+    bool MoveLast();
+    bool MoveNext();
+    bool MovePrevious();
     // Removes the current row; afterwards there is no current row until a move.
     // MoveNext then goes to the row after it, MovePrevious to the row before it.
     // Without a current row it does nothing. False only when the store refused.

@@ -33,6 +33,7 @@ struct Lote {
 struct Escritos {
     bool bien = false;
     QString motivo;
+    ClaseFallo clase = ClaseFallo::Pasajero;
     // For each row of the batch, in order: its new id, or 0 for a journal row
     // that an earlier commit already put in the file.
     std::vector<qint64> ids;
@@ -51,13 +52,15 @@ struct Borrado {
     bool una = false; // exactly one row went
     bool cambiado = false;
     QString motivo;
+    ClaseFallo clase = ClaseFallo::Pasajero;
 };
 
 class Escritura {
 public:
     virtual ~Escritura() = default;
     // Every row of lote in one transaction, in order, or none of them; the rows
-    // are saved when this returns with bien.
+    // are saved when this returns with bien. An empty lote has the file
+    // opened and looked at.
     virtual Escritos escribir(const Lote& lote) = 0;
     virtual Borrado borrar(qint64 id, const IdentidadArchivo& esperada) = 0;
     // Every row of the journal diario is in the store: its marks can go.

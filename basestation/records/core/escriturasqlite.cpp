@@ -52,8 +52,9 @@ EscrituraSqlite::Estado EscrituraSqlite::preparar(const IdentidadArchivo& espera
     }
     if (esperada.existe && actual != esperada)
         return Estado::Cambiado;
-    if (!conexion_.prepararArchivo(ruta_))
+    if (!conexion_.prepararArchivo(ruta_, actual != comprobada_))
         return Estado::Fallo;
+    comprobada_ = IdentidadArchivo::de(ruta_);
     const bool preparada = conexion_.sqlite().manejador()
                                ? conexion_.sqlite().sentencia(kInsertarRegistro) != nullptr
                                : conexion_.consulta(insertarQt()) != nullptr;
@@ -61,7 +62,7 @@ EscrituraSqlite::Estado EscrituraSqlite::preparar(const IdentidadArchivo& espera
         if (conexion_.sqlite().manejador())
             conexion_.fallarSqlite();
         else
-            conexion_.fallar(conexion_.motivo());
+            conexion_.fallar(conexion_.motivo(), conexion_.clase());
         return Estado::Fallo;
     }
     abierta_ = IdentidadArchivo::de(ruta_);
@@ -143,7 +144,7 @@ bool EscrituraSqlite::leerMarcas(const Lote& lote, std::map<QString, qint64>* he
             return false;
         QSqlQuery* q = conexion_.consulta(kMarca);
         if (!q)
-            return conexion_.fallar(conexion_.motivo());
+            return conexion_.fallar(conexion_.motivo(), conexion_.clase());
         q->bindValue(0, fila.diario);
         if (!q->exec())
             return conexion_.fallar(q->lastError());
@@ -158,7 +159,7 @@ bool EscrituraSqlite::escribirMarcas(const std::map<QString, qint64>& ultimas)
     for (const auto& [diario, ultima] : ultimas) {
         QSqlQuery* q = conexion_.consulta(kPonerMarca);
         if (!q)
-            return conexion_.fallar(conexion_.motivo());
+            return conexion_.fallar(conexion_.motivo(), conexion_.clase());
         q->bindValue(0, diario);
         q->bindValue(1, ultima);
         if (!q->exec())
@@ -174,6 +175,7 @@ Escritos EscrituraSqlite::fallo(Escritos respuesta)
     respuesta.bien = false;
     respuesta.ids.clear();
     respuesta.motivo = conexion_.motivo();
+    respuesta.clase = conexion_.clase();
     return respuesta;
 }
 
@@ -235,20 +237,23 @@ Borrado EscrituraSqlite::borrar(qint64 id, const IdentidadArchivo& esperada)
         return b;
     case Estado::Fallo:
         b.motivo = conexion_.motivo();
+        b.clase = conexion_.clase();
         return b;
     case Estado::Abierta:
         break;
     }
     QSqlQuery* q = conexion_.consulta(kBorrar);
     if (!q) {
-        conexion_.fallar(conexion_.motivo());
+        conexion_.fallar(conexion_.motivo(), conexion_.clase());
         b.motivo = conexion_.motivo();
+        b.clase = conexion_.clase();
         return b;
     }
     q->bindValue(0, id);
     if (!q->exec()) {
         conexion_.fallar(q->lastError());
         b.motivo = conexion_.motivo();
+        b.clase = conexion_.clase();
         return b;
     }
     b.una = q->numRowsAffected() == 1;

@@ -42,6 +42,8 @@ private:
     ConexionRegistros conexion_;
     IdentidadArchivo abierta_;
     bool abiertaAntes_ = false;
+    // The file whose whole content was last found sound: looked at once.
+    IdentidadArchivo comprobada_;
     qint64 version_ = -1;
 };
 

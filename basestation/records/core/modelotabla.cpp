@@ -16,7 +16,10 @@ namespace {
 
 const QString kPagina = QStringLiteral("SELECT rowid, * FROM Registros "
                                        "WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
-const QString kFila = QStringLiteral("SELECT * FROM Registros WHERE rowid = ?");
+// Without row ids a row's key is its place, counted from 1.
+const QString kPaginaSinRowid
+    = QStringLiteral("SELECT * FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) "
+                     "WHERE _fila BETWEEN ? AND ? ORDER BY _fila");
 
 } // namespace
 
@@ -38,28 +41,38 @@ bool ModeloTabla::cargar()
     AlmacenRegistros* almacen = AlmacenRegistros::tomar(ruta_);
     qint64 cuenta = -1;
     quint64 generacion = 0;
-    if (almacen->listo()) {
+    const bool legible = almacen->listo();
+    if (legible) {
         generacion = almacen->generacion();
         cuenta = almacen->cuenta();
+        forma_ = almacen->forma();
     }
-    bool bien = (conexion_.abierta() || conexion_.abrir(ruta_)) && conexion_.db().transaction();
+    bool bien = legible && (conexion_.abierta() || conexion_.abrir(ruta_, Apertura::Lectura))
+                && conexion_.db().transaction();
+    QSqlError error;
     if (bien) {
         // Ids, count and columns all come from the one snapshot of this transaction.
         QSqlQuery q(conexion_.db());
         q.setForwardOnly(true);
-        bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
-                                     "(SELECT max(rowid) FROM Registros)"))
-               && q.next();
-        const qint64 menor = bien ? q.value(0).toLongLong() : 0;
-        const qint64 mayor = bien ? q.value(1).toLongLong() : -1;
-        q.finish();
+        qint64 menor = 1;
+        qint64 mayor = 0;
+        if (forma_.conRowid) {
+            bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
+                                         "(SELECT max(rowid) FROM Registros)"))
+                   && q.next();
+            menor = bien ? q.value(0).toLongLong() : 0;
+            mayor = bien ? q.value(1).toLongLong() : -1;
+            q.finish();
+        }
         // The store's count holds for this snapshot only if nobody else wrote since.
-        if (bien && (cuenta < 0 || almacen->generacion() != generacion)) {
+        if (bien && (cuenta < 0 || almacen->generacion() != generacion || !forma_.conRowid)) {
             // Alone, count(*) counts the table's pages without reading its rows.
             bien = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
             cuenta = bien ? q.value(0).toLongLong() : -1;
             q.finish();
         }
+        if (bien && !forma_.conRowid)
+            mayor = cuenta;
         if (bien)
             bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
         if (bien) {
@@ -69,10 +82,16 @@ bool ModeloTabla::cargar()
             q.finish();
             bien = leerFilas(menor, mayor, cuenta);
         }
+        if (!bien && !error.isValid())
+            error = q.lastError();
         q = QSqlQuery();
         // Nothing was written: ending the read either way lets the log be reset.
         if (!conexion_.db().commit())
             conexion_.db().rollback();
+    }
+    if (error.isValid()) {
+        conexion_.fallar(error);
+        almacen->lecturaFallida(conexion_);
     }
     almacen->soltar();
     if (!bien) {
@@ -190,53 +209,69 @@ bool ModeloTabla::leerPagina(Pagina& p) const
     const qint64 ultima = std::min(primera + kFilasPorPagina, filas_) - 1;
     const int columnas = static_cast<int>(columnas_.size());
     p.celdas.assign(static_cast<size_t>(kFilasPorPagina) * size_t(columnas), QString());
+    if (!conexion_.abierta() && !conexion_.abrir(ruta_, Apertura::Lectura))
+        return false;
+    QSqlError error;
     // A page of a filter's rows may spread over much of the table: read its rows one by one.
-    if (idDeFila(ultima) - idDeFila(primera) > 4 * kFilasPorPagina)
-        return leerFilasSueltas(p, primera, ultima);
-    QSqlQuery* consulta = conexion_.consulta(kPagina);
+    const bool dispersa = idDeFila(ultima) - idDeFila(primera) > 4 * kFilasPorPagina;
+    if (dispersa ? leerFilasSueltas(p, primera, ultima, &error)
+                 : leerTramo(p, primera, ultima, &error))
+        return true;
+    conexion_.anotar(error);
+    if (!conexion_.abierta() || conexion_.clase() != ClaseFallo::Danado)
+        return false;
+    // A damaged page of the file fails the whole read: each row on its own,
+    // and the page is kept with the rows that could not be read left empty.
+    avisarFallo();
+    leerFilasSueltas(p, primera, ultima, &error);
+    return true;
+}
+
+bool ModeloTabla::leerTramo(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const
+{
+    const qint64 desde = p.numero * kFilasPorPagina;
+    const int columnas = static_cast<int>(columnas_.size());
+    QSqlQuery* consulta = conexion_.consulta(forma_.conRowid ? kPagina : kPaginaSinRowid);
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;
     q.bindValue(0, idDeFila(primera));
     q.bindValue(1, idDeFila(ultima));
-    if (!q.exec())
+    if (!q.exec()) {
+        *error = q.lastError();
         return false;
+    }
     const int hay = std::min(columnas, q.record().count() - 1);
     while (q.next()) {
         // A row deleted since the load leaves its line empty.
         const qint64 fila = filaDeId(q.value(0).toLongLong());
         if (fila < primera || fila > ultima)
             continue;
-        QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * size_t(columnas)];
+        QString* celda = &p.celdas[static_cast<size_t>(fila - desde) * size_t(columnas)];
         for (int c = 0; c < hay; ++c)
             celda[c] = q.value(c + 1).toString();
     }
     const bool bien = !q.lastError().isValid();
+    if (!bien)
+        *error = q.lastError();
     // Each page is its own short read; a statement left open would hold the log.
     q.finish();
     return bien;
 }
 
-bool ModeloTabla::leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima) const
+bool ModeloTabla::leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const
 {
-    QSqlQuery* consulta = conexion_.consulta(kFila);
-    if (!consulta)
-        return false;
-    QSqlQuery& q = *consulta;
-    const auto columnas = static_cast<size_t>(columnas_.size());
-    for (qint64 fila = primera; fila <= ultima; ++fila) {
-        q.bindValue(0, idDeFila(fila));
-        if (!q.exec())
-            return false;
-        if (q.next()) {
-            QString* celda = &p.celdas[static_cast<size_t>(fila - primera) * columnas];
-            const int hay = std::min(int(columnas), q.record().count());
-            for (int c = 0; c < hay; ++c)
-                celda[c] = q.value(c).toString();
-        }
-        q.finish();
-    }
-    return true;
+    bool todas = true;
+    for (qint64 fila = primera; fila <= ultima; ++fila)
+        todas = leerTramo(p, fila, fila, error) && todas;
+    return todas;
+}
+
+void ModeloTabla::avisarFallo() const
+{
+    AlmacenRegistros* almacen = AlmacenRegistros::tomar(ruta_);
+    almacen->lecturaFallida(conexion_);
+    almacen->soltar();
 }
 
 int ModeloTabla::rowCount(const QModelIndex& padre) const

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class QSqlError;
+
 namespace basestation {
 
 class ModeloTabla : public QAbstractTableModel {
@@ -25,7 +27,9 @@ public:
     ~ModeloTabla() override;
 
     // Reads the columns and which rows the table holds, in one short read that is
-    // over when this returns. False (and no rows) when the file cannot be read.
+    // over when this returns, on a read-only connection. False (and no rows)
+    // when the file cannot be read. A page of rows that cannot be read whole is
+    // read row by row: only the rows that cannot be read stay empty.
     bool cargar();
     // Shows only these rows (ascending ids, e.g. those a filter let through), with
     // the columns read by cargar().
@@ -55,16 +59,21 @@ private:
     };
 
     bool leerFilas(qint64 menor, qint64 mayor, qint64 cuenta);
+    // Reads rows primera .. ultima into p; false (and error) when the read failed.
+    bool leerTramo(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const;
+    void avisarFallo() const;
     void agregarId(qint64 id);
     qint64 idDeFila(qint64 fila) const;
     qint64 filaDeId(qint64 id) const;
     const Pagina* pagina(qint64 numero) const;
     bool leerPagina(Pagina& p) const;
-    bool leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima) const;
+    // Each of rows primera .. ultima on its own; false (and error) when one failed.
+    bool leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const;
 
     QString ruta_;
     mutable ConexionRegistros conexion_;
 
+    FormaTabla forma_;
     QStringList columnas_;
     std::vector<Tramo> tramos_;
     qint64 filas_ = 0;
