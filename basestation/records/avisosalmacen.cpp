@@ -46,15 +46,16 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
         break;
     case ClaseFallo::Danado:
         texto = QStringLiteral(
-                    "El archivo de registros\n%1\nestá dañado (%2). El programa no escribirá "
-                    "nada en él; lo que se pueda leer se sigue viendo.\n\n"
+                    "No se puede usar el archivo de registros\n%1\n\nMotivo: %2.\n\n"
+                    "El programa no escribirá nada en él; lo que se pueda leer se sigue viendo. "
                     "Los datos recibidos se guardan en memoria, en orden. El programa sigue "
                     "funcionando.\n\n"
                     "Qué hacer: guarde una copia del archivo y recupere lo que contiene con la "
                     "orden .recover del programa sqlite3, por ejemplo\n"
                     "sqlite3 \"%1\" .recover | sqlite3 \"%1.recuperado\"\n"
-                    "Luego ponga el archivo recuperado en el lugar del dañado: los datos "
-                    "guardados en memoria se escribirán en él.")
+                    "(si su sqlite3 no tiene .recover, use .dump y cambie el ROLLBACK del final "
+                    "por COMMIT). Luego ponga el archivo recuperado en el lugar del dañado: los "
+                    "datos guardados en memoria se escribirán en él.")
                     .arg(archivo, motivo);
         break;
     case ClaseFallo::OtraForma:

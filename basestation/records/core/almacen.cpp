@@ -122,12 +122,13 @@ bool AlmacenRegistros::abrirLectura()
         comprobarArchivo();
         return false;
     }
-    // The file, its folder and its table are made here when missing and the
-    // file set up for writing, before the writer opens it too: two connections
-    // making one file would wait on each other. A file that takes no rows is
-    // left as it is, and read all the same.
+    // The file, its folder and its table are made here when missing, before
+    // the writer opens it too: two connections making one file would wait on
+    // each other. A file that was there is set up for writing by the writer,
+    // once it has looked at all of it; one that takes no rows is left as it
+    // is, and read all the same.
     ConexionRegistros creadora(QStringLiteral("registros-creacion"));
-    const bool escribe = creadora.prepararArchivo(ruta_);
+    const bool escribe = creadora.prepararArchivo(ruta_, Preparacion::Crear);
     creadora.cerrar();
     if (!escribe && creadora.clase() == ClaseFallo::Danado) {
         danado_ = IdentidadArchivo::de(ruta_);
@@ -250,6 +251,12 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
         return;
     }
     if (!escritos.bien) {
+        // A look at the file that met a lock (one of this process's readers,
+        // say) says nothing yet: the rows that came meanwhile tell.
+        if (filas == 0 && !enFallo_ && escritos.clase == ClaseFallo::Pasajero) {
+            enviar();
+            return;
+        }
         if (escritos.clase == ClaseFallo::Danado && !danado_.existe)
             danado_ = IdentidadArchivo::de(ruta_);
         fallar(escritos.motivo, escritos.clase);

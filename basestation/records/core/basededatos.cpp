@@ -122,6 +122,59 @@ QString enumerar(const QStringList& partes)
            + QStringLiteral(" y ") + partes.last();
 }
 
+// What Registros is in db; false with the error that stopped the reading.
+bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto fallo = [&] {
+        *error = q.lastError();
+        return false;
+    };
+    // The schema is the first thing read: a file that is no database fails here.
+    if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
+                                  "AND name = ? COLLATE NOCASE")))
+        return fallo();
+    q.addBindValue(QStringLiteral("Registros"));
+    if (!q.exec())
+        return fallo();
+    if (q.next()) {
+        forma->existe = true;
+        forma->vista = q.value(0).toString() == QLatin1String("view");
+    }
+    if (q.lastError().isValid())
+        return fallo();
+    if (!forma->existe)
+        return true;
+    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+        return fallo();
+    q.addBindValue(QStringLiteral("Registros"));
+    if (!q.exec())
+        return fallo();
+    while (q.next()) {
+        const QString nombre = q.value(0).toString();
+        for (size_t c = 0; c < kNombresCampos.size(); ++c) {
+            if (nombre.compare(QLatin1String(kNombresCampos[c]), Qt::CaseInsensitive) != 0)
+                continue;
+            forma->campos[c] = true;
+            const QString tipo = q.value(1).toString();
+            if (!forma->vista && !guardaTexto(tipo))
+                forma->numericos << QStringLiteral("%1 %2").arg(nombre, tipo);
+        }
+    }
+    if (q.lastError().isValid())
+        return fallo();
+    // A view has a row id column that is always NULL; WITHOUT ROWID has none,
+    // which SQLite tells as a plain error (a lock or damage is told otherwise).
+    forma->conRowid = !forma->vista;
+    if (forma->conRowid && !q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"))) {
+        if (q.lastError().nativeErrorCode() != QString::number(SQLITE_ERROR))
+            return fallo();
+        forma->conRowid = false;
+    }
+    return true;
+}
+
 const QString kSinRowid
     = QStringLiteral("(SELECT row_number() OVER () AS _fila, * FROM Registros)");
 
@@ -238,71 +291,31 @@ bool ConexionRegistros::leerForma()
 {
     FormaTabla forma;
     QSqlError error;
-    {
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        // The schema is the first thing read: a file that is no database fails here.
-        if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', "
-                                      "'view') AND name = ? COLLATE NOCASE")))
-            return fallar(q.lastError());
-        q.addBindValue(QStringLiteral("Registros"));
-        if (!q.exec())
-            return fallar(q.lastError());
-        if (q.next()) {
-            forma.existe = true;
-            forma.vista = q.value(0).toString() == QLatin1String("view");
-        }
-        error = q.lastError();
-    }
-    if (error.isValid())
+    if (!leerFormaDe(db_, &forma, &error))
         return fallar(error);
-    if (!forma.existe) {
-        forma_ = forma;
-        return true;
-    }
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
-        return fallar(q.lastError());
-    q.addBindValue(QStringLiteral("Registros"));
-    if (!q.exec())
-        return fallar(q.lastError());
-    while (q.next()) {
-        const QString nombre = q.value(0).toString();
-        for (size_t c = 0; c < kNombresCampos.size(); ++c) {
-            if (nombre.compare(QLatin1String(kNombresCampos[c]), Qt::CaseInsensitive) != 0)
-                continue;
-            forma.campos[c] = true;
-            const QString tipo = q.value(1).toString();
-            if (!forma.vista && !guardaTexto(tipo))
-                forma.numericos << QStringLiteral("%1 %2").arg(nombre, tipo);
-        }
-    }
-    if (q.lastError().isValid())
-        return fallar(q.lastError());
-    q.finish();
-    // A view has a row id column that is always NULL; WITHOUT ROWID has none.
-    forma.conRowid = !forma.vista && q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"));
-    q.finish();
     forma_ = forma;
     return true;
 }
 
 bool ConexionRegistros::comprobarIntegridad()
 {
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
-        return fallar(q.lastError());
-    const QString resultado = q.next() ? q.value(0).toString() : QString();
-    if (q.lastError().isValid())
-        return fallar(q.lastError());
+    QSqlError error;
+    QString resultado;
+    {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("PRAGMA quick_check(1)")) && q.next())
+            resultado = q.value(0).toString();
+        error = q.lastError();
+    }
+    if (error.isValid())
+        return fallar(error);
     if (resultado != QLatin1String("ok"))
         return fallar(QStringLiteral("el archivo está dañado"), ClaseFallo::Danado);
     return true;
 }
 
-bool ConexionRegistros::prepararArchivo(const QString& ruta, bool integridad)
+bool ConexionRegistros::prepararArchivo(const QString& ruta, Preparacion como, bool integridad)
 {
     const QFileInfo archivo(ruta);
     if (archivo.isDir())
@@ -324,14 +337,18 @@ bool ConexionRegistros::prepararArchivo(const QString& ruta, bool integridad)
     const FormaTabla forma = forma_;
     if (forma.existe && !forma.rechazo().isEmpty())
         return fallar(forma.rechazo(), forma.clase());
-    if (existe && integridad && !comprobarIntegridad())
+    const bool ajustar = como == Preparacion::Escribir || !existe;
+    const bool escribira = ajustar || !forma.existe;
+    if (existe && escribira && (integridad || !forma.existe) && !comprobarIntegridad())
         return false;
     const QString cual = soloLectura(ruta);
     if (!cual.isEmpty())
         return fallar(cual);
-    for (const char* ajuste : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        if (!ejecutar(QLatin1String(ajuste)))
-            return false;
+    if (ajustar) {
+        for (const char* ajuste : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+            if (!ejecutar(QLatin1String(ajuste)))
+                return false;
+        }
     }
     if (!forma.existe && (!ejecutar(QLatin1String(kCrearTablaRegistros)) || !leerForma()))
         return false;

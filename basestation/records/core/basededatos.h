@@ -88,6 +88,11 @@ enum class Apertura {
     Lectura,   // read only: nothing of the file can change through it
 };
 
+enum class Preparacion {
+    Crear,    // what is missing is made; a file that is there is only looked at
+    Escribir, // besides, the file is set up for writing (WAL, synchronous=FULL)
+};
+
 class ConexionRegistros {
 public:
     // prefijo names the connection among the process's others; via says whether
@@ -103,12 +108,14 @@ public:
     bool abrir(const QString& ruta, Apertura modo);
     // Opens the file at ruta read-only and reads what its Registros is (forma()).
     bool abrirLectura(const QString& ruta);
-    // Opens the file at ruta as the store writes it: the folder, the file and
-    // the table are made when missing, the journal set to WAL. A file that must
-    // not be written into (damaged, a table of another shape or types, read-only)
-    // is left byte for byte as it was, and clase() says why. integridad: SQLite's
-    // quick check first, which reads the whole file.
-    bool prepararArchivo(const QString& ruta, bool integridad = false);
+    // Opens the file at ruta as the store uses it: the folder, the file and the
+    // table are made when missing (a new file with a WAL journal). A file that
+    // must not be written into (damaged, a table of another shape or types,
+    // read-only) is left byte for byte as it was, and clase() says why. Before
+    // anything is written into a file that was there, SQLite's quick check
+    // (which reads the whole file) looks at it: always when its table is made,
+    // and for Escribir when integridad says so.
+    bool prepararArchivo(const QString& ruta, Preparacion como, bool integridad = false);
     // Registros as the last open read it.
     const FormaTabla& forma() const { return forma_; }
     bool abierta() const { return db_.isOpen(); }

@@ -52,7 +52,7 @@ EscrituraSqlite::Estado EscrituraSqlite::preparar(const IdentidadArchivo& espera
     }
     if (esperada.existe && actual != esperada)
         return Estado::Cambiado;
-    if (!conexion_.prepararArchivo(ruta_, actual != comprobada_))
+    if (!conexion_.prepararArchivo(ruta_, Preparacion::Escribir, actual != comprobada_))
         return Estado::Fallo;
     comprobada_ = IdentidadArchivo::de(ruta_);
     const bool preparada = conexion_.sqlite().manejador()

@@ -105,6 +105,8 @@ void TestAvisosAlmacen::falloYVuelta()
     else
         pruebas::crearArchivo(ruta(), 1);
     VentanaPrueba v(ruta());
+    // Locked once the program has set the file up, not in the middle of it.
+    pruebas::esperarEscritor(v.enlace());
     if (!alAbrir)
         QVERIFY(cerrojo.cerrar());
     QCOMPARE(avisos.avisos.size(), alAbrir ? 1 : 0);
@@ -164,6 +166,7 @@ void TestAvisosAlmacen::borradoRechazado()
     pruebas::AvisosGrabados avisos;
     pruebas::crearArchivo(ruta(), 2);
     VentanaPrueba v(ruta());
+    pruebas::esperarEscritor(v.enlace());
     pruebas::CerrojoConexion cerrojo(ruta());
     QVERIFY(cerrojo.cerrar());
     v.enlace().Delete();

@@ -338,6 +338,8 @@ void TestAlmacen::archivoBloqueado()
         QSKIP("sin el programa sqlite3");
     pruebas::crearArchivo(ruta(), 1);
     CursorRegistros serie(ruta());
+    // Locked once the writer has set the file up (WAL), not in the middle of it.
+    esperar(serie);
     QSignalSpy fallos(serie.almacen(), &AlmacenRegistros::falloEmpezado);
     QSignalSpy vueltas(serie.almacen(), &AlmacenRegistros::falloTerminado);
     std::unique_ptr<pruebas::Cerrojo> cerrojo;
@@ -512,6 +514,7 @@ void TestAlmacen::borrarRechazadoDejaLaFila()
 {
     pruebas::crearArchivo(ruta(), 2);
     CursorRegistros c(ruta());
+    esperar(c);
     QSignalSpy rechazos(c.almacen(), &AlmacenRegistros::borradoRechazado);
     QSignalSpy borradas(c.almacen(), &AlmacenRegistros::filaBorrada);
     pruebas::CerrojoConexion cerrojo(ruta());
