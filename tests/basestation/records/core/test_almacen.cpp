@@ -78,6 +78,8 @@ private slots:
     void archivoBloqueado();
     void fallosDelArchivo_data();
     void fallosDelArchivo();
+    void tiposDeLosCampos_data();
+    void tiposDeLosCampos();
     void pendientesSobrevivenAlCierreDeLaVentana();
     void borrarRechazadoDejaLaFila();
 
@@ -476,6 +478,59 @@ void TestAlmacen::fallosDelArchivo()
         QCOMPARE(c.actual(), esperadas.last());
     }
     almacen->soltar();
+}
+
+void TestAlmacen::tiposDeLosCampos_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("guardaTexto");
+    for (const char* tipo :
+         {"TEXT", "VARCHAR(20)", "CHARACTER VARYING(5)", "TINYTEXT", "CLOB", "BLOB", ""})
+        QTest::newRow(*tipo ? tipo : "sin tipo") << QString::fromLatin1(tipo) << true;
+    // INT anywhere wins over CHAR; anything unnamed (STRING, DATE) is NUMERIC.
+    for (const char* tipo : {"INTEGER", "BIGINT", "CHARINT", "NUMERIC", "DECIMAL(5,2)", "REAL",
+                             "DOUBLE PRECISION", "FLOAT", "DATE", "STRING"})
+        QTest::newRow(tipo) << QString::fromLatin1(tipo) << false;
+}
+
+// A field declared with a type that turns "07" into 7 is told at open, and the
+// table is not written into; a type that keeps text takes the row as it came.
+void TestAlmacen::tiposDeLosCampos()
+{
+    QFETCH(QString, tipo);
+    QFETCH(bool, guardaTexto);
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura %1, "
+                               "Alarma TEXT, Hora TEXT)")
+                    .arg(tipo)));
+    QFile archivo(ruta());
+    QVERIFY(archivo.open(QIODevice::ReadOnly));
+    const QByteArray antes = archivo.readAll();
+    archivo.close();
+
+    AlmacenRegistros almacen(ruta());
+    QSignalSpy fallos(&almacen, &AlmacenRegistros::falloEmpezado);
+    QVERIFY(almacen.listo());
+    almacen.esperar();
+    QCOMPARE(fallos.count(), guardaTexto ? 0 : 1);
+    Registro fila = filaNumero(1);
+    fila.Temperatura = QStringLiteral("07");
+    almacen.agregar(fila);
+    almacen.esperar();
+    almacen.reintentar();
+    almacen.esperar();
+    if (guardaTexto) {
+        QCOMPARE(pruebas::filasEnArchivo(ruta()), QList<Registro>{fila});
+        return;
+    }
+    QCOMPARE(fallos.count(), 1);
+    QCOMPARE(almacen.clase(), basestation::ClaseFallo::TiposNumericos);
+    QCOMPARE(fallos.first().at(0).toString(),
+             QStringLiteral("el campo Temperatura %1 de la tabla Registros tiene un tipo numérico")
+                 .arg(tipo));
+    QCOMPARE(almacen.pendientes(), 1);
+    QVERIFY(archivo.open(QIODevice::ReadOnly));
+    QVERIFY(archivo.readAll() == antes);
 }
 
 void TestAlmacen::pendientesSobrevivenAlCierreDeLaVentana()
