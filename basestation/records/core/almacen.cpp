@@ -177,6 +177,14 @@ bool AlmacenRegistros::danadoSigue()
     return false;
 }
 
+bool AlmacenRegistros::escritorPuede()
+{
+    if (danadoSigue())
+        return false;
+    ConexionRegistros::soltarFijas(ruta_);
+    return true;
+}
+
 void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
 {
     const bool otraClase = clase != clase_;
@@ -205,7 +213,7 @@ quint64 AlmacenRegistros::agregar(const Registro& registro)
 
 void AlmacenRegistros::enviar()
 {
-    if (loteEnVuelo_ || cola_.empty() || danadoSigue())
+    if (loteEnVuelo_ || cola_.empty() || !escritorPuede())
         return;
     // The first time, the file and its table are made here, before the writer
     // opens it too: two connections making one file would wait on each other.
@@ -224,7 +232,7 @@ void AlmacenRegistros::comprobarArchivo()
 {
     // An empty batch: the writer looks whether the path still names the file,
     // and whether rows could go in.
-    if (loteEnVuelo_ || danadoSigue())
+    if (loteEnVuelo_ || !escritorPuede())
         return;
     filasEnVuelo_ = 0;
     loteEnVuelo_ = escritor_->encargar([esperada = identidad_](Escritura& e) {
@@ -350,9 +358,10 @@ void AlmacenRegistros::empezarFallo()
 
 void AlmacenRegistros::terminarFallo()
 {
-    // A table that had another shape has been changed: it is read afresh.
+    // A table that had another shape has been changed: every reader of this
+    // thread reads it afresh, through the store, which reads its shape again.
     if (clase_ != ClaseFallo::Pasajero)
-        lectura_.cerrar();
+        ConexionRegistros::cerrarTodas(ruta_);
     clase_ = ClaseFallo::Pasajero;
     enFallo_ = false;
     reintento_.stop();
@@ -533,7 +542,7 @@ void AlmacenRegistros::terminarTodos()
 
 bool AlmacenRegistros::borrar(qint64 id)
 {
-    if (danadoSigue())
+    if (!escritorPuede())
         return rechazarBorrado(id);
     // Through the writer, after the rows handed to it: one connection writes.
     const quint64 trabajo = escritor_->encargar([id, esperada = identidad_](Escritura& e) {

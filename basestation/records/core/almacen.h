@@ -148,6 +148,9 @@ private:
     void empezarFallo();
     void fallar(const QString& motivo, ClaseFallo clase);
     bool danadoSigue();
+    // The writer may be handed work: not while the path names the damaged file.
+    // The readers that would not see its changes let go of the file first.
+    bool escritorPuede();
     void terminarFallo();
     void liberarSiLibre();
 

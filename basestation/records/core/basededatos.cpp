@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -44,6 +45,19 @@ QString soloLectura(const QString& ruta)
             .arg(QDir::toNativeSeparators(carpeta));
     }
     return QString();
+}
+
+// A reader of a file it may not write would, for a file in WAL mode, leave an
+// empty log and index beside it with the file's read-only mode, which would keep
+// every writer out even once the file can be written again; in a read-only
+// folder it could not read such a file at all. Without a log or a journal there
+// is nothing beside the file to read: the file alone is read, as immutable.
+// (Its header is not looked at here: a descriptor of the file closed by this
+// process would drop every lock its connections hold on it.)
+bool leerFijo(const QString& ruta)
+{
+    return !soloLectura(ruta).isEmpty() && !QFileInfo::exists(ruta + QStringLiteral("-wal"))
+           && !QFileInfo::exists(ruta + QStringLiteral("-journal"));
 }
 
 struct Motivo {
@@ -268,12 +282,20 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     clase_ = ClaseFallo::Pasajero;
     forma_ = FormaTabla();
     nombre_ = nombreNuevo(prefijo_);
+    fija_ = modo == Apertura::Lectura && leerFijo(ruta);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
-    db_.setDatabaseName(ruta);
     // The driver would wait 5 s on a locked file, with the windows frozen meanwhile.
     QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaBloqueoMs);
     if (modo == Apertura::Lectura)
         opciones += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (fija_) {
+        opciones += QStringLiteral(";QSQLITE_OPEN_URI");
+        db_.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(ruta).absoluteFilePath()).toString(QUrl::FullyEncoded)
+            + QStringLiteral("?immutable=1"));
+    } else {
+        db_.setDatabaseName(ruta);
+    }
     db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());
@@ -331,8 +353,12 @@ bool ConexionRegistros::prepararArchivo(const QString& ruta, Preparacion como, b
         for (const char* resto : {"-wal", "-shm"})
             QFile::remove(ruta + QLatin1String(resto));
     }
-    // Everything that looks comes before anything that could change the file.
-    if (!abrir(ruta, Apertura::Escritura) || !leerForma())
+    // Everything that looks comes before anything that could change the file. A
+    // file that may not be written is looked at as a reader would: a connection
+    // for writing falls back to reading and may leave a read-only log beside it.
+    const QString cual = soloLectura(ruta);
+    const bool soloMirar = existe && !cual.isEmpty();
+    if (!abrir(ruta, soloMirar ? Apertura::Lectura : Apertura::Escritura) || !leerForma())
         return false;
     const FormaTabla forma = forma_;
     if (forma.existe && !forma.rechazo().isEmpty())
@@ -341,7 +367,6 @@ bool ConexionRegistros::prepararArchivo(const QString& ruta, Preparacion como, b
     const bool escribira = ajustar || !forma.existe;
     if (existe && escribira && (integridad || !forma.existe) && !comprobarIntegridad())
         return false;
-    const QString cual = soloLectura(ruta);
     if (!cual.isEmpty())
         return fallar(cual);
     if (ajustar) {
@@ -429,14 +454,21 @@ void ConexionRegistros::cerrar()
     QSqlDatabase::removeDatabase(nombre_);
 }
 
-void ConexionRegistros::cerrarTodas(const QString& ruta)
+void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 {
     const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
     const std::vector<ConexionRegistros*> todas = abiertas;
     for (ConexionRegistros* conexion : todas) {
-        if (QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
+        if ((!soloFijas || conexion->fija_)
+            && QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
             conexion->cerrar();
     }
+}
+
+void ConexionRegistros::soltarFijas(const QString& ruta)
+{
+    if (soloLectura(ruta).isEmpty())
+        cerrarTodas(ruta, true);
 }
 
 } // namespace basestation

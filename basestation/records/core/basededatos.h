@@ -147,7 +147,10 @@ public:
     // Closes every connection of the calling thread open on the file at ruta:
     // before another file at that path is opened, which would take over the old
     // one's -wal and -shm.
-    static void cerrarTodas(const QString& ruta);
+    static void cerrarTodas(const QString& ruta, bool soloFijas = false);
+    // Closes the fixed readers of the file once it may be written: before the
+    // writer touches it, since they neither lock nor see a change.
+    static void soltarFijas(const QString& ruta);
 
 private:
     bool leerForma();
@@ -163,6 +166,9 @@ private:
     QString motivo_;
     ClaseFallo clase_ = ClaseFallo::Pasajero;
     FormaTabla forma_;
+    // Opened read-only on a file that may not be written and has nothing beside
+    // it, as immutable: nothing is made there, and nothing written later is seen.
+    bool fija_ = false;
 };
 
 } // namespace basestation

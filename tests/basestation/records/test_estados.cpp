@@ -10,6 +10,7 @@
 #include "apoyo.h"
 
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/diario.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
 #include "tests/common/avisosgrabados.h"
@@ -42,14 +43,20 @@ QStringList cabecera(const char* campos)
     return QString::fromLatin1(campos).split(QLatin1Char(' '));
 }
 
-// The file and its log, as another program would read them.
+// The file and its log, as another program would read them (read in a child:
+// a descriptor of the file closed by this process would drop the locks its
+// connections hold), and the names of what is beside them but the spill
+// journal: a reader leaves nothing there.
 QByteArray contenido(const QString& ruta)
 {
-    QByteArray todo;
+    QStringList nombres = QFileInfo(ruta).dir().entryList(QDir::Files);
+    nombres.removeIf([](const QString& n) { return n.endsWith(QLatin1String("-pendientes.txt")); });
+    QByteArray todo = nombres.join(QLatin1Char('/')).toUtf8();
     for (const QString& parte : {ruta, ruta + QStringLiteral("-wal")}) {
-        QFile f(parte);
-        if (f.open(QIODevice::ReadOnly))
-            todo += f.readAll();
+        QProcess cat;
+        cat.start(QStringLiteral("cat"), {parte});
+        if (cat.waitForFinished(5000))
+            todo += cat.readAllStandardOutput();
         todo += '|';
     }
     return todo;
@@ -116,11 +123,18 @@ void crearPaginaDanada(const QString& ruta)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-struct Caso {
-    QString motivo;
-    // The first line of the operator's box about the fault.
-    QString titular;
-};
+// Why a state cannot be made here, or nullptr.
+const char* sinPrueba(const QString& estado)
+{
+    if ((estado.startsWith(QLatin1String("solo lectura"))
+         || estado.startsWith(QLatin1String("carpeta")))
+        && ::geteuid() == 0)
+        return "como root un archivo o una carpeta de solo lectura no impide escribir: esta "
+               "prueba corre como un usuario sin privilegios (tests/sin_privilegios)";
+    if (estado == QLatin1String("bloqueado") && !hayProgramaSqlite())
+        return "sin el programa sqlite3";
+    return nullptr;
+}
 
 } // namespace
 
@@ -130,11 +144,14 @@ class TestEstados : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void estados_data();
     void estados();
+    void alTerminarVanAlDiario_data() { estados_data(); }
+    void alTerminarVanAlDiario();
     void paginaDanadaSeLeeAlrededor();
 
 private:
@@ -149,6 +166,8 @@ private:
     QString ruta_;
     QString carpeta_;
 };
+
+void TestEstados::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
 void TestEstados::init()
 {
@@ -198,13 +217,17 @@ void TestEstados::estados_data()
     const Registro numerica{tercera.Motor, tercera.Fecha, QStringLiteral("7"), tercera.Alarma,
                             tercera.Hora};
 
-    QTest::newRow("archivo de solo lectura")
-        << "solo lectura"
-        << " 3 De  3" << tercera << cinco << 3 << "el archivo es de solo lectura" << escribir;
-    QTest::newRow("carpeta de solo lectura")
-        << "carpeta"
-        << " 3 De  3" << tercera << cinco << 3 << "la carpeta %carpeta% es de solo lectura"
-        << escribir;
+    // Each in the default journal mode and in WAL, the program's own, whose log
+    // went with its last connection.
+    for (const QString& wal : {QString(), QStringLiteral(" wal")}) {
+        const QByteArray en = wal.isEmpty() ? QByteArray() : QByteArrayLiteral(" (WAL)");
+        QTest::newRow(QByteArray("archivo de solo lectura" + en).constData())
+            << QStringLiteral("solo lectura") + wal << " 3 De  3" << tercera << cinco << 3
+            << "el archivo es de solo lectura" << escribir;
+        QTest::newRow(QByteArray("carpeta de solo lectura" + en).constData())
+            << QStringLiteral("carpeta") + wal << " 3 De  3" << tercera << cinco << 3
+            << "la carpeta %carpeta% es de solo lectura" << escribir;
+    }
     QTest::newRow("le falta un campo")
         << "falta"
         << " 3 De  3" << sinHora << cabecera("Motor Fecha Temperatura Alarma") << 3
@@ -238,12 +261,18 @@ void TestEstados::estados_data()
 void TestEstados::preparar(const QString& estado)
 {
     const QString tabla = QStringLiteral("CREATE TABLE Registros (%1)").arg(kCinco);
-    if (estado == QLatin1String("solo lectura")) {
-        pruebas::crearArchivo(ruta(), 3);
-        QVERIFY(QFile::setPermissions(ruta(), QFile::ReadOwner | QFile::ReadGroup));
-    } else if (estado == QLatin1String("carpeta")) {
-        pruebas::crearArchivo(ruta(), 3);
-        QVERIFY(QFile::setPermissions(carpeta_, QFile::ReadOwner | QFile::ExeOwner));
+    if (estado.startsWith(QLatin1String("solo lectura"))
+        || estado.startsWith(QLatin1String("carpeta"))) {
+        if (estado.endsWith(QLatin1String(" wal"))) {
+            crearCon(ruta(), QStringLiteral("PRAGMA journal_mode = WAL; ") + tabla,
+                     QStringLiteral("Registros"), 3);
+        } else {
+            pruebas::crearArchivo(ruta(), 3);
+        }
+        if (estado.startsWith(QLatin1String("solo lectura")))
+            QVERIFY(QFile::setPermissions(ruta(), QFile::ReadOwner | QFile::ReadGroup));
+        else
+            QVERIFY(QFile::setPermissions(carpeta_, QFile::ReadOwner | QFile::ExeOwner));
     } else if (estado == QLatin1String("falta")) {
         crearCon(ruta(),
                  QStringLiteral("CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, "
@@ -288,9 +317,9 @@ void TestEstados::preparar(const QString& estado)
 // What the operator would do about the state.
 void TestEstados::arreglar(const QString& estado)
 {
-    if (estado == QLatin1String("solo lectura")) {
+    if (estado.startsWith(QLatin1String("solo lectura"))) {
         QVERIFY(QFile::setPermissions(ruta(), QFile::ReadOwner | QFile::WriteOwner));
-    } else if (estado == QLatin1String("carpeta")) {
+    } else if (estado.startsWith(QLatin1String("carpeta"))) {
         QVERIFY(QFile::setPermissions(carpeta_,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     } else if (estado == QLatin1String("bloqueado")) {
@@ -330,12 +359,8 @@ void TestEstados::estados()
     QFETCH(QString, motivo);
     QFETCH(QString, titular);
     motivo.replace(QStringLiteral("%carpeta%"), QDir::toNativeSeparators(carpeta_));
-    if ((estado == QLatin1String("solo lectura") || estado == QLatin1String("carpeta"))
-        && ::geteuid() == 0)
-        QSKIP("como root un archivo o una carpeta de solo lectura no impide escribir: esta prueba "
-              "corre como un usuario sin privilegios (tests/sin_privilegios)");
-    if (estado == QLatin1String("bloqueado") && !hayProgramaSqlite())
-        QSKIP("sin el programa sqlite3");
+    if (const char* porQue = sinPrueba(estado))
+        QSKIP(porQue);
     preparar(estado);
     if (QTest::currentTestFailed())
         return;
@@ -423,14 +448,54 @@ void TestEstados::estados()
     almacen->esperar();
     almacen->reintentar();
     almacen->esperar();
-    QCOMPARE(almacen->pendientes(), 0);
+    QVERIFY2(almacen->pendientes() == 0, qPrintable(almacen->motivo()));
     QVERIFY(!almacen->enFallo());
     const QList<Registro> enArchivo = pruebas::filasEnArchivo(ruta());
     QVERIFY(enArchivo.size() >= 3);
     QCOMPARE(enArchivo.mid(enArchivo.size() - 3), nuevas);
     QCOMPARE(enArchivo.count(filaNumero(101)), 1);
+    // The browser reads what the file now holds.
+    navegador->findChild<QPushButton*>(QStringLiteral("cmdUltimo"))->click();
+    QCOMPARE(etiqueta(*navegador), QStringLiteral(" %1 De  %1").arg(enArchivo.size()));
+    QCOMPARE(enCajas(*navegador), nuevas.last());
     navegador.reset();
     almacen->soltar();
+}
+
+// The program ends while the file still refuses the reports: they go to the
+// spill journal, and the file stays as it was.
+void TestEstados::alTerminarVanAlDiario()
+{
+    QFETCH(QString, estado);
+    if (const char* porQue = sinPrueba(estado))
+        QSKIP(porQue);
+    preparar(estado);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray antes = contenido(ruta());
+    pruebas::AvisosGrabados avisos;
+    std::vector<Registro> nuevas;
+    {
+        AlmacenRegistros almacen(ruta());
+        almacen.listo();
+        for (int i = 101; i <= 103; ++i) {
+            nuevas.push_back(filaNumero(i));
+            almacen.agregar(filaNumero(i));
+        }
+        almacen.esperar();
+        almacen.reintentar();
+        almacen.esperar();
+        QCOMPARE(almacen.pendientes(), 3);
+        QCOMPARE(almacen.terminar(), 3);
+    }
+    QVERIFY2(contenido(ruta()) == antes, "el programa cambió el archivo");
+    basestation::DiarioRegistros diario(ruta());
+    std::vector<Registro> enDiario;
+    for (const basestation::FilaEntregada& fila : diario.leer())
+        enDiario.push_back(fila.registro);
+    QCOMPARE(enDiario, nuevas);
+    for (const basestation::DiarioRegistros::Leido& leido : diario.leidos())
+        QVERIFY(basestation::DiarioRegistros::quitar(leido.ruta));
 }
 
 // Around a row that cannot be read the others are shown; a step onto it moves
