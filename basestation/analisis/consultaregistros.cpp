@@ -1,8 +1,8 @@
 #include "basestation/analisis/consultaregistros.h"
 #include "basestation/analisis/indiceregistros.h"
+#include "basestation/records/core/lecturasqlite.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <sqlite3.h>
 
@@ -83,8 +83,9 @@ bool ConsultaRegistros::abrir()
 {
     if (db_)
         return true;
-    const int rc = sqlite3_open_v2(QFile::encodeName(indice_.ruta()).constData(), &db_,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const LecturaSqlite lectura = lecturaSqlite(indice_.ruta());
+    const int rc = sqlite3_open_v2(lectura.nombre.constData(), &db_,
+                                   lectura.banderas | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, 2000);
         void* indice = const_cast<IndiceRegistros*>(&indice_);

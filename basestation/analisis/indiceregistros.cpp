@@ -1,4 +1,5 @@
 #include "basestation/analisis/indiceregistros.h"
+#include "basestation/records/core/lecturasqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,11 +58,15 @@ quint64 firmaFila(sqlite3_stmt* s)
     return h;
 }
 
-sqlite3* abrirLectura(const QByteArray& archivo, QString* error)
+// fija: read as immutable (lecturasqlite.h).
+sqlite3* abrirLectura(const QByteArray& archivo, QString* error, bool* fija = nullptr)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(archivo.constData(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const LecturaSqlite lectura = lecturaSqlite(QFile::decodeName(archivo));
+    if (fija)
+        *fija = lectura.fija;
+    const int rc = sqlite3_open_v2(lectura.nombre.constData(), &db,
+                                   lectura.banderas | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -152,6 +157,9 @@ void IndiceRegistros::fallar(const QString& motivo)
 
 bool IndiceRegistros::abrir()
 {
+    // A reader that sees no change lets go once the file may be written.
+    if (db_ && fija_ && soloLectura(ruta_).isEmpty())
+        cerrar();
     if (db_)
         return true;
     if (!QFileInfo::exists(ruta_)) {
@@ -159,7 +167,7 @@ bool IndiceRegistros::abrir()
         return false;
     }
     QString motivo;
-    db_ = abrirLectura(QFile::encodeName(ruta_), &motivo);
+    db_ = abrirLectura(QFile::encodeName(ruta_), &motivo, &fija_);
     if (!db_)
         fallar(motivo);
     return db_ != nullptr;

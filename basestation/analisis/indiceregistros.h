@@ -68,6 +68,7 @@ private:
     LectorFilas lector_;
     TablaInstantes tabla_;
     sqlite3* db_ = nullptr;
+    bool fija_ = false; // db_ reads the file as immutable
     sqlite3_stmt* nuevas_ = nullptr;
     sqlite3_stmt* fila_ = nullptr;
     bool cargado_ = false;

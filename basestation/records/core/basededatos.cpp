@@ -6,11 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,34 +28,6 @@ QString nombreNuevo(const QString& prefijo)
 {
     static std::atomic<quint64> siguiente{0};
     return QStringLiteral("%1-%2").arg(prefijo).arg(++siguiente);
-}
-
-QString carpetaDe(const QString& ruta) { return QFileInfo(ruta).absolutePath(); }
-
-// The file or its folder, when the one or the other is why nothing can be written.
-QString soloLectura(const QString& ruta)
-{
-    if (QFileInfo::exists(ruta) && !escribible(ruta))
-        return QStringLiteral("el archivo es de solo lectura");
-    const QString carpeta = carpetaDe(ruta);
-    if (QFileInfo::exists(carpeta) && !escribible(carpeta)) {
-        return QStringLiteral("la carpeta %1 es de solo lectura")
-            .arg(QDir::toNativeSeparators(carpeta));
-    }
-    return QString();
-}
-
-// A reader of a file it may not write would, for a file in WAL mode, leave an
-// empty log and index beside it with the file's read-only mode, which would keep
-// every writer out even once the file can be written again; in a read-only
-// folder it could not read such a file at all. Without a log or a journal there
-// is nothing beside the file to read: the file alone is read, as immutable.
-// (Its header is not looked at here: a descriptor of the file closed by this
-// process would drop every lock its connections hold on it.)
-bool leerFijo(const QString& ruta)
-{
-    return !soloLectura(ruta).isEmpty() && !QFileInfo::exists(ruta + QStringLiteral("-wal"))
-           && !QFileInfo::exists(ruta + QStringLiteral("-journal"));
 }
 
 struct Motivo {
@@ -215,11 +185,6 @@ IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
     return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
 }
 
-bool escribible(const QString& ruta)
-{
-    return ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
-}
-
 QString FormaTabla::rechazo() const
 {
     if (vista)
@@ -282,20 +247,16 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     clase_ = ClaseFallo::Pasajero;
     forma_ = FormaTabla();
     nombre_ = nombreNuevo(prefijo_);
-    fija_ = modo == Apertura::Lectura && leerFijo(ruta);
+    const LecturaSqlite lectura = lecturaSqlite(ruta);
+    fija_ = modo == Apertura::Lectura && lectura.fija;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
+    db_.setDatabaseName(fija_ ? QString::fromUtf8(lectura.nombre) : ruta);
     // The driver would wait 5 s on a locked file, with the windows frozen meanwhile.
     QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaBloqueoMs);
     if (modo == Apertura::Lectura)
         opciones += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    if (fija_) {
+    if (fija_)
         opciones += QStringLiteral(";QSQLITE_OPEN_URI");
-        db_.setDatabaseName(
-            QUrl::fromLocalFile(QFileInfo(ruta).absoluteFilePath()).toString(QUrl::FullyEncoded)
-            + QStringLiteral("?immutable=1"));
-    } else {
-        db_.setDatabaseName(ruta);
-    }
     db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());

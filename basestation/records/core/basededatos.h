@@ -3,6 +3,7 @@
 // synchronous=FULL, a short busy wait): the statements it keeps, its one
 // teardown, and why it failed in the operator's words.
 
+#include "basestation/records/core/lecturasqlite.h"
 #include "basestation/records/core/sqlitedirecto.h"
 
 #include <QLoggingCategory>
@@ -77,11 +78,6 @@ struct FormaTabla {
     QString seleccion() const;
     QString clave() const;
 };
-
-// Whether this process may write at path (a file or a folder), as the system
-// would answer for this user: false for a read-only mount or an immutable file
-// even for root.
-bool escribible(const QString& ruta);
 
 enum class Apertura {
     Escritura, // read and write, nothing changed until prepararArchivo says so
@@ -166,8 +162,7 @@ private:
     QString motivo_;
     ClaseFallo clase_ = ClaseFallo::Pasajero;
     FormaTabla forma_;
-    // Opened read-only on a file that may not be written and has nothing beside
-    // it, as immutable: nothing is made there, and nothing written later is seen.
+    // Opened read-only as immutable (LecturaSqlite::fija).
     bool fija_ = false;
 };
 
