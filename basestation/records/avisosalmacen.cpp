@@ -59,9 +59,10 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
                     .arg(archivo, motivo);
         break;
     case ClaseFallo::OtraForma:
-    case ClaseFallo::TiposNumericos:
+    case ClaseFallo::TiposNumericos: {
+        const bool tipos = almacen_->clase() == ClaseFallo::TiposNumericos;
         texto = QStringLiteral(
-                    "El archivo de registros\n%1\ntiene una tabla de otra forma: %2.\n\n"
+                    "El archivo de registros\n%1\ntiene una tabla de %4: %2.\n\n"
                     "%3\n\n"
                     "El programa no escribirá nada en ella; sus registros se pueden ver.\n\n"
                     "Los datos recibidos se guardan en memoria, en orden. Se escribirán en cuanto "
@@ -69,14 +70,15 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
                     "TEXT, Hora TEXT), o en un archivo nuevo si este se quita de su lugar. El "
                     "programa sigue funcionando.")
                     .arg(archivo, motivo,
-                         almacen_->clase() == ClaseFallo::TiposNumericos
-                             ? QStringLiteral("Con esos tipos el texto de cada telegrama "
-                                              "cambiaría al guardarse (por ejemplo, «07» quedaría "
-                                              "como 7).")
-                             : QStringLiteral("Sin los cinco campos Motor, Fecha, Temperatura, "
-                                              "Alarma y Hora, con número de fila, no se puede "
-                                              "guardar un registro en ella."));
+                         tipos ? QStringLiteral("Con esos tipos el texto de cada telegrama "
+                                                "cambiaría al guardarse (por ejemplo, «07» "
+                                                "quedaría como 7).")
+                               : QStringLiteral("Sin los cinco campos Motor, Fecha, Temperatura, "
+                                                "Alarma y Hora, con número de fila, no se puede "
+                                                "guardar un registro en ella."),
+                         tipos ? QStringLiteral("otros tipos") : QStringLiteral("otra forma"));
         break;
+    }
     }
     shell::avisar(nullptr, texto, kTitulo);
 }

@@ -434,6 +434,15 @@ void TestEstados::estados()
                      qPrintable(aviso.texto));
             if (titular.startsWith(QStringLiteral("No se puede usar")))
                 QVERIFY(aviso.texto.contains(QStringLiteral(".recover")));
+            // A table of the right fields with other types is told as such.
+            if (titular == QLatin1String("El archivo de registros")) {
+                const QString tabla = estado == QLatin1String("tipos")
+                                          ? QStringLiteral("tiene una tabla de otros tipos: ")
+                                          : QStringLiteral("tiene una tabla de otra forma: ");
+                QVERIFY2(
+                    aviso.texto.contains(QLatin1Char('\n') + tabla + motivo + QLatin1Char('.')),
+                    qPrintable(aviso.texto));
+            }
         }
     }
     QCOMPARE(fallos, 1);
