@@ -173,7 +173,8 @@ void TestEstados::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    carpeta_ = dir_->filePath(QStringLiteral("registros"));
+    // A name a URI must encode: an immutable reader opens the file by its URI.
+    carpeta_ = dir_->filePath(QStringLiteral("registros de más #1?"));
     QVERIFY(QDir().mkpath(carpeta_));
     ruta_ = QDir(carpeta_).filePath(QStringLiteral("TEMPERATURA.mdb"));
 }
