@@ -1,6 +1,5 @@
 #include "controles.h"
 
-#include "registro.h"
 #include "tema.h"
 
 #include <QAction>
@@ -67,25 +66,6 @@ void colorTexto(QWidget* control, const QColor& color)
     p.setColor(QPalette::WindowText, legible);
     p.setColor(QPalette::Text, legible);
     control->setPalette(p);
-}
-
-QLabel* etiquetaAvisoPuerto(QWidget* padre)
-{
-    QLabel* aviso = etiqueta(padre, "lblPuerto");
-    aviso->setWordWrap(true);
-    aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    colorTexto(aviso, QColor(176, 0, 0));
-    aviso->hide();
-    return aviso;
-}
-
-void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuencia)
-{
-    aviso->setText(
-        motivo + QStringLiteral(".\n") + consecuencia
-        + QStringLiteral(" por la vía serial; el resto de la ventana sigue funcionando."));
-    registro::puertoSerie(aviso->text());
-    aviso->show();
 }
 
 QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto)

@@ -51,12 +51,6 @@ QFont fuente(const QString& familia, qreal puntos, bool negrita = false, bool cu
 // it would not read well on the control's background (see tema.h).
 void colorTexto(QWidget* control, const QColor& color);
 
-// The notice of a station window whose serial line cannot be used: dark red,
-// wrapped, hidden until avisarPuerto shows it.
-QLabel* etiquetaAvisoPuerto(QWidget* padre);
-// Why the line is not usable, then what that means, e.g. "No se enviarán datos".
-void avisarPuerto(QLabel* aviso, const QString& motivo, const QString& consecuencia);
-
 QMenu* menuDe(QMenuBar* barra, const char* nombre, const QString& texto);
 QAction* accion(QMenu* menu, const char* nombre, const QString& texto,
                 const QKeySequence& atajo = QKeySequence());

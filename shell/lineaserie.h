@@ -1,8 +1,13 @@
 #pragma once
-// The serial line that stands for COM1 in both programs: 9600,n,8,1, no flow
-// control, DTR not raised, NUL kept, a 1024-byte receive buffer.
+// The serial line that stands for COM1 in both programs: 9600,n,8,1 unless the
+// speed was chosen otherwise, no flow control, DTR not raised, NUL kept, a
+// 1024-byte receive buffer. Input that waited in the driver is discarded at
+// every open; a read ends after a quiet gap derived from the line; a line that
+// cannot be opened or is lost is tried again every 2 s.
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -11,23 +16,51 @@ class QTimer;
 
 namespace shell {
 
+enum class EstadoLinea { Cerrado, Abierto, Perdido, SinPermiso, Ocupado, NoExiste, Fallo };
+
+// "abierto", "perdido, reintentando", "sin permiso", ...
+QString textoEstado(EstadoLinea estado);
+
+struct AjustesPuerto {
+    QString dispositivo;
+    int baudios = 9600;
+    // The quiet gap that ends a read; 0: derived from the speed and the device.
+    int silencioMs = 0;
+};
+
 class LineaSerie : public QObject {
     Q_OBJECT
 public:
     explicit LineaSerie(QObject* parent = nullptr);
     ~LineaSerie() override;
 
-    // The device that stands for COM1: the variable's value, or COM1 / /dev/ttyS0.
-    static QString dispositivoCOM1(const char* variable);
-    // Quiet time after the last byte that ends one read (one telegram).
-    static constexpr int silencioMs = 40;
+    static constexpr int reintentoMs = 2000;
+    static constexpr int bufferEntrada = 1024;
+    // The speeds offered; the rest of the settings is fixed.
+    static QList<int> velocidades();
 
-    // Applies the settings in their order and opens the port.
+    // Applies the settings in their order and opens the port, discarding what
+    // waited in the driver. When it cannot be opened, the line says why and
+    // tries again every 2 s.
+    bool abrir(const AjustesPuerto& ajustes);
     bool abrir(const QString& dispositivo);
+    // Another device or speed: what was arriving is handed over as a read of
+    // its own, then the old port is closed and the new one opened.
+    void aplicar(const AjustesPuerto& ajustes);
     bool abierta() const;
+    // Closes the port and stops trying.
     void cerrar();
-    // Why the port could not be opened or written, in Spanish, naming the device.
-    QString error() const;
+
+    EstadoLinea estado() const { return estado_; }
+    AjustesPuerto ajustes() const { return ajustes_; }
+    // The settings text, e.g. "9600,n,8,1".
+    QString textoAjustes() const;
+    // The quiet gap in use, in milliseconds.
+    int silencioMs() const { return silencioMs_; }
+    // When the last byte arrived; invalid before the first.
+    QDateTime ultimoByte() const { return ultimoByte_; }
+    // Why the port is not usable, in Spanish, naming the device; empty while open.
+    QString error() const { return error_; }
 
     // Everything waiting in the receive buffer (Input); empties it.
     QByteArray leerTodo();
@@ -39,19 +72,37 @@ signals:
     void notificacion();
     // The open line failed (device gone, hang-up): the port is closed, error() says why.
     void perdida();
+    // The state or the reason changed.
+    void estadoCambiado();
 
 private slots:
     void puerto_readyRead();
     void puerto_errorOccurred(QSerialPort::SerialPortError codigo);
     void silencio_timeout();
+    void reintento_timeout();
     void cerrarPorFallo();
 
 private:
+    // One attempt at the device of ajustes_; on failure causa and texto say why.
+    bool intentarAbrir(EstadoLinea& causa, QString& texto);
+    void cambiarEstado(EstadoLinea estado, const QString& error);
+    // Stops the timers and closes the port; the state stays as it is.
+    void soltarPuerto();
+    // What already arrived goes to the readers before the port closes.
+    void entregarLoLlegado();
+
     QSerialPort* puerto_;
     QTimer* silencio_;
+    QTimer* reintento_;
+    AjustesPuerto ajustes_;
+    EstadoLinea estado_ = EstadoLinea::Cerrado;
     QString error_;
+    QDateTime ultimoByte_;
+    int silencioMs_ = 0;
     bool abriendo_ = false;
     bool fallando_ = false;
+    QSerialPort::SerialPortError codigoFallo_ = QSerialPort::NoError;
+    QString textoFallo_;
 };
 
 } // namespace shell

@@ -90,5 +90,7 @@ void lineaEstado(const QString& linea)
 
 void puertoSerie(const QString& texto) { qCWarning(serie()).noquote() << textoRegistro(texto); }
 
+void puertoSerieDeNuevo(const QString& texto) { qCInfo(serie()).noquote() << textoRegistro(texto); }
+
 } // namespace registro
 } // namespace shell

@@ -26,6 +26,8 @@ void caja(const QString& titulo, const QString& texto, bool advertencia);
 void lineaEstado(const QString& linea);
 // Why the serial line cannot be used (the serial category of the running program).
 void puertoSerie(const QString& texto);
+// The serial line is open again after it failed (a notice, same category).
+void puertoSerieDeNuevo(const QString& texto);
 
 // The text as one log line: line breaks joined with " | ", other control
 // characters escaped, passwords in addresses hidden, cut after 1000 characters.

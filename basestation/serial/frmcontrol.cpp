@@ -1,10 +1,15 @@
 #include "frmcontrol.h"
 
+#include "shell/avisolinea.h"
+#include "shell/barralinea.h"
 #include "shell/controles.h"
+#include "shell/eleccionpuerto.h"
+#include "shell/frmpuertoserie.h"
 #include "shell/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,6 +17,12 @@
 #include <QTimer>
 
 namespace basestation {
+
+namespace {
+
+const QString kVariableCOM1 = QStringLiteral("BASESTATION_COM1");
+
+} // namespace
 
 DisenoEstacion frmControl::diseno()
 {
@@ -60,34 +71,29 @@ void frmControl::crearControles()
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
-    lblPuerto = shell::etiquetaAvisoPuerto(areaCliente());
+    lblPuerto
+        = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), areaCliente());
     // Right of the picture, below the save button: free space in this window.
     shell::colocar(lblPuerto, 5040, 3720, 3720, 1800);
+    barLinea = shell::BarraLinea::agregarA(this, Comm1);
+    mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);
 }
 
 void frmControl::conectarEventos()
 {
     connect(Comm1, &shell::LineaSerie::notificacion, this, &frmControl::Comm1_OnComm);
-    connect(Comm1, &shell::LineaSerie::perdida, this, &frmControl::Comm1_perdida);
+    connect(Comm1, &shell::LineaSerie::estadoCambiado, this, &frmControl::Comm1_estadoCambiado);
+    connect(mnuPuertoSerie, &QAction::triggered, this, &frmControl::mnuPuertoSerie_triggered);
     connect(tmrEnviar, &QTimer::timeout, this, &frmControl::tmrEnviar_timeout);
 }
 
 void frmControl::Form_Load()
 {
-    const QString dispositivo = shell::LineaSerie::dispositivoCOM1("BASESTATION_COM1");
-    if (!Comm1->abrir(dispositivo))
-        avisarPuerto(Comm1->error());
-    else
-        cambiarEnlace(EstadoEnlace::Abierto, dispositivo);
+    // A port that does not open is said by lblPuerto and barLinea, and tried again.
+    Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
     cargarComunes();
     vaciarListas();
     tmrEnviar->start();
-}
-
-void frmControl::avisarPuerto(const QString& motivo)
-{
-    shell::avisarPuerto(lblPuerto, motivo, QStringLiteral("No se recibirán datos"));
-    cambiarEnlace(EstadoEnlace::Fallo, motivo);
 }
 
 bool frmControl::event(QEvent* evento)
@@ -109,7 +115,25 @@ void frmControl::Comm1_OnComm()
     mostrarRecibiendo();
 }
 
-void frmControl::Comm1_perdida() { avisarPuerto(Comm1->error()); }
+void frmControl::Comm1_estadoCambiado()
+{
+    switch (Comm1->estado()) {
+    case shell::EstadoLinea::Abierto:
+        cambiarEnlace(EstadoEnlace::Abierto, Comm1->ajustes().dispositivo);
+        break;
+    case shell::EstadoLinea::Cerrado:
+        cambiarEnlace(EstadoEnlace::Cerrado, Comm1->ajustes().dispositivo);
+        break;
+    default:
+        cambiarEnlace(EstadoEnlace::Fallo, Comm1->error());
+        break;
+    }
+}
+
+void frmControl::mnuPuertoSerie_triggered()
+{
+    shell::frmPuertoSerie::mostrarPara(Comm1, kVariableCOM1, this);
+}
 
 void frmControl::tmrEnviar_timeout() { ocultarRecibiendo(); }
 

@@ -4,11 +4,14 @@
 
 #include "basestation/estacion/ventanaestacion.h"
 
+class QAction;
 class QTimer;
 
 namespace shell {
+class AvisoLinea;
+class BarraLinea;
 class LineaSerie;
-}
+} // namespace shell
 
 namespace basestation {
 
@@ -26,7 +29,9 @@ protected:
 
 private slots:
     void Comm1_OnComm();
-    void Comm1_perdida();
+    // Followers of the station see the line's state as the window's link.
+    void Comm1_estadoCambiado();
+    void mnuPuertoSerie_triggered();
     void tmrEnviar_timeout();
     void MnuArchivo_Cerrar_triggered() override;
     void mnuInternet_triggered() override;
@@ -36,12 +41,14 @@ private:
     void conectarEventos();
     void Form_Load();
     void Form_Activate();
-    void avisarPuerto(const QString& motivo);
 
     shell::LineaSerie* Comm1 = nullptr;
     QTimer* tmrEnviar = nullptr;
-    // Says why COM1 cannot be read; hidden while the line works.
-    QLabel* lblPuerto = nullptr;
+    // Says why COM1 cannot be read, and when it is back; hidden while the line works.
+    shell::AvisoLinea* lblPuerto = nullptr;
+    // Device, settings, state and last byte of COM1, below the window's controls.
+    shell::BarraLinea* barLinea = nullptr;
+    QAction* mnuPuertoSerie = nullptr;
 };
 
 } // namespace basestation

@@ -1,6 +1,10 @@
 #include "frmcontrol.h"
 
 #include "protocol/telegrama.h"
+#include "shell/avisolinea.h"
+#include "shell/barralinea.h"
+#include "shell/eleccionpuerto.h"
+#include "shell/frmpuertoserie.h"
 #include "shell/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
@@ -20,6 +24,7 @@ const QColor kAviso(176, 0, 0);
 const QString kEnviando = QStringLiteral("ENVIANDO DATOS");
 const QString kRecibiendo = QStringLiteral("RECIBIENDO DATOS");
 const QString kNadaEnviado = QStringLiteral("NO SE ENVIARON DATOS");
+const QString kVariableCOM1 = QStringLiteral("FIELDSTATION_COM1");
 
 } // namespace
 
@@ -69,13 +74,14 @@ void frmControl::crearControles()
     // Alt+V also opens the "&Ver" menu; an ambiguous key would do neither, and a
     // telegram sent by a mistyped menu key is worse than an opened menu.
     botonManual()->setShortcut(QKeySequence());
-    // The free lower left part of the window tells when COM1 is not usable.
-    lblPuerto = shell::etiquetaAvisoPuerto(areaCliente());
-    shell::colocar(lblPuerto, 360, 3360, 4920, 1920);
-
     tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
+    // The free lower left part of the window tells when COM1 is not usable.
+    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), areaCliente());
+    shell::colocar(lblPuerto, 360, 3360, 4920, 1920);
+    barLinea = shell::BarraLinea::agregarA(this, Comm1);
+    mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);
 }
 
 void frmControl::conectarEventos()
@@ -83,7 +89,7 @@ void frmControl::conectarEventos()
     connect(botonManual(), &QPushButton::clicked, this, &frmControl::cmdTransmite_clicked);
     connect(botonAutomatico(), &QPushButton::clicked, this, &frmControl::cmdAutomatico_clicked);
     connect(Comm1, &shell::LineaSerie::notificacion, this, &frmControl::Comm1_OnComm);
-    connect(Comm1, &shell::LineaSerie::perdida, this, &frmControl::Comm1_perdida);
+    connect(mnuPuertoSerie, &QAction::triggered, this, &frmControl::mnuPuertoSerie_triggered);
     connect(tmrEnviar, &QTimer::timeout, this, &frmControl::tmrEnviar_timeout);
     connect(itemArchivo("MnuFormato_Imprimir"), &QAction::triggered, this,
             &frmControl::MnuFormato_Imprimir_triggered);
@@ -91,9 +97,8 @@ void frmControl::conectarEventos()
 
 void frmControl::Form_Load()
 {
-    const QString dispositivo = shell::LineaSerie::dispositivoCOM1("FIELDSTATION_COM1");
-    if (!Comm1->abrir(dispositivo))
-        avisarPuerto(Comm1->error());
+    // A port that does not open is said by lblPuerto and barLinea, and tried again.
+    Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
     cargarComunes();
     mostrarMotor("Motor1", "Activada");
     // Shown, and empty until the first activation or command.
@@ -101,20 +106,11 @@ void frmControl::Form_Load()
     tmrEnviar->start();
 }
 
-void frmControl::avisarPuerto(const QString& motivo)
-{
-    shell::avisarPuerto(lblPuerto, motivo, QStringLiteral("No se enviarán datos"));
-}
-
 void frmControl::Output(const QByteArray& telegrama)
 {
-    const bool abierta = Comm1->abierta();
-    if (Comm1->escribir(telegrama))
-        return;
-    mostrarEnviar(kNadaEnviado, kAviso);
-    // A port that never opened is already explained; a write that failed is news.
-    if (abierta)
-        avisarPuerto(Comm1->error());
+    // Why the line is not usable is lblPuerto's to say.
+    if (!Comm1->escribir(telegrama))
+        mostrarEnviar(kNadaEnviado, kAviso);
 }
 
 void frmControl::cmdTransmite_clicked()
@@ -143,7 +139,10 @@ void frmControl::Comm1_OnComm()
     mostrarEnviar(kRecibiendo);
 }
 
-void frmControl::Comm1_perdida() { avisarPuerto(Comm1->error()); }
+void frmControl::mnuPuertoSerie_triggered()
+{
+    shell::frmPuertoSerie::mostrarPara(Comm1, kVariableCOM1, this);
+}
 
 void frmControl::tmrEnviar_timeout() { ocultarEnviar(); }
 

@@ -7,12 +7,14 @@
 
 #include <QByteArray>
 
-class QLabel;
+class QAction;
 class QTimer;
 
 namespace shell {
+class AvisoLinea;
+class BarraLinea;
 class LineaSerie;
-}
+} // namespace shell
 
 namespace fieldstation {
 
@@ -29,10 +31,10 @@ private slots:
     void cmdTransmite_clicked();
     void cmdAutomatico_clicked();
     void Comm1_OnComm();
-    void Comm1_perdida();
     void tmrEnviar_timeout();
     void MnuFormato_Imprimir_triggered();
     void mnuInternet_triggered() override;
+    void mnuPuertoSerie_triggered();
 
 private:
     void crearControles();
@@ -40,10 +42,12 @@ private:
     void Form_Load();
     // Output of Comm1; says on the window when nothing could go out.
     void Output(const QByteArray& telegrama);
-    void avisarPuerto(const QString& motivo);
 
-    // Why COM1 is not usable; hidden while the port works.
-    QLabel* lblPuerto = nullptr;
+    // Why COM1 is not usable, and when it is back; hidden while the port works.
+    shell::AvisoLinea* lblPuerto = nullptr;
+    // Device, settings, state and last byte of COM1, below the window's controls.
+    shell::BarraLinea* barLinea = nullptr;
+    QAction* mnuPuertoSerie = nullptr;
     QTimer* tmrEnviar = nullptr;
     shell::LineaSerie* Comm1 = nullptr;
     shell::dlgBase dlgBase;

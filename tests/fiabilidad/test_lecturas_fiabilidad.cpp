@@ -152,8 +152,8 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
     connect(linea, &shell::LineaSerie::notificacion, this,
             [&] { lecturas << recibe->text().toLatin1(); });
 
-    // Each read waits for 40 ms of quiet: 150 blobs of 1 byte to 4 KiB, with the
-    // sizes around the 1024-byte buffer and one of 64 KiB.
+    // Each read waits for the line's quiet gap: 150 blobs of 1 byte to 4 KiB,
+    // with the sizes around the 1024-byte buffer and one of 64 KiB.
     QRandomGenerator azar(20031222);
     const QList<QByteArray> todos
         = bloques(azar, 150, 4096,
@@ -165,7 +165,7 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
         enviado += bloque;
         QTRY_VERIFY_WITH_TIMEOUT(lecturas.join().size() >= enviado.size(), 10000);
     }
-    QTest::qWait(3 * shell::LineaSerie::silencioMs);
+    QTest::qWait(3 * linea->silencioMs() + 20);
     const QByteArray recibido = lecturas.join();
     QCOMPARE(recibido.size(), enviado.size());
     QVERIFY(recibido == enviado);

@@ -1,12 +1,13 @@
+#include "shell/avisolinea.h"
 #include "shell/avisos.h"
-#include "shell/controles.h"
 #include "shell/listaestado.h"
 #include "shell/registro.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/cableenlazado.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -158,18 +159,31 @@ void TestRegistro::puertoSerie()
     QFETCH(QString, categoria);
     categoria.replace(QLatin1String(".net"), QLatin1String(".serial"));
     QCoreApplication::setApplicationName(programa);
+    QTemporaryDir carpeta;
+    QVERIFY(carpeta.isValid());
+    pruebas::CableEnlazado cable(carpeta.filePath(QStringLiteral("ttyUSB0")));
+    cable.desenchufar();
     QWidget ventana;
-    QLabel* aviso = shell::etiquetaAvisoPuerto(&ventana);
-    shell::avisarPuerto(aviso,
-                        QStringLiteral("No se pudo abrir el puerto serie /dev/ttyS0: no existe"),
-                        QStringLiteral("No se recibirán datos"));
+    shell::LineaSerie linea;
+    shell::AvisoLinea aviso(&linea, QStringLiteral("No se recibirán datos"), &ventana);
+    QVERIFY(!linea.abrir(cable.enlace()));
+    // The loss is a warning, once, with what it means for the window.
     QCOMPARE(entradas_.size(), 1);
     QCOMPARE(int(entradas_[0].tipo), int(QtWarningMsg));
     QCOMPARE(entradas_[0].categoria, categoria);
-    QCOMPARE(entradas_[0].texto,
-             QStringLiteral("No se pudo abrir el puerto serie /dev/ttyS0: no existe. | No se "
-                            "recibirán datos por la vía serial; el resto de la ventana sigue "
-                            "funcionando."));
+    QVERIFY2(entradas_[0].texto.startsWith(linea.error()), qPrintable(entradas_[0].texto));
+    QVERIFY2(entradas_[0].texto.contains(
+                 QStringLiteral(" | No se recibirán datos por la vía serial mientras tanto")),
+             qPrintable(entradas_[0].texto));
+
+    // Its return is a notice.
+    QVERIFY(cable.enchufar());
+    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3 * shell::LineaSerie::reintentoMs);
+    QCOMPARE(entradas_.size(), 2);
+    QCOMPARE(int(entradas_[1].tipo), int(QtInfoMsg));
+    QCOMPARE(entradas_[1].categoria, categoria);
+    QVERIFY2(entradas_[1].texto.contains(QStringLiteral(" está abierto de nuevo desde las ")),
+             qPrintable(entradas_[1].texto));
 }
 
 void TestRegistro::reglasApagan()

@@ -3,13 +3,17 @@
 #include "basestation/records/enlace.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
+#include "shell/barralinea.h"
+#include "shell/frmpuertoserie.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/cableenlazado.h"
 #include "tests/common/controles.h"
+#include "tests/common/itempuertoserie.h"
 #include "tests/common/parpty.h"
 #include "tests/common/ventanasprueba.h"
 
@@ -17,10 +21,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -63,6 +71,10 @@ private slots:
     void cierreYRecarga();
     void sinCOM1();
     void lineaPerdida();
+    void menuPuertoSerie();
+    void elegirTrasNoExiste();
+    void lineaDeEstado();
+    void desenchufes();
 
 private:
     frmControl* abrir();
@@ -70,6 +82,8 @@ private:
     template <typename T> T* hijo(const char* nombre) const { return pruebas::hijo<T>(w_, nombre); }
 
     pruebas::ArchivosDePrueba archivos_;
+    // The links of unplugged devices and the remembered port.
+    QTemporaryDir carpeta_;
     QString ruta_;
     std::unique_ptr<pruebas::ParPty> par_;
     std::unique_ptr<pruebas::AvisosGrabados> avisos_;
@@ -81,6 +95,10 @@ private:
 void TestFrmControl::initTestCase()
 {
     QVERIFY(archivos_.valido());
+    QVERIFY(carpeta_.isValid());
+    // The remembered port of this test, never the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       carpeta_.filePath(QStringLiteral("config")));
     // The program's fonts, so that the layout is measured as it is shown.
     shell::prepararAplicacion(*qobject_cast<QApplication*>(QCoreApplication::instance()),
                               "basestation");
@@ -511,18 +529,19 @@ void TestFrmControl::recibeOculta()
 void TestFrmControl::tramas()
 {
     QVERIFY(abrir());
-    // A 9600-baud line delivers about a character a millisecond: one read.
-    QVERIFY(par_->escribirPausado("Mo3iM30", 1));
+    const int silencio = hijo<shell::LineaSerie>("Comm1")->silencioMs();
+    // One telegram, one read.
+    QVERIFY(par_->escribir("Mo3iM30"));
     QTRY_COMPARE(filas().size(), 1);
-    QTest::qWait(shell::LineaSerie::silencioMs * 3);
+    QTest::qWait(silencio * 3 + 20);
     QCOMPARE(filas().size(), 1);
     QCOMPARE(filas().first().Temperatura, QStringLiteral("30"));
     // A pause longer than the gap splits: two fragments, two rows.
     QVERIFY(par_->escribir("Mo1"));
-    QTest::qWait(shell::LineaSerie::silencioMs * 5);
+    QTest::qWait(silencio * 5 + 50);
     QVERIFY(par_->escribir("aM25"));
     QTRY_COMPARE(filas().size(), 3);
-    QTest::qWait(shell::LineaSerie::silencioMs * 3);
+    QTest::qWait(silencio * 3 + 20);
     QCOMPARE(filas().size(), 3);
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QStringLiteral("aM25"));
     QCOMPARE(filas()[1], filas()[0]);
@@ -579,7 +598,9 @@ void TestFrmControl::sinCOM1()
                  QStringLiteral("No se pudo abrir el puerto serie /dev/no-existe-ttyS0: ")),
              qPrintable(aviso->text()));
     QVERIFY(aviso->text().contains(QStringLiteral("no existe")));
+    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s")));
     QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());
+    QCOMPARE(hijo<shell::BarraLinea>("barLinea")->textoEstadoLinea(), QStringLiteral("no existe"));
     // The rest of the window works.
     hijo<QComboBox>("cboLista")->setCurrentIndex(0);
     hijo<QComboBox>("cboAlarma")->setCurrentIndex(0);
@@ -598,6 +619,8 @@ void TestFrmControl::lineaPerdida()
     QTRY_VERIFY(aviso->isVisible());
     QVERIFY2(aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie ")),
              qPrintable(aviso->text()));
+    QCOMPARE(hijo<shell::BarraLinea>("barLinea")->textoEstadoLinea(),
+             QStringLiteral("perdido, reintentando"));
     // A hang-up is no telegram.
     QTest::qWait(100);
     QVERIFY(filas().isEmpty());
@@ -616,6 +639,118 @@ void TestFrmControl::ordenDelFoco()
     QCOMPARE(pruebas::ordenDelFoco(w_),
              (QStringList{QStringLiteral("cboLista"), QStringLiteral("cboAlarma"),
                           QStringLiteral("cmdGuardar"), QStringLiteral("cmdSalir")}));
+}
+
+void TestFrmControl::menuPuertoSerie()
+{
+    // After the items of "&Archivo", a window of its own for this window's line.
+    QVERIFY(abrir());
+    pruebas::comprobarItemPuertoSerie(w_,
+                                      {QStringLiteral("MnuArchivo_Guadar"),
+                                       QStringLiteral("MnuFormato_Imprimir"),
+                                       QStringLiteral("MnuArchivo_Cerrar")},
+                                      par_->esclavo());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(terminados_, 0);
+    QVERIFY(filas().isEmpty());
+}
+
+void TestFrmControl::elegirTrasNoExiste()
+{
+    // No variable, and the device remembered from before is not there: the
+    // operator picks another one and it is used at once, without a restart.
+    qunsetenv("BASESTATION_COM1");
+    const QString ausente = carpeta_.filePath(QStringLiteral("ttyUSB-ausente"));
+    {
+        QSettings s(QStringLiteral("Calimbra"), QCoreApplication::applicationName());
+        s.setValue(QStringLiteral("puertoSerie/dispositivo"), ausente);
+    }
+    QVERIFY(abrir());
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    auto* barra = hijo<shell::BarraLinea>("barLinea");
+    QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("no existe"));
+    QVERIFY(aviso->isVisible());
+    w_->findChild<QAction*>(QStringLiteral("mnuPuertoSerie"))->trigger();
+    auto* f = w_->findChild<shell::frmPuertoSerie*>();
+    QVERIFY(f);
+    auto* txt = f->findChild<QLineEdit*>(QStringLiteral("txtDispositivo"));
+    QCOMPARE(txt->text(), ausente);
+    txt->setText(par_->esclavo());
+    QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
+    QVERIFY(hijo<shell::LineaSerie>("Comm1")->abierta());
+    QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("abierto"));
+    QCOMPARE(aviso->text(), QStringLiteral("El puerto serie %1 está abierto desde las %2.")
+                                .arg(par_->esclavo(), shell::textoHora(apertura.time())));
+    QVERIFY(par_->escribir("Mo2iM27"));
+    QTRY_COMPARE(filas().size(), 1);
+    QCOMPARE(filas().first().Motor, QStringLiteral("Motor2"));
+    QSettings(QStringLiteral("Calimbra"), QCoreApplication::applicationName()).clear();
+}
+
+void TestFrmControl::lineaDeEstado()
+{
+    // Below the window's controls, which keep their client area: the window grows.
+    QVERIFY(abrir());
+    auto* barra = hijo<shell::BarraLinea>("barLinea");
+    QWidget* centro = w_->centralWidget();
+    QCOMPARE(centro->size(), QSize(shell::twips(8805), shell::twips(7095)));
+    QVERIFY(barra->isVisible());
+    QCOMPARE(barra->height(), shell::twips(shell::BarraLinea::altoTwips));
+    QVERIFY(barra->geometry().top() >= centro->geometry().bottom());
+    QCOMPARE(w_->height(), w_->menuBar()->height() + centro->height() + barra->height());
+    QCOMPARE(barra->textoLinea(),
+             QStringLiteral("Puerto serie %1  9600,n,8,1").arg(par_->esclavo()));
+    QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("abierto"));
+    QCOMPARE(barra->textoUltimoByte(), QStringLiteral("ningún byte recibido"));
+    QVERIFY(par_->escribir("A27"));
+    QTRY_COMPARE(filas().size(), 1);
+    QCOMPARE(barra->textoUltimoByte(),
+             QStringLiteral("último byte: %1").arg(shell::textoHora(apertura.time())));
+}
+
+void TestFrmControl::desenchufes()
+{
+    // The device behind a link, as /dev/serial/by-id names it, unplugged and
+    // plugged back 20 times: every telegram after the return is recorded within
+    // 3 s of the plug, and no descriptor is left behind.
+    const QString enlace = carpeta_.filePath(QStringLiteral("ttyUSB-base"));
+    pruebas::CableEnlazado cable(enlace);
+    qputenv("BASESTATION_COM1", enlace.toLocal8Bit());
+    QVERIFY(abrir());
+    auto* linea = hijo<shell::LineaSerie>("Comm1");
+    auto* aviso = hijo<QLabel>("lblPuerto");
+    QVERIFY(linea->abierta());
+    QVERIFY(cable.par()->escribir("A21"));
+    QTRY_COMPARE(filas().size(), 1);
+    int descriptores = 0;
+    for (int i = 0; i < 20; ++i) {
+        // Counted once a whole cycle ran: what the first unplug opens for good
+        // is no leak, and what earlier tests left may still be going.
+        if (i == 1)
+            descriptores = pruebas::descriptoresAbiertos();
+        cable.desenchufar();
+        QTRY_COMPARE(linea->estado(), shell::EstadoLinea::Perdido);
+        QVERIFY(aviso->isVisible());
+        QVERIFY(
+            aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie %1").arg(enlace)));
+        // A telegram sent meanwhile goes nowhere: there is nothing at the path,
+        // and what waited in the new device before the open is not read.
+        QFile nada(enlace);
+        QVERIFY(!nada.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
+        QVERIFY(cable.enchufar("Mo3iM99"));
+        QElapsedTimer reloj;
+        reloj.start();
+        QTRY_VERIFY_WITH_TIMEOUT(linea->abierta(), 3000);
+        const QByteArray t = "Mo1aM" + QByteArray::number(10 + i);
+        QVERIFY(cable.par()->escribir(t));
+        QTRY_COMPARE_WITH_TIMEOUT(filas().size(), i + 2, 3000);
+        QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
+        QCOMPARE(filas().last().Temperatura, QString::number(10 + i));
+        QVERIFY(aviso->text().startsWith(
+            QStringLiteral("El puerto serie %1 está abierto de nuevo desde las ").arg(enlace)));
+    }
+    QCOMPARE(pruebas::descriptoresAbiertos(), descriptores);
 }
 
 QTEST_MAIN(TestFrmControl)

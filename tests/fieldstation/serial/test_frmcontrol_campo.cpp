@@ -1,19 +1,26 @@
 #include "fieldstation/serial/frmcontrol.h"
+#include "shell/barralinea.h"
+#include "shell/frmpuertoserie.h"
 #include "shell/lineaserie.h"
 #include "shell/reloj.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/cableenlazado.h"
 #include "tests/common/controles.h"
 #include "tests/common/dialogopdf.h"
+#include "tests/common/itempuertoserie.h"
 #include "tests/common/parpty.h"
 #include "tests/common/ventanasprueba.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +40,7 @@ const QStringList kOtrasVentanas{QStringLiteral("frmInternet"), QStringLiteral("
 class TestFrmControlCampo : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void carga();
@@ -53,6 +61,9 @@ private slots:
     void altVAbreElMenu();
     void puertoAusente();
     void puertoPerdido();
+    void menuPuertoSerie();
+    void lineaDeEstado();
+    void desenchufes();
     void imprimir();
     void imprimirCancelado();
 
@@ -74,7 +85,16 @@ private:
     QPointer<frmControl> ventana;
     QStringList mostradas;
     int terminado = 0;
+    QTemporaryDir carpeta;
 };
+
+void TestFrmControlCampo::initTestCase()
+{
+    QVERIFY(carpeta.isValid());
+    // The remembered port of this test, never the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       carpeta.filePath(QStringLiteral("config")));
+}
 
 frmControl* TestFrmControlCampo::cargar()
 {
@@ -461,7 +481,83 @@ void TestFrmControlCampo::puertoPerdido()
              qPrintable(aviso->text()));
     invocar("cmdTransmite_clicked");
     QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
+    QCOMPARE(hijo<shell::BarraLinea>("barLinea")->textoEstadoLinea(),
+             QStringLiteral("perdido, reintentando"));
     QVERIFY(avisos->avisos.isEmpty());
+}
+
+void TestFrmControlCampo::menuPuertoSerie()
+{
+    // After the items of "&Archivo", a window of its own for this window's line.
+    pruebas::comprobarItemPuertoSerie(
+        ventana, {QStringLiteral("MnuFormato_Imprimir"), QStringLiteral("MnuArchivo_Cerrar")},
+        par->esclavo());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(mostradas.isEmpty());
+    comprobarSalida(QByteArray());
+}
+
+void TestFrmControlCampo::lineaDeEstado()
+{
+    // Below the window's controls, which keep their client area: the window grows.
+    auto* barra = hijo<shell::BarraLinea>("barLinea");
+    QWidget* centro = ventana->centralWidget();
+    QCOMPARE(centro->size(), QSize(595, 371));
+    QVERIFY(barra->isVisible());
+    QVERIFY(barra->geometry().top() >= centro->geometry().bottom());
+    QCOMPARE(ventana->height(), ventana->menuBar()->height() + centro->height() + barra->height());
+    QCOMPARE(barra->textoLinea(),
+             QStringLiteral("Puerto serie %1  9600,n,8,1").arg(par->esclavo()));
+    QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("abierto"));
+    QCOMPARE(barra->textoUltimoByte(), QStringLiteral("ningún byte recibido"));
+    QVERIFY(enviarTrozo("Mot3act"));
+    QCOMPARE(barra->textoUltimoByte(),
+             QStringLiteral("último byte: %1").arg(shell::textoHora(kAhora.time())));
+}
+
+void TestFrmControlCampo::desenchufes()
+{
+    // The device behind a link, unplugged and plugged back 20 times: while it
+    // is away the activations say nothing went out; the first command after the
+    // return is shown within 3 s of the plug; no descriptor is left behind.
+    ventana->close();
+    QTRY_VERIFY(ventana.isNull());
+    const QString enlace = carpeta.filePath(QStringLiteral("ttyUSB-campo"));
+    pruebas::CableEnlazado cable(enlace);
+    qputenv("FIELDSTATION_COM1", enlace.toLocal8Bit());
+    QVERIFY(cargar());
+    auto* linea = hijo<shell::LineaSerie>("Comm1");
+    QVERIFY(linea->abierta());
+    // Each command changes the motor shown (Motor1 after the load).
+    const QList<QByteArray> ordenes{"Mot2act", "Mot3inac", "Mot1inac"};
+    const QStringList motores{QStringLiteral("Motor2"), QStringLiteral("Motor3"),
+                              QStringLiteral("Motor1")};
+    int descriptores = 0;
+    for (int i = 0; i < 20; ++i) {
+        // Counted once a whole cycle ran: what the first unplug opens for good
+        // (Qt's notifiers, the lock file's folder) is no leak.
+        if (i == 1)
+            descriptores = pruebas::descriptoresAbiertos();
+        cable.desenchufar();
+        QTRY_COMPARE(linea->estado(), shell::EstadoLinea::Perdido);
+        invocar("cmdAutomatico_clicked");
+        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
+        // A command that waited in the new device before the open is not read.
+        QVERIFY(cable.enchufar("Mot2inac"));
+        QElapsedTimer reloj;
+        reloj.start();
+        QTRY_VERIFY_WITH_TIMEOUT(linea->abierta(), 3000);
+        QVERIFY(cable.par()->escribir(ordenes[i % 3]));
+        QTRY_COMPARE_WITH_TIMEOUT(texto("cboLista"), motores[i % 3], 3000);
+        QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
+        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("RECIBIENDO DATOS"));
+        // And the activations go out again.
+        invocar("cmdAutomatico_clicked");
+        QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("ENVIANDO DATOS"));
+        QCOMPARE(cable.par()->leer(1, 2000), QByteArray("A"));
+    }
+    QCOMPARE(pruebas::descriptoresAbiertos(), descriptores);
 }
 
 void TestFrmControlCampo::imprimir()

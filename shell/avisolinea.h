@@ -1,0 +1,29 @@
+#pragma once
+// The notice of a station window about its serial line: why it cannot be used
+// (with what that means for the window) while it is not open, and when it came
+// back. Hidden while the line works from the start.
+
+#include "shell/lineaserie.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace shell {
+
+class AvisoLinea : public QLabel {
+    Q_OBJECT
+public:
+    // consecuencia: what the window cannot do meanwhile, e.g. "No se recibirán datos".
+    AvisoLinea(LineaSerie* linea, const QString& consecuencia, QWidget* parent = nullptr);
+
+private slots:
+    void linea_estadoCambiado();
+
+private:
+    QPointer<LineaSerie> linea_;
+    QString consecuencia_;
+    bool fallo_ = false;
+    QString dispositivoFallido_;
+};
+
+} // namespace shell
