@@ -16,7 +16,8 @@ import escritorio as e  # noqa: E402
 
 # Places in twips (left, top, width, height) and client heights, as laid out.
 CAMPO_SERIAL = {
-    "alto": 5565,
+    # The client area and the status line below it: what lies above is the menu.
+    "alto": 5565 + e.BARRA_LINEA,
     "cboLista": (360, 1200, 1935, 315),
     "cboAlarma": (360, 2280, 1935, 315),
     "txtTemperatura": (5040, 2280, 1215, 405),
@@ -57,7 +58,8 @@ class Recorrido:
         self.campo = self.procesos.lanzar(
             [e.programa("fieldstation")],
             env=self.x.env({"FIELDSTATION_COM1": self.cable.b,
-                            "FIELDSTATION_SERVER": "127.0.0.1"}))
+                            "FIELDSTATION_SERVER": "127.0.0.1",
+                            "XDG_CONFIG_HOME": os.path.join(self.carpeta, "config")}))
 
     def esperar_fila(self, motor, temperatura, alarma, que):
         """The next row, as the sqlite3 command shows it, is the one expected."""

@@ -18,6 +18,8 @@ import time
 import tty
 
 TWIPS = 15  # twips per pixel at 96 dpi
+# The status line of the serial windows, below their client area (twips).
+BARRA_LINEA = 330
 PRIMERA_PANTALLA = 140
 
 
@@ -292,25 +294,71 @@ class Extremo:
         os.close(self.fd)
 
 
+class Caso:
+    """One run of a suite's case: a display of its own, a cable, a temporary
+    folder; a failure leaves a screenshot of the screen in `capturas` (a folder
+    of the build tree, as carpeta_artefactos gives it)."""
+
+    def __init__(self, suite, nombre, capturas):
+        self.nombre = nombre
+        self.capturas = capturas
+        self.carpeta = carpeta_temporal("%s-%s-" % (suite, nombre))
+        self.procesos = Procesos()
+
+    def ruta_captura(self, nombre):
+        return os.path.join(carpeta_artefactos(self.capturas), nombre + ".png")
+
+    def __enter__(self):
+        self.x = Escritorio(self.procesos)
+        self.cable = Cable(self.procesos, self.carpeta)
+        return self
+
+    def __exit__(self, tipo, *exc):
+        if tipo is not None and getattr(self, "x", None):
+            try:
+                self.x.captura(self.ruta_captura("%s-fallo" % self.nombre))
+            except Exception:  # the screenshot only helps; the failure is what counts
+                pass
+        self.procesos.terminar_todos()
+        self.soltar()
+        borrar_carpeta(self.carpeta)
+        return False
+
+    def soltar(self):
+        """What a case holds besides its processes and its folder, let go before the folder."""
+
+    def comprobar(self, condicion, texto):
+        if not condicion:
+            fallar("%s: %s" % (self.nombre, texto))
+
+
 class Base:
     """The real basestation of one run, with its settings."""
 
     def __init__(self, procesos, escritorio, carpeta, com1=None, puerto=None, db=None,
-                 extra=None):
+                 extra=None, prefijo=None):
         self.procesos, self.escritorio = procesos, escritorio
         self.db = db or os.path.join(carpeta, "TEMPERATURA.mdb")
         self.puerto = puerto or puerto_libre()
-        self.com1 = com1 or os.path.join(carpeta, "sin-com1")
+        # An empty com1 leaves BASESTATION_COM1 unset: the remembered choice counts.
+        self.com1 = os.path.join(carpeta, "sin-com1") if com1 is None else com1
         self.registro = os.path.join(carpeta, "basestation.log")
+        # The remembered port of this run, never the user's.
+        self.config = os.path.join(carpeta, "config")
         self.extra = extra or {}
+        # What the program is started through (e.g. setpriv, to run as another user).
+        self.prefijo = prefijo or []
         self.proceso = None
         self.lanzar()
 
     def lanzar(self):
         env = self.escritorio.env({"BASESTATION_DB": self.db, "BASESTATION_COM1": self.com1,
-                                   "BASESTATION_PORT": str(self.puerto), **self.extra})
+                                   "BASESTATION_PORT": str(self.puerto),
+                                   "XDG_CONFIG_HOME": self.config, **self.extra})
+        if not self.com1:
+            env.pop("BASESTATION_COM1")
         with open(self.registro, "ab") as salida:
-            self.proceso = self.procesos.lanzar([programa("basestation")], env=env,
+            self.proceso = self.procesos.lanzar(self.prefijo + [programa("basestation")], env=env,
                                                 stdout=salida, stderr=subprocess.STDOUT)
         return self.proceso
 
@@ -468,6 +516,23 @@ def filas_sqlite3(ruta_db):
 
 def integridad(ruta_db):
     return sqlite3_cmd(ruta_db, "PRAGMA integrity_check")
+
+
+def tiene_abierto(pid, ruta):
+    """The process holds the device behind ruta (a link, as socat makes) open."""
+    real = os.path.realpath(ruta)
+    carpeta = "/proc/%d/fd" % pid
+    try:
+        nombres = os.listdir(carpeta)
+    except FileNotFoundError:
+        return False
+    for fd in nombres:
+        try:
+            if os.readlink(os.path.join(carpeta, fd)) == real:
+                return True
+        except OSError:
+            continue
+    return False
 
 
 def abiertos(pid):

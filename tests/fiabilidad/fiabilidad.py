@@ -33,38 +33,18 @@ SALTADO = 77
 BASE_INTERNET = {"alto": 8595, "cmdSalir": (7200, 6600, 1455, 375)}
 
 
-def captura(nombre):
-    """Where a screenshot of this suite goes: tests/fiabilidad/capturas of the build tree."""
-    return os.path.join(e.carpeta_artefactos(os.path.join("fiabilidad", "capturas")),
-                        nombre + ".png")
-
-
-class Caso:
-    """One run: display, cable, basestation, record file."""
+class Caso(e.Caso):
+    """One run: display, cable, basestation, record file; screenshots in
+    tests/fiabilidad/capturas of the build tree."""
 
     def __init__(self, nombre):
-        self.nombre = nombre
-        self.carpeta = e.carpeta_temporal("fiabilidad-%s-" % nombre)
-        self.procesos = e.Procesos()
+        super().__init__("fiabilidad", nombre, os.path.join("fiabilidad", "capturas"))
         self.azar = random.Random(SEMILLA)
         self.montados = []
 
-    def __enter__(self):
-        self.x = e.Escritorio(self.procesos)
-        self.cable = e.Cable(self.procesos, self.carpeta)
-        return self
-
-    def __exit__(self, tipo, *exc):
-        if tipo is not None and getattr(self, "x", None):
-            try:
-                self.x.captura(captura("%s-fallo" % self.nombre))
-            except Exception:  # the screenshot only helps; the failure is what counts
-                pass
-        self.procesos.terminar_todos()
+    def soltar(self):
         for montado in reversed(self.montados):
             subprocess.run(["umount", "-l", montado], stderr=subprocess.DEVNULL)
-        e.borrar_carpeta(self.carpeta)
-        return False
 
     def base(self, via="internet", **kw):
         kw.setdefault("com1", self.cable.a)
@@ -84,10 +64,6 @@ class Caso:
             sys.exit(SALTADO)
         self.montados.append(carpeta)
         return carpeta
-
-    def comprobar(self, condicion, texto):
-        if not condicion:
-            e.fallar("%s: %s" % (self.nombre, texto))
 
 
 def temperaturas(db):
@@ -182,13 +158,13 @@ def bloques_tcp(c):
                 "el telegrama final no se registró bien")
 
 
-# Random blobs over the pty: as many rows as the 40 ms gap and the 1024-byte
+# Random blobs over the pty: as many rows as the quiet gap and the 1024-byte
 # buffer make reads.
 def bloques_pty(c):
-    # Every read waits for 40 ms of quiet, so a blob costs 40 ms per KiB: 10,000
-    # would take over seven minutes. 300 blobs of 1 byte to 4 KiB, with the edge
+    # Every read waits for the quiet gap (4 ms on a pty at 9600 baud) and each
+    # blob is waited for as rows: 300 blobs of 1 byte to 4 KiB, with the edge
     # sizes of the buffer, NUL and bytes above 127, and one of 64 KiB (64 reads of
-    # a full buffer), keep the case near half a minute.
+    # a full buffer), take a few seconds.
     n = int(os.environ.get("FIABILIDAD_BLOQUES_PTY", "300"))
     especiales = [b"\0", b"\xff" * 1023, bytes(range(256)) * 4, c.azar.randbytes(1025),
                   b"\0" * 2048, c.azar.randbytes(65536)]
@@ -353,7 +329,7 @@ def sin_com1(c):
     base = c.base("serial", com1=os.path.join(c.carpeta, "no-existe"))
     time.sleep(0.5)
     c.comprobar(base.vive(), "basestation terminó sin COM1")
-    c.x.captura(captura("sin_com1"), base.ventana)
+    c.x.captura(c.ruta_captura("sin_com1"), base.ventana)
     c.x.teclas(base.ventana, "alt+v", "Down", "Return")
     e.esperar(base.escuchando, 10, que="escucha")
     lector = e.Lector(base.db)
