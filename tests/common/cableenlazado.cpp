@@ -1,7 +1,11 @@
 #include "cableenlazado.h"
 
+#include "shell/lineaserie.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -31,6 +35,38 @@ bool CableEnlazado::enchufar(const QByteArray& antesDelEnlace)
         return false;
     par_ = std::move(par);
     return true;
+}
+
+void desenchufarYVolver(CableEnlazado& cable, const shell::LineaSerie& linea, int ciclos,
+                        const CicloDeEnchufe& ciclo)
+{
+    constexpr int plazoMs = 3000;
+    int descriptores = 0;
+    for (int i = 0; i < ciclos; ++i) {
+        // Counted once a whole cycle ran: what the first unplug opens for good
+        // is no leak, and what earlier tests left may still be going.
+        if (i == 1)
+            descriptores = descriptoresAbiertos();
+        cable.desenchufar();
+        QTRY_COMPARE(linea.estado(), shell::EstadoLinea::Perdido);
+        // Nothing at the path: a telegram sent now goes nowhere.
+        QFile nada(cable.enlace());
+        QVERIFY(!nada.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
+        if (ciclo.fuera)
+            ciclo.fuera(i);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(cable.enchufar(ciclo.viejo));
+        QElapsedTimer reloj;
+        reloj.start();
+        QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), plazoMs);
+        ciclo.vuelta(i);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(reloj.elapsed() <= plazoMs,
+                 qPrintable(QStringLiteral("ciclo %1: %2 ms").arg(i).arg(reloj.elapsed())));
+    }
+    QCOMPARE(descriptoresAbiertos(), descriptores);
 }
 
 int descriptoresAbiertos()

@@ -6,9 +6,15 @@
 
 #include "tests/common/parpty.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+namespace shell {
+class LineaSerie;
+}
 
 namespace pruebas {
 
@@ -30,6 +36,23 @@ private:
     QString enlace_;
     std::unique_ptr<ParPty> par_;
 };
+
+// What a test does around each unplug of desenchufarYVolver.
+struct CicloDeEnchufe {
+    // Waits in the new device before the line opens it: never to be read.
+    QByteArray viejo;
+    // While the device is away (the line already says it is lost).
+    std::function<void(int ciclo)> fuera;
+    // Once the line is open again: sends, and waits for what the window does.
+    std::function<void(int ciclo)> vuelta;
+};
+
+// `ciclos` times: unplug, the line lost, fuera; plug in, the line open again,
+// vuelta, both within 3 s of the plug. The files and devices open after the
+// first cycle are the same after the last. Reports through QTest; the caller
+// needs nothing more.
+void desenchufarYVolver(CableEnlazado& cable, const shell::LineaSerie& linea, int ciclos,
+                        const CicloDeEnchufe& ciclo);
 
 // Files and devices open in this process (/proc/self/fd), the lock files of
 // the serial ports among them. Event descriptors, pipes and sockets are left

@@ -13,7 +13,6 @@ Every wait is bounded; only the processes started here are ended, by id."""
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import time
 
@@ -245,15 +244,5 @@ def campo(c):
 CASOS = {f.__name__: f for f in (eleccion, variable, ocupado, sin_permiso, campo)}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
-        print("uso: puerto_serie.py " + " | ".join(CASOS), file=sys.stderr)
-        sys.exit(2)
-    inicio = time.monotonic()
-    with Caso(sys.argv[1]) as c:
-        CASOS[sys.argv[1]](c)
-    e.paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
-
-
 if __name__ == "__main__":
-    main()
+    e.correr(CASOS, Caso, "puerto_serie.py")

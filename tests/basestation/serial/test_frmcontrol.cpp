@@ -723,34 +723,22 @@ void TestFrmControl::desenchufes()
     QVERIFY(linea->abierta());
     QVERIFY(cable.par()->escribir("A21"));
     QTRY_COMPARE(filas().size(), 1);
-    int descriptores = 0;
-    for (int i = 0; i < 20; ++i) {
-        // Counted once a whole cycle ran: what the first unplug opens for good
-        // is no leak, and what earlier tests left may still be going.
-        if (i == 1)
-            descriptores = pruebas::descriptoresAbiertos();
-        cable.desenchufar();
-        QTRY_COMPARE(linea->estado(), shell::EstadoLinea::Perdido);
+    pruebas::CicloDeEnchufe ciclo;
+    ciclo.viejo = "Mo3iM99";
+    ciclo.fuera = [&](int) {
         QVERIFY(aviso->isVisible());
         QVERIFY(
             aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie %1").arg(enlace)));
-        // A telegram sent meanwhile goes nowhere: there is nothing at the path,
-        // and what waited in the new device before the open is not read.
-        QFile nada(enlace);
-        QVERIFY(!nada.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
-        QVERIFY(cable.enchufar("Mo3iM99"));
-        QElapsedTimer reloj;
-        reloj.start();
-        QTRY_VERIFY_WITH_TIMEOUT(linea->abierta(), 3000);
+    };
+    ciclo.vuelta = [&](int i) {
         const QByteArray t = "Mo1aM" + QByteArray::number(10 + i);
         QVERIFY(cable.par()->escribir(t));
         QTRY_COMPARE_WITH_TIMEOUT(filas().size(), i + 2, 3000);
-        QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
         QCOMPARE(filas().last().Temperatura, QString::number(10 + i));
         QVERIFY(aviso->text().startsWith(
             QStringLiteral("El puerto serie %1 está abierto de nuevo desde las ").arg(enlace)));
-    }
-    QCOMPARE(pruebas::descriptoresAbiertos(), descriptores);
+    };
+    pruebas::desenchufarYVolver(cable, *linea, 20, ciclo);
 }
 
 QTEST_MAIN(TestFrmControl)

@@ -533,31 +533,22 @@ void TestFrmControlCampo::desenchufes()
     const QList<QByteArray> ordenes{"Mot2act", "Mot3inac", "Mot1inac"};
     const QStringList motores{QStringLiteral("Motor2"), QStringLiteral("Motor3"),
                               QStringLiteral("Motor1")};
-    int descriptores = 0;
-    for (int i = 0; i < 20; ++i) {
-        // Counted once a whole cycle ran: what the first unplug opens for good
-        // (Qt's notifiers, the lock file's folder) is no leak.
-        if (i == 1)
-            descriptores = pruebas::descriptoresAbiertos();
-        cable.desenchufar();
-        QTRY_COMPARE(linea->estado(), shell::EstadoLinea::Perdido);
+    pruebas::CicloDeEnchufe ciclo;
+    ciclo.viejo = "Mot2inac";
+    ciclo.fuera = [&](int) {
         invocar("cmdAutomatico_clicked");
         QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("NO SE ENVIARON DATOS"));
-        // A command that waited in the new device before the open is not read.
-        QVERIFY(cable.enchufar("Mot2inac"));
-        QElapsedTimer reloj;
-        reloj.start();
-        QTRY_VERIFY_WITH_TIMEOUT(linea->abierta(), 3000);
+    };
+    ciclo.vuelta = [&](int i) {
         QVERIFY(cable.par()->escribir(ordenes[i % 3]));
         QTRY_COMPARE_WITH_TIMEOUT(texto("cboLista"), motores[i % 3], 3000);
-        QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
         QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("RECIBIENDO DATOS"));
         // And the activations go out again.
         invocar("cmdAutomatico_clicked");
         QCOMPARE(hijo<QLabel>("lblEnviar")->text(), QStringLiteral("ENVIANDO DATOS"));
         QCOMPARE(cable.par()->leer(1, 2000), QByteArray("A"));
-    }
-    QCOMPARE(pruebas::descriptoresAbiertos(), descriptores);
+    };
+    pruebas::desenchufarYVolver(cable, *linea, 20, ciclo);
 }
 
 void TestFrmControlCampo::imprimir()
