@@ -84,6 +84,14 @@ class Caso(e.Caso):
         return tardo
 
 
+def abrir_campo(c, env, prefijo=()):
+    """The real fieldstation, past its start-up window: (process, serial window)."""
+    proceso = c.procesos.lanzar(list(prefijo) + [e.programa("fieldstation")], env=c.x.env(env))
+    entrada = c.x.esperar_ventana(proceso.pid, "Entrada al Sistema")
+    c.x.teclas(entrada, "Return")
+    return proceso, c.x.esperar_ventana(proceso.pid, "Calimbra")
+
+
 def enviar_y_esperar(c, lector, n, datos, que, segundos=PLAZO_VUELTA):
     extremo = e.Extremo(c.cable.b)
     extremo.escribir(datos)
@@ -149,11 +157,8 @@ def variable(c):
 
 # Another program holds the port: said as such; taken once it is free.
 def ocupado(c):
-    campo = c.procesos.lanzar([e.programa("fieldstation")], env=c.x.env({
-        "FIELDSTATION_COM1": c.cable.a, "XDG_CONFIG_HOME": os.path.join(c.carpeta, "config")}))
-    entrada = c.x.esperar_ventana(campo.pid, "Entrada al Sistema")
-    c.x.teclas(entrada, "Return")
-    c.x.esperar_ventana(campo.pid, "Calimbra")
+    config = os.path.join(c.carpeta, "config")
+    campo, _ = abrir_campo(c, {"FIELDSTATION_COM1": c.cable.a, "XDG_CONFIG_HOME": config})
     e.esperar(lambda: e.tiene_abierto(campo.pid, c.cable.a), 5, que="fieldstation tiene el puerto")
     base = e.Base(c.procesos, c.x, c.carpeta, com1=c.cable.a)
     ventana = base.abrir("serial")
@@ -165,6 +170,13 @@ def ocupado(c):
     c.esperar_abierto(base.pid, c.cable.a, desde, "libre, el puerto se toma")
     lector = e.Lector(base.db)
     enviar_y_esperar(c, lector, 1, b"Mo3iM31", "fila cuando el puerto quedó libre")
+    # And the other way round: the field station finds the port held.
+    campo, ventana_campo = abrir_campo(c, {"FIELDSTATION_COM1": c.cable.a,
+                                           "XDG_CONFIG_HOME": config})
+    time.sleep(0.5)
+    c.comprobar(not e.tiene_abierto(campo.pid, c.cable.a), "dos programas con un puerto")
+    c.captura(ventana_campo, "campo-ocupado")
+    c.procesos.terminar(campo)
 
 
 # The user may not open the device: the window says so and how to fix it; once
@@ -180,15 +192,25 @@ def sin_permiso(c):
     os.chmod(nadie, 0o777)
     dispositivo = os.path.realpath(c.cable.a)
     os.chmod(dispositivo, 0)
-    # The program started as nobody, without any group.
+    # The programs started as nobody, without any group.
+    como_nadie = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
     base = e.Base(c.procesos, c.x, nadie, com1=c.cable.a,
                   extra={"XDG_RUNTIME_DIR": nadie, "HOME": nadie},
-                  prefijo=[setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"])
+                  prefijo=como_nadie)
     ventana = base.abrir("serial")
     time.sleep(0.5)
     c.comprobar(base.vive() and not e.tiene_abierto(base.pid, c.cable.a),
                 "abrió un dispositivo sin permiso")
     c.captura(ventana, "base-sin-permiso")
+    campo, ventana_campo = abrir_campo(
+        c, {"FIELDSTATION_COM1": c.cable.a, "XDG_CONFIG_HOME": os.path.join(nadie, "config"),
+            "XDG_RUNTIME_DIR": nadie, "HOME": nadie},
+        prefijo=como_nadie)
+    time.sleep(0.5)
+    c.comprobar(not e.tiene_abierto(campo.pid, c.cable.a), "abrió un dispositivo sin permiso")
+    c.captura(ventana_campo, "campo-sin-permiso")
+    # Ended first, so that the rights given below go to basestation alone.
+    c.procesos.terminar(campo)
     # What the advice says, done by hand: the rights come, the line opens.
     os.chmod(dispositivo, stat.S_IRUSR | stat.S_IWUSR | stat.S_IRGRP | stat.S_IWGRP
              | stat.S_IROTH | stat.S_IWOTH)
@@ -203,11 +225,7 @@ def sin_permiso(c):
 def campo(c):
     config = os.path.join(c.carpeta, "config")
     recordar(config, "fieldstation", os.path.join(c.carpeta, "ttyUSB-desenchufado"))
-    programa = c.procesos.lanzar([e.programa("fieldstation")], env=c.x.env({
-        "XDG_CONFIG_HOME": config}))
-    entrada = c.x.esperar_ventana(programa.pid, "Entrada al Sistema")
-    c.x.teclas(entrada, "Return")
-    ventana = c.x.esperar_ventana(programa.pid, "Calimbra")
+    programa, ventana = abrir_campo(c, {"XDG_CONFIG_HOME": config})
     c.captura(ventana, "campo-no-existe")
     dialogo = c.abrir_ajustes(ventana, programa.pid)
     c.captura(dialogo, "ventana-puerto-serie-campo")
@@ -239,6 +257,7 @@ def campo(c):
     desde = c.enchufar()
     c.esperar_abierto(programa.pid, c.cable.b, desde, "el puerto vuelve")
     c.comprobar(activar_y_leer() == b"A", "la activación no salió tras volver el puerto")
+    c.captura(ventana, "campo-de-nuevo")
 
 
 CASOS = {f.__name__: f for f in (eleccion, variable, ocupado, sin_permiso, campo)}
