@@ -74,7 +74,7 @@ void frmControl::crearControles()
     lblPuerto
         = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), areaCliente());
     // Right of the picture, below the save button: free space in this window.
-    shell::colocar(lblPuerto, 5040, 3720, 3720, 1800);
+    shell::colocar(lblPuerto, 5040, 3720, 3720, 2760);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);
     mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);
 }

@@ -79,7 +79,7 @@ void frmControl::crearControles()
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     // The free lower left part of the window tells when COM1 is not usable.
     lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), areaCliente());
-    shell::colocar(lblPuerto, 360, 3360, 4920, 1920);
+    shell::colocar(lblPuerto, 360, 3360, 4920, 2130);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);
     mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);
 }

@@ -1,6 +1,9 @@
 #include "controles.h"
 
+#include "shell/permisoserie.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +69,36 @@ void comprobarListas(const QObject* ventana)
                                    QStringLiteral("Motor3")}));
     QCOMPARE(alarmas, (QStringList{QStringLiteral("Activada"), QStringLiteral("Inactivo")}));
     QCOMPARE(cboLista->toolTip(), QStringLiteral("Motores disponibles"));
+}
+
+QString avisoPuertoCortado(const QObject* ventana, const QString& dispositivo)
+{
+    auto* aviso = hijo<QLabel>(ventana, "lblPuerto");
+    const QString noExiste = aviso->text();
+    QString sinPermiso = noExiste;
+    sinPermiso.replace(QStringLiteral("el dispositivo no existe."),
+                       QStringLiteral("sin permiso para abrirlo. ")
+                           + shell::consejoSinPermiso(dispositivo));
+    QStringList cortados;
+    for (const QString& texto : {noExiste, sinPermiso}) {
+        aviso->setText(texto);
+        const int necesita = aviso->heightForWidth(aviso->width());
+        if (necesita > aviso->height())
+            cortados << QStringLiteral("%1x%2, necesita %3 de alto: %4")
+                            .arg(aviso->width())
+                            .arg(aviso->height())
+                            .arg(necesita)
+                            .arg(texto);
+    }
+    aviso->setText(noExiste);
+    // Nor does it cover a control of the window.
+    for (QObject* o : aviso->parentWidget()->children()) {
+        auto* otro = qobject_cast<QWidget*>(o);
+        if (otro && otro != aviso && otro->isVisibleTo(aviso->parentWidget())
+            && otro->geometry().intersects(aviso->geometry()))
+            cortados << QStringLiteral("tapa %1").arg(otro->objectName());
+    }
+    return cortados.join(QLatin1Char('\n'));
 }
 
 } // namespace pruebas

@@ -32,5 +32,10 @@ QStringList lineasEscritas(const QWidget* ventana);
 QStringList ordenDelFoco(QWidget* ventana);
 // The two motor and alarm boxes hold the entries of a load, in order.
 void comprobarListas(const QObject* ventana);
+// The serial notice of a window that could not find its device (given as a
+// long stable name, /dev/serial/by-id/...) has room for what it says, and for
+// the longest reason it may give instead: no rights, with the group advice;
+// and it covers no other control. Empty when so; otherwise what is wrong.
+QString avisoPuertoCortado(const QObject* ventana, const QString& dispositivo);
 
 } // namespace pruebas

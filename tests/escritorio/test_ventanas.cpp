@@ -71,8 +71,12 @@ void TestVentanas::initTestCase()
 {
     QVERIFY(carpeta_.isValid());
     qputenv("BASESTATION_DB", carpeta_.filePath(QStringLiteral("T.mdb")).toLocal8Bit());
-    // No device: the serial windows show their dark red notice too.
-    const QByteArray sinCom1 = carpeta_.filePath(QStringLiteral("sin-com1")).toLocal8Bit();
+    // No device, at a path as long as a USB adapter's stable name: the serial
+    // windows show their dark red notice too, and it must fit.
+    const QByteArray sinCom1
+        = carpeta_
+              .filePath(QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"))
+              .toLocal8Bit();
     qputenv("BASESTATION_COM1", sinCom1);
     qputenv("FIELDSTATION_COM1", sinCom1);
     QTcpServer libre;

@@ -590,13 +590,17 @@ void TestFrmControl::cierreYRecarga()
 
 void TestFrmControl::sinCOM1()
 {
-    qputenv("BASESTATION_COM1", "/dev/no-existe-ttyS0");
+    const QString ausente = QStringLiteral(
+        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-no-existe");
+    qputenv("BASESTATION_COM1", ausente.toLocal8Bit());
     QVERIFY(abrir());
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
     QVERIFY2(aviso->text().startsWith(
-                 QStringLiteral("No se pudo abrir el puerto serie /dev/no-existe-ttyS0: ")),
+                 QStringLiteral("No se pudo abrir el puerto serie %1: ").arg(ausente)),
              qPrintable(aviso->text()));
+    const QString cortado = pruebas::avisoPuertoCortado(w_, ausente);
+    QVERIFY2(cortado.isEmpty(), qPrintable(cortado));
     QVERIFY(aviso->text().contains(QStringLiteral("no existe")));
     QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s")));
     QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());

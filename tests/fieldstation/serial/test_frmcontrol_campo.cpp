@@ -450,13 +450,16 @@ void TestFrmControlCampo::puertoAusente()
 {
     ventana->close();
     QTRY_VERIFY(ventana.isNull());
-    const QString ausente = QStringLiteral("/dev/no-existe-com1");
+    const QString ausente = QStringLiteral(
+        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-no-existe");
     qputenv("FIELDSTATION_COM1", ausente.toLocal8Bit());
     QVERIFY(cargar());
 
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
     QVERIFY2(aviso->text().contains(ausente), qPrintable(aviso->text()));
+    const QString cortado = pruebas::avisoPuertoCortado(ventana.data(), ausente);
+    QVERIFY2(cortado.isEmpty(), qPrintable(cortado));
     QVERIFY(aviso->text().contains(QStringLiteral("No se pudo abrir el puerto serie")));
     QVERIFY(avisos->avisos.isEmpty());
     // The window works on: the combos, the clock and the bands.
