@@ -40,6 +40,7 @@ namespace {
 
 const QDateTime apertura(QDate(2003, 12, 21), QTime(23, 59, 50));
 
+using basestation::EstadoEnlace;
 using basestation::Registro;
 
 } // namespace
@@ -733,6 +734,9 @@ void TestFrmControl::desenchufes()
         QVERIFY(aviso->isVisible());
         QVERIFY(
             aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie %1").arg(enlace)));
+        // Those who follow the station see the loss and why.
+        QCOMPARE(int(w_->estadoEnlace()), int(EstadoEnlace::Fallo));
+        QCOMPARE(w_->detalleEnlace(), linea->error());
     };
     ciclo.vuelta = [&](int i) {
         const QByteArray t = "Mo1aM" + QByteArray::number(10 + i);
@@ -741,6 +745,8 @@ void TestFrmControl::desenchufes()
         QCOMPARE(filas().last().Temperatura, QString::number(10 + i));
         QVERIFY(aviso->text().startsWith(
             QStringLiteral("El puerto serie %1 está abierto de nuevo desde las ").arg(enlace)));
+        QCOMPARE(int(w_->estadoEnlace()), int(EstadoEnlace::Abierto));
+        QCOMPARE(w_->detalleEnlace(), enlace);
     };
     pruebas::desenchufarYVolver(cable, *linea, 20, ciclo);
 }
