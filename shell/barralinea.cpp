@@ -119,6 +119,8 @@ BarraLinea* BarraLinea::agregarA(QMainWindow* ventana, LineaSerie* linea)
     ventana->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     ventana->adjustSize();
     ventana->setFixedSize(ventana->sizeHint());
+    // Grown at its bottom, a window placed low on a small screen would lose the line.
+    mantenerEnPantalla(ventana);
     return barra;
 }
 

@@ -53,7 +53,29 @@ void tamanoCliente(QWidget* ventana, int width, int height)
     ventana->setFixedSize(cliente);
 }
 
-void situar(QWidget* ventana, int left, int top) { ventana->move(twips(left), twips(top)); }
+void situar(QWidget* ventana, int left, int top)
+{
+    ventana->move(twips(left), twips(top));
+    mantenerEnPantalla(ventana);
+}
+
+void mantenerEnPantalla(QWidget* ventana)
+{
+    QScreen* pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    if (!pantalla)
+        return;
+    const QRect area = pantalla->availableGeometry();
+    // With the frame Qt knows of; none before a window manager has framed it.
+    const QRect marco = ventana->frameGeometry();
+    QPoint lugar = ventana->pos();
+    lugar.rx() -= qMax(0, marco.right() - area.right());
+    lugar.ry() -= qMax(0, marco.bottom() - area.bottom());
+    // A window taller than the screen keeps its menu bar in sight.
+    lugar.setX(qMax(lugar.x(), area.left()));
+    lugar.setY(qMax(lugar.y(), area.top()));
+    if (lugar != ventana->pos())
+        ventana->move(lugar);
+}
 
 void centrar(QWidget* ventana)
 {

@@ -31,8 +31,11 @@ void ensancharAlTexto(QWidget* control);
 void colocarAlTexto(QWidget* control, int left, int top, int width, int height);
 // Client area of a window in twips (for a main window: the area below its menu).
 void tamanoCliente(QWidget* ventana, int width, int height);
-// Where a window opens on the screen, in twips.
+// Where a window opens on the screen, in twips; moved up or left as far as it
+// takes for the whole window to fit the screen's free area.
 void situar(QWidget* ventana, int left, int top);
+// Moves a window that reaches past the screen's free area back into it.
+void mantenerEnPantalla(QWidget* ventana);
 // Centre a window on its screen.
 void centrar(QWidget* ventana);
 

@@ -3,6 +3,7 @@
 #include "shell/ventanas.h"
 #include "tests/common/ventanasprueba.h"
 
+#include <QScreen>
 #include <QtTest>
 
 class TestShell : public QObject {
@@ -15,6 +16,8 @@ private slots:
     void fechaIdaYVuelta();
     void relojInstalado();
     void twips();
+    void situarEnPantalla_data();
+    void situarEnPantalla();
 };
 
 void TestShell::ventanaUnica()
@@ -89,6 +92,35 @@ void TestShell::twips()
     QWidget hijo(&w);
     shell::colocar(&hijo, 1800, 480, 1215, 495);
     QCOMPARE(hijo.geometry(), QRect(120, 32, 81, 33));
+}
+
+void TestShell::situarEnPantalla_data()
+{
+    // Places and sizes relative to the free area of the screen, in pixels.
+    QTest::addColumn<QPoint>("lugar");
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<QPoint>("esperado");
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const int ancho = area.width(), alto = area.height();
+    QTest::newRow("cabe") << QPoint(100, 60) << QSize(300, 200) << QPoint(100, 60);
+    QTest::newRow("sale por abajo")
+        << QPoint(150, alto - 100) << QSize(300, 200) << QPoint(150, alto - 200);
+    QTest::newRow("sale por la derecha")
+        << QPoint(ancho - 30, 60) << QSize(300, 200) << QPoint(ancho - 300, 60);
+    QTest::newRow("más alta que la pantalla")
+        << QPoint(150, 90) << QSize(300, alto + 40) << QPoint(150, 0);
+}
+
+void TestShell::situarEnPantalla()
+{
+    QFETCH(QPoint, lugar);
+    QFETCH(QSize, tamano);
+    QFETCH(QPoint, esperado);
+    const QPoint origen = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    QWidget w;
+    w.setFixedSize(tamano);
+    shell::situar(&w, (origen.x() + lugar.x()) * 15, (origen.y() + lugar.y()) * 15);
+    QCOMPARE(w.pos(), origen + esperado);
 }
 
 QTEST_MAIN(TestShell)

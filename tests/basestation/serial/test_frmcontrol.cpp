@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -704,6 +705,8 @@ void TestFrmControl::lineaDeEstado()
     QCOMPARE(barra->height(), shell::twips(shell::BarraLinea::altoTwips));
     QVERIFY(barra->geometry().top() >= centro->geometry().bottom());
     QCOMPARE(w_->height(), w_->menuBar()->height() + centro->height() + barra->height());
+    // Grown at its bottom, the window still lies whole on the screen.
+    QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
     QCOMPARE(barra->textoLinea(),
              QStringLiteral("Puerto serie %1  9600,n,8,1").arg(par_->esclavo()));
     QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("abierto"));

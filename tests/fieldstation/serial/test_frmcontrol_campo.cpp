@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -510,6 +511,8 @@ void TestFrmControlCampo::lineaDeEstado()
     QVERIFY(barra->isVisible());
     QVERIFY(barra->geometry().top() >= centro->geometry().bottom());
     QCOMPARE(ventana->height(), ventana->menuBar()->height() + centro->height() + barra->height());
+    // Grown at its bottom, the window still lies whole on the screen.
+    QVERIFY(ventana->screen()->availableGeometry().contains(ventana->frameGeometry()));
     QCOMPARE(barra->textoLinea(),
              QStringLiteral("Puerto serie %1  9600,n,8,1").arg(par->esclavo()));
     QCOMPARE(barra->textoEstadoLinea(), QStringLiteral("abierto"));
