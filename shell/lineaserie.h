@@ -91,9 +91,9 @@ private:
     // What already arrived goes to the readers before the port closes.
     void entregarLoLlegado();
 
-    QSerialPort* puerto_;
-    QTimer* silencio_;
-    QTimer* reintento_;
+    QSerialPort* puerto_ = nullptr;
+    QTimer* silencio_ = nullptr;
+    QTimer* reintento_ = nullptr;
     AjustesPuerto ajustes_;
     EstadoLinea estado_ = EstadoLinea::Cerrado;
     QString error_;

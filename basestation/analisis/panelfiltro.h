@@ -53,24 +53,24 @@ private:
     std::optional<qint64> ultimoId();
     void avisar(const QString& texto);
 
-    QLabel* lblDesde;
-    QLineEdit* txtDesde;
-    QLabel* lblHasta;
-    QLineEdit* txtHasta;
-    QLabel* lblMotorFiltro;
-    QComboBox* cboMotorFiltro;
-    QLabel* lblAlarmaFiltro;
-    QComboBox* cboAlarmaFiltro;
-    QLabel* lblTemperaturaFiltro;
-    QLineEdit* txtGradosDesde;
-    QLabel* lblGradosA;
-    QLineEdit* txtGradosHasta;
-    QPushButton* cmdFiltrar;
-    QPushButton* cmdQuitarFiltro;
-    QPushButton* cmdExportar;
-    QLabel* lblCoinciden;
+    QLabel* lblDesde = nullptr;
+    QLineEdit* txtDesde = nullptr;
+    QLabel* lblHasta = nullptr;
+    QLineEdit* txtHasta = nullptr;
+    QLabel* lblMotorFiltro = nullptr;
+    QComboBox* cboMotorFiltro = nullptr;
+    QLabel* lblAlarmaFiltro = nullptr;
+    QComboBox* cboAlarmaFiltro = nullptr;
+    QLabel* lblTemperaturaFiltro = nullptr;
+    QLineEdit* txtGradosDesde = nullptr;
+    QLabel* lblGradosA = nullptr;
+    QLineEdit* txtGradosHasta = nullptr;
+    QPushButton* cmdFiltrar = nullptr;
+    QPushButton* cmdQuitarFiltro = nullptr;
+    QPushButton* cmdExportar = nullptr;
+    QLabel* lblCoinciden = nullptr;
 
-    IndiceRegistros* indice_;
+    IndiceRegistros* indice_ = nullptr;
     FiltroRegistros filtro_;
     std::optional<qint64> hastaId_; // the last row the grid may show
     qint64 filas_ = 0;

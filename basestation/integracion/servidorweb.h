@@ -85,7 +85,7 @@ private:
     void programarEnvio();
 
     Opciones opciones_;
-    QHttpServer* servidor_;
+    QHttpServer* servidor_ = nullptr;
     quint16 puerto_ = 0;
     QByteArray html_, css_, js_;
 

@@ -47,7 +47,7 @@ private:
     void mostrarCuentas();
     bool guardarImagen(const QString& ruta, QString* motivo);
 
-    IndiceRegistros* indice_;
+    IndiceRegistros* indice_ = nullptr;
     SuscripcionRegistros* suscripcion_ = nullptr;
 
     LienzoGrafico* picGrafico = nullptr;

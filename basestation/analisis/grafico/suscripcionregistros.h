@@ -17,7 +17,7 @@ public:
     ~SuscripcionRegistros() override;
 
 private:
-    AlmacenRegistros* almacen_;
+    AlmacenRegistros* almacen_ = nullptr;
 };
 
 } // namespace basestation
