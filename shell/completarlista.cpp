@@ -40,6 +40,17 @@ void CompletarLista(QComboBox* cboLista)
     }
 }
 
+void ponerTextoLista(QComboBox* cboLista, const QString& texto)
+{
+    if (cboLista->currentText() != texto) {
+        cboLista->setEditText(texto);
+        return;
+    }
+    QLineEdit* edicion = cboLista->lineEdit();
+    if (edicion && cboLista->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        edicion->setSelection(0, int(texto.size()));
+}
+
 void conectarCompletarLista(QComboBox* cboLista)
 {
     cboLista->setCompleter(nullptr);

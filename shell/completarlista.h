@@ -14,6 +14,11 @@ void CompletarLista(QComboBox* cboLista);
 // fight the type-ahead.
 void conectarCompletarLista(QComboBox* cboLista);
 
+// Sets the text of a station window's motor box as the program does. A new text
+// runs the type-ahead. The same text again is no change and lays nothing out:
+// the box is left as the type-ahead leaves it, a list entry whole and selected.
+void ponerTextoLista(QComboBox* cboLista, const QString& texto);
+
 // Adds entries to a box's list, kept sorted, without touching the box's text
 // (Qt would make the first entry added to an empty box its text, and so run
 // the type-ahead on it).

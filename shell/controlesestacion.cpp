@@ -118,4 +118,11 @@ void ControlesEstacion::cargar()
 
 void ControlesEstacion::mostrarHora() { lblHora->setText(horaActual()); }
 
+void ControlesEstacion::mostrarMotorYAlarma(const QString& motor, const QString& alarma)
+{
+    ponerTextoLista(cboLista, motor);
+    if (cboAlarma->currentText() != alarma)
+        cboAlarma->setEditText(alarma);
+}
+
 } // namespace shell

@@ -48,6 +48,9 @@ public:
     void cargar();
     // The clock's tick: the current time in lblHora.
     void mostrarHora();
+    // A motor and an alarm state shown in the two boxes. A box whose text stays
+    // is not set again: setting a text lays it out, even the same one.
+    void mostrarMotorYAlarma(const QString& motor, const QString& alarma);
 
     QWidget* central = nullptr;
     QLabel* lblServidor = nullptr;

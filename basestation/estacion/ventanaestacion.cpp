@@ -172,10 +172,10 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
 {
     if (lectura.Tipo == protocolo::TipoTelegrama::Desconocido)
         return;
-    ui_.cboLista->setEditText(shell::textoLatin1(lectura.Motor));
-    ui_.cboAlarma->setEditText(lectura.Tipo == protocolo::TipoTelegrama::Automatico
-                                   ? QStringLiteral("Activada")
-                                   : shell::textoLatin1(lectura.Alarma));
+    ui_.mostrarMotorYAlarma(shell::textoLatin1(lectura.Motor),
+                            lectura.Tipo == protocolo::TipoTelegrama::Automatico
+                                ? QStringLiteral("Activada")
+                                : shell::textoLatin1(lectura.Alarma));
     lblTemperatura->setText(shell::textoLatin1(lectura.Temperatura));
     // The same picture again changes nothing on the screen.
     if (lectura.Imagen != imagenMostrada_) {

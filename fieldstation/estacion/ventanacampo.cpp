@@ -79,8 +79,7 @@ void VentanaCampo::cargarComunes() { ui_.cargar(); }
 
 void VentanaCampo::mostrarMotor(const std::string& motor, const std::string& alarma)
 {
-    ui_.cboLista->setEditText(shell::textoLatin1(motor));
-    ui_.cboAlarma->setEditText(shell::textoLatin1(alarma));
+    ui_.mostrarMotorYAlarma(shell::textoLatin1(motor), shell::textoLatin1(alarma));
 }
 
 std::optional<protocolo::Telegrama> VentanaCampo::telegramaManual() const

@@ -16,6 +16,8 @@ private slots:
     void teclear();
     void fijarTexto_data();
     void fijarTexto();
+    void fijarOtraVez_data();
+    void fijarOtraVez();
     void borrarTodo();
     void sinReentradaSinFin();
     void entradasOrdenadasSinTocarElTexto();
@@ -101,6 +103,39 @@ void TestCompletarLista::fijarTexto()
     caja_->setEditText(fijado);
     QCOMPARE(caja_->currentText(), texto);
     QCOMPARE(caja_->lineEdit()->selectedText(), todoSeleccionado ? texto : QString());
+}
+
+void TestCompletarLista::fijarOtraVez_data()
+{
+    QTest::addColumn<QString>("fijado");
+    QTest::addColumn<QString>("seleccion");
+    QTest::newRow("entrada") << "Motor2"
+                             << "Motor2";
+    // A text no entry completes is left as it stands, unselected, as the
+    // type-ahead leaves it.
+    QTest::newRow("Motor4") << "Motor4"
+                            << "";
+}
+
+void TestCompletarLista::fijarOtraVez()
+{
+    // The program sets the text the box holds (the next telegram names the same
+    // motor) after the operator moved the cursor: no change, nothing laid out,
+    // and the box as the type-ahead leaves it.
+    QFETCH(QString, fijado);
+    QFETCH(QString, seleccion);
+    shell::ponerTextoLista(caja_.get(), fijado);
+    QCOMPARE(caja_->currentText(), fijado);
+    caja_->lineEdit()->setCursorPosition(2);
+    QSignalSpy cambios(caja_.get(), &QComboBox::editTextChanged);
+    shell::ponerTextoLista(caja_.get(), fijado);
+    QCOMPARE(cambios.size(), 0);
+    QCOMPARE(caja_->currentText(), fijado);
+    QCOMPARE(caja_->lineEdit()->selectedText(), seleccion);
+    // A different text runs the type-ahead as ever.
+    shell::ponerTextoLista(caja_.get(), QStringLiteral("Motor3"));
+    QCOMPARE(cambios.size(), 1);
+    QCOMPARE(caja_->lineEdit()->selectedText(), QStringLiteral("Motor3"));
 }
 
 void TestCompletarLista::borrarTodo()

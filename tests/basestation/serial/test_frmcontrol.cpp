@@ -61,6 +61,7 @@ private slots:
     void recepcion_data();
     void recepcion();
     void desconocidoTrasConocido();
+    void mismoMotorOtraVez();
     void notificacionVacia();
     void guardarManual();
     void atajoConFocoEnLaCaja();
@@ -402,6 +403,23 @@ void TestFrmControl::desconocidoTrasConocido()
     QCOMPARE(hijo<QLabel>("picGraficos")->pixmap().toImage(),
              basestation::ListaImagenes().imagen(1).toImage());
     QCOMPARE(hijo<QLineEdit>("txtRecibe")->text(), QStringLiteral("zz9"));
+}
+
+void TestFrmControl::mismoMotorOtraVez()
+{
+    // The next telegram names the same motor: the box is left as the type-ahead
+    // left it, the whole name selected, while the alarm box takes its new text.
+    QVERIFY(abrir());
+    auto* cboLista = hijo<QComboBox>("cboLista");
+    for (const char* telegrama : {"Mo2iM27", "Mo2aM28", "A27"}) {
+        QVERIFY(par_->escribir(telegrama));
+        QTRY_COMPARE(hijo<QLineEdit>("txtRecibe")->text(), QString::fromLatin1(telegrama));
+        QCOMPARE(cboLista->currentText(), QStringLiteral("Motor2"));
+        QCOMPARE(cboLista->lineEdit()->selectedText(), QStringLiteral("Motor2"));
+        QCOMPARE(cboLista->lineEdit()->selectionStart(), 0);
+    }
+    QCOMPARE(hijo<QComboBox>("cboAlarma")->currentText(), QStringLiteral("Activada"));
+    QCOMPARE(filas().size(), 3);
 }
 
 void TestFrmControl::notificacionVacia()
