@@ -1,7 +1,6 @@
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -17,7 +16,6 @@ QToolButton* flecha(const QString& nombre, const QString& texto, QWidget* padre)
     boton->setText(texto);
     boton->setAutoRaise(false);
     boton->setFocusPolicy(Qt::NoFocus);
-    boton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return boton;
 }
 
@@ -40,17 +38,11 @@ BarraEnlace::BarraEnlace(const QString& caption, const QString& ruta, QWidget* p
     etiqueta_->setAlignment(Qt::AlignCenter);
     etiqueta_->setFrameShape(QFrame::Panel);
     etiqueta_->setFrameShadow(QFrame::Sunken);
-    // The bar may be narrower than its caption: the caption gives way, not the arrows.
-    etiqueta_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-
-    auto* fila = new QHBoxLayout(this);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->setSpacing(0);
-    fila->addWidget(primero);
-    fila->addWidget(anterior);
-    fila->addWidget(etiqueta_, 1);
-    fila->addWidget(siguiente);
-    fila->addWidget(ultimo);
+    flechas_[0] = primero;
+    flechas_[1] = anterior;
+    flechas_[2] = siguiente;
+    flechas_[3] = ultimo;
+    colocar(size());
 
     // Like a data control, the arrows stop on the first and last rows instead of
     // leaving the binding before or after them.
@@ -86,11 +78,24 @@ void BarraEnlace::retroceder()
 
 void BarraEnlace::resizeEvent(QResizeEvent* evento)
 {
-    // Square arrows as tall as the bar, but never more than a sixth of its width.
-    const int lado = qMax(8, qMin(evento->size().height(), evento->size().width() / 6));
-    for (auto* boton : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
-        boton->setFixedWidth(lado);
+    colocar(evento->size());
     QWidget::resizeEvent(evento);
+}
+
+void BarraEnlace::colocar(const QSize& tamano)
+{
+    // Square arrows as tall as the bar, but never more than a sixth of its width;
+    // the caption takes what is left (and gives way when the bar is narrow).
+    const int alto = tamano.height();
+    const int lado = qMax(8, qMin(alto, tamano.width() / 6));
+    const int medio = qMax(0, tamano.width() - 4 * lado);
+    flechas_[0]->setGeometry(0, 0, lado, alto);
+    flechas_[1]->setGeometry(lado, 0, lado, alto);
+    flechas_[2]->setGeometry(2 * lado + medio, 0, lado, alto);
+    flechas_[3]->setGeometry(3 * lado + medio, 0, lado, alto);
+    etiqueta_->move(2 * lado, 0);
+    // A fixed size: a new text does not ask the bar for a new layout.
+    etiqueta_->setFixedSize(medio, alto);
 }
 
 } // namespace basestation

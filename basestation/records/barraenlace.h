@@ -1,6 +1,11 @@
 #pragma once
 // The record binding's visible face: a caption between first/previous and
 // next/last arrows. It owns the data-access object.
+//
+// The caption changes with every saved row, also where nobody sees it (the
+// station windows keep the bar below their visible area). The bar places its
+// children itself, at fixed sizes, so that a new caption repaints the caption
+// and lays nothing out.
 
 #include <QWidget>
 
@@ -29,9 +34,11 @@ protected:
 private:
     void avanzar();
     void retroceder();
+    void colocar(const QSize& tamano);
 
     EnlaceRegistros* enlace_ = nullptr;
     QLabel* etiqueta_ = nullptr;
+    QWidget* flechas_[4] = {};
 };
 
 } // namespace basestation

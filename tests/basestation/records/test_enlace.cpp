@@ -8,6 +8,8 @@
 #include "basestation/records/enlace.h"
 #include "tests/common/avisosgrabados.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,7 @@ private slots:
     void variosEnlaces();
     void enlazarMuestraLaFilaYNoCorta();
     void barraMueveYSeDetieneEnLosExtremos();
+    void barraSinDisponerAlCambiarElRotulo();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -253,6 +256,52 @@ void TestEnlace::barraMueveYSeDetieneEnLosExtremos()
     pulsar("btnAnterior");
     QCOMPARE(motor(), QStringLiteral("M2"));
     QCOMPARE(e.AbsolutePosition(), 1);
+}
+
+// A bar's caption changes with every saved row: it is drawn, and nothing is laid
+// out again; the arrows stay square beside it.
+class Disposiciones : public QObject {
+public:
+    int veces = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::LayoutRequest)
+            ++veces;
+        return false;
+    }
+};
+
+void TestEnlace::barraSinDisponerAlCambiarElRotulo()
+{
+    pruebas::crearArchivo(ruta(), 1);
+    QWidget ventana;
+    auto* barra = new basestation::BarraEnlace(QStringLiteral("Data1"), ruta(), &ventana);
+    barra->setGeometry(8, 8, 160, 22);
+    ventana.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+    auto* rotulo = barra->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    QVERIFY(rotulo);
+    const QRect lugar = rotulo->geometry();
+    QCOMPARE(lugar, QRect(44, 0, 72, 22));
+    Disposiciones disposiciones;
+    for (QObject* o : {static_cast<QObject*>(&ventana), static_cast<QObject*>(barra),
+                       static_cast<QObject*>(rotulo)})
+        o->installEventFilter(&disposiciones);
+    for (int i = 1; i <= 50; ++i) {
+        barra->setCaption(QStringLiteral(" %1/ 1000000").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(disposiciones.veces, 0);
+    QCOMPARE(rotulo->text(), QStringLiteral(" 50/ 1000000"));
+    QCOMPARE(barra->Caption(), QStringLiteral(" 50/ 1000000"));
+    QCOMPARE(rotulo->geometry(), lugar);
+    // A new size places everything again.
+    barra->resize(300, 30);
+    QCOMPARE(rotulo->geometry(), QRect(60, 0, 180, 30));
+    QCOMPARE(barra->findChild<QToolButton*>(QStringLiteral("btnUltimo"))->geometry(),
+             QRect(270, 0, 30, 30));
 }
 
 QTEST_MAIN(TestEnlace)
