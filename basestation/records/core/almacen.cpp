@@ -151,6 +151,7 @@ bool AlmacenRegistros::abrirLectura()
     identidad_ = IdentidadArchivo::de(ruta_);
     cuenta_ = -1;
     version_datos_ = -1;
+    mirada_.invalidate();
     ++generacion_;
     if (!escribe)
         fallar(creadora.motivo(), creadora.clase());
@@ -581,15 +582,18 @@ bool AlmacenRegistros::rechazarBorrado(qint64 id)
     return false;
 }
 
-quint64 AlmacenRegistros::generacion()
+quint64 AlmacenRegistros::generacion(bool ahora)
 {
     // While rows are with the writer a change may be their commit, not yet
     // answered: it is looked at once it is.
     if (filasEnVuelo_ > 0)
         return generacion_;
+    if (!ahora && mirada_.isValid() && !mirada_.hasExpired(kMiradaMs))
+        return generacion_;
     QSqlQuery* q = lectura_.abierta() ? lectura_.consulta(kVersion) : nullptr;
     if (!q)
         return generacion_;
+    mirada_.start();
     if (q->exec() && q->next()) {
         const qint64 v = q->value(0).toLongLong();
         if (v != version_datos_) {

@@ -13,6 +13,7 @@
 #include "basestation/records/core/cursor.h"
 #include "basestation/records/core/escritura.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -75,8 +76,11 @@ public:
     // Stored rows that come before the row id (in append order).
     qint64 contarAntes(qint64 id);
     // Changes whenever another process changed the file: counts and positions
-    // worked out before no longer hold.
-    quint64 generacion();
+    // worked out before no longer hold. The file is asked at most once per
+    // kMiradaMs (a screen's frame): a caption written for every saved row would
+    // otherwise ask it once per row. ahora asks it whatever the time.
+    quint64 generacion(bool ahora = false);
+    static constexpr int kMiradaMs = 33;
 
     // Rows handed over and not in the file yet (waiting or being written).
     int pendientes() const { return static_cast<int>(cola_.size()); }
@@ -197,6 +201,7 @@ private:
     // The writer committed since data_version was last read: its change is ours.
     bool propiasSinVer_ = false;
     quint64 generacion_ = 0;
+    QElapsedTimer mirada_;
 };
 
 } // namespace basestation

@@ -43,7 +43,7 @@ bool ModeloTabla::cargar()
     quint64 generacion = 0;
     const bool legible = almacen->listo();
     if (legible) {
-        generacion = almacen->generacion();
+        generacion = almacen->generacion(true);
         cuenta = almacen->cuenta();
         forma_ = almacen->forma();
     }
@@ -65,7 +65,7 @@ bool ModeloTabla::cargar()
             q.finish();
         }
         // The store's count holds for this snapshot only if nobody else wrote since.
-        if (bien && (cuenta < 0 || almacen->generacion() != generacion || !forma_.conRowid)) {
+        if (bien && (cuenta < 0 || almacen->generacion(true) != generacion || !forma_.conRowid)) {
             // Alone, count(*) counts the table's pages without reading its rows.
             bien = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
             cuenta = bien ? q.value(0).toLongLong() : -1;

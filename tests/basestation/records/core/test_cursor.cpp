@@ -308,6 +308,8 @@ void TestCursor::posicionesConHuecosYCambiosExternos()
         QVERIFY(pruebas::ejecutarEnArchivo(
             ruta(), QStringLiteral("INSERT INTO Registros (Motor) VALUES ('fuera')")));
         filas.append({QStringLiteral("fuera"), {}, {}, {}, {}});
+        // The file is asked for other programs' writes once per look.
+        QTest::qWait(basestation::AlmacenRegistros::kMiradaMs + 2);
     };
 
     for (int i = 0; i < filas.size(); ++i) {
