@@ -1,20 +1,63 @@
 #include "listaestado.h"
 
-#include "registro.h"
+#include "shell/modeloestado.h"
+#include "shell/registro.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
+#include <QToolTip>
 
 namespace shell {
 
 namespace {
 
-// Draws an entry from its first characters: the list shows one line of about
-// forty, and laying out a whole 64 KiB read on every repaint made the window
-// crawl while large reads came in. The entry keeps its whole text.
+// Control characters made visible: a line is bytes off a wire.
+QString visible(const QString& texto)
+{
+    QString v = texto;
+    for (QChar& c : v) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode()); // the control pictures: ␀, ␁ ...
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+    }
+    return v;
+}
+
+// A tooltip is one line per line of text: wide ones are broken every so often.
+QString envuelto(const QString& texto)
+{
+    constexpr int kAncho = 80;
+    QString v;
+    v.reserve(texto.size() + texto.size() / kAncho + 1);
+    for (qsizetype i = 0; i < texto.size(); i += kAncho) {
+        if (i > 0)
+            v += QLatin1Char('\n');
+        v += QStringView(texto).mid(i, kAncho);
+    }
+    return v;
+}
+
+// Draws an entry from its first characters (the list shows one line of about
+// forty), and shows a line wider than the list whole in a tooltip.
 class DelegadoLinea : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit DelegadoLinea(ListaEstado* lista) : QStyledItemDelegate(lista), lista_(lista) { }
+
+    bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
+                   const QModelIndex& indice) override
+    {
+        if (evento->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(evento, vista, opcion, indice);
+        const QString texto = indice.data().toString();
+        if (lista_->larga(texto))
+            QToolTip::showText(evento->globalPos(), envuelto(visible(texto)), vista, opcion.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override
@@ -24,23 +67,43 @@ protected:
         if (opcion->text.size() > kVisibles)
             opcion->text.truncate(kVisibles);
     }
+
+private:
+    ListaEstado* lista_;
 };
 
 } // namespace
 
-ListaEstado::ListaEstado(QWidget* parent) : QListWidget(parent)
+ListaEstado::ListaEstado(QWidget* parent) : QListView(parent), modelo_(new ModeloEstado(this))
 {
     // One line per entry: without this every layout measures every entry.
     setUniformItemSizes(true);
     setItemDelegate(new DelegadoLinea(this));
+    setModel(modelo_);
 }
 
 void ListaEstado::agregar(const QString& linea)
 {
-    registro::lineaEstado(linea);
-    addItem(linea);
+    modelo_->agregar(linea);
+    // A line the list cannot show whole is logged even when traffic is not.
+    registro::lineaEstado(linea, larga(linea));
     // The addition scheduled a layout; the scroll follows it (distribuir).
     alFinal_ = true;
+}
+
+int ListaEstado::count() const { return modelo_->rowCount(); }
+
+QString ListaEstado::linea(int fila) const { return modelo_->index(fila).data().toString(); }
+
+bool ListaEstado::larga(const QString& texto) const
+{
+    const int ancho = viewport()->width() - 2 * spacing() - 4;
+    const QFontMetrics medida = fontMetrics();
+    // Most lines are short: only those that might not fit are measured.
+    if (texto.size() * qsizetype(medida.maxWidth()) <= ancho)
+        return false;
+    return medida.horizontalAdvance(QStringView(texto).left(ModeloEstado::kLargo).toString())
+           > ancho;
 }
 
 void ListaEstado::doItemsLayout()
@@ -57,12 +120,12 @@ void ListaEstado::distribuir()
 {
     cuadro_.cumplido();
     porDistribuir_ = false;
-    QListWidget::doItemsLayout();
+    QListView::doItemsLayout();
     costoMs_ = cuadro_.transcurrido();
     if (alFinal_) {
         alFinal_ = false;
         // The layout is done: this only moves the scroll bar.
-        QListWidget::scrollToBottom();
+        QListView::scrollToBottom();
     }
 }
 
@@ -71,20 +134,20 @@ void ListaEstado::paintEvent(QPaintEvent* evento)
     // What is drawn is always laid out.
     if (porDistribuir_)
         distribuir();
-    QListWidget::paintEvent(evento);
+    QListView::paintEvent(evento);
 }
 
 void ListaEstado::showEvent(QShowEvent* evento)
 {
     if (porDistribuir_)
         distribuir();
-    QListWidget::showEvent(evento);
+    QListView::showEvent(evento);
 }
 
 void ListaEstado::timerEvent(QTimerEvent* evento)
 {
     if (!cuadro_.esSuyo(evento)) {
-        QListWidget::timerEvent(evento);
+        QListView::timerEvent(evento);
         return;
     }
     if (porDistribuir_ && isVisible())

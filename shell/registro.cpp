@@ -80,9 +80,9 @@ void caja(const QString& titulo, const QString& texto, bool advertencia)
         qCInfo(categoria).noquote() << linea;
 }
 
-void lineaEstado(const QString& linea)
+void lineaEstado(const QString& linea, bool larga)
 {
-    if (linea.startsWith(QLatin1Char('[')))
+    if (larga || linea.startsWith(QLatin1Char('[')))
         qCInfo(red()).noquote() << textoRegistro(linea);
     else
         qCDebug(red()).noquote() << textoRegistro(linea);

@@ -22,8 +22,9 @@ namespace registro {
 // Boxes about the record file go to basestation.store, the rest to estaciones.ui.
 void caja(const QString& titulo, const QString& texto, bool advertencia);
 // A line of a status list (the net category of the running program): a line in
-// brackets is a notice; data received or sent is debug, off unless asked for.
-void lineaEstado(const QString& linea);
+// brackets is a notice; data received or sent is debug, off unless asked for,
+// except a line too long for its list (larga), which is always told.
+void lineaEstado(const QString& linea, bool larga = false);
 // Why the serial line cannot be used (the serial category of the running program).
 void puertoSerie(const QString& texto);
 // The serial line is open again after it failed (a notice, same category).

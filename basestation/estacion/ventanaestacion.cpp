@@ -57,7 +57,7 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
 
     txtRecibe = shell::crear<QLineEdit>(central, "txtRecibe", d.textoRecibe);
     // A read may be as long as the receive buffer and more; keep all of it.
-    txtRecibe->setMaxLength(1 << 24);
+    txtRecibe->setMaxLength(kLecturaMaxima);
     txtMot_ = shell::crear<QLineEdit>(central, "txtMot");
     txtFecha2_ = shell::crear<QLineEdit>(central, "txtFecha2");
     txtTemperatura_ = shell::crear<QLineEdit>(central, "txtTemperatura");

@@ -65,6 +65,9 @@ public:
 
     static const QString textoFaltanDatos; // the manual save's refusal, CR LF inside
     static const QString tituloFaltanDatos;
+    // The most a window takes in one read: more that is waiting is the next read.
+    // It bounds txtRecibe and each read's row and line, whatever a peer sends.
+    static constexpr int kLecturaMaxima = 1 << 20;
 
     EstadoEnlace estadoEnlace() const { return estadoEnlace_; }
     // The device, port or client address; or why the link fails.

@@ -223,6 +223,9 @@ void frmInternet::Winsock1_ConnectionRequest()
     if (!nuevo)
         return;
     cliente_ = nuevo;
+    // What a peer sends faster than it is read stays with the system, which
+    // slows the peer down, instead of piling up here.
+    nuevo->setReadBufferSize(kLecturaMaxima);
     connect(nuevo, &QTcpSocket::readyRead, this, &frmInternet::Winsock1_DataArrival);
     connect(nuevo, &QTcpSocket::disconnected, this, &frmInternet::Winsock1_Close);
     connect(nuevo, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock1_errorOccurred);

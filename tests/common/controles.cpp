@@ -2,9 +2,9 @@
 
 #include "shell/permisoserie.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,9 +23,9 @@ bool invocar(QObject* ventana, const char* manejador)
 QStringList lineas(const QObject* ventana, const char* lista)
 {
     QStringList l;
-    auto* lst = hijo<QListWidget>(ventana, lista);
-    for (int i = 0; i < lst->count(); ++i)
-        l << lst->item(i)->text();
+    const QAbstractItemModel* m = hijo<QAbstractItemView>(ventana, lista)->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        l << m->index(i, 0).data().toString();
     return l;
 }
 

@@ -1,12 +1,14 @@
 // Random byte blobs into the two base-station windows, in the process, where each
-// read can be seen: over TCP the status list shows every read whole and each read
-// is one row; over the pty every byte that arrived is in some read, in order, and
-// each read is one row.
+// read can be seen: every byte that arrived is in some read (txtRecibe), whole and
+// in order, no read is longer than the window takes at once, and each read is one
+// row; over TCP the status list shows each read as kept.
 
 #include "basestation/internet/frminternet.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/lineaserie.h"
+#include "shell/listaestado.h"
+#include "shell/modeloestado.h"
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
@@ -15,7 +17,6 @@
 #include "tests/common/ventanasprueba.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtTest>
@@ -95,46 +96,52 @@ void TestLecturasFiabilidad::bloquesPorTcp()
     QVERIFY(puerto != 0);
     qputenv("BASESTATION_PORT", QByteArray::number(puerto));
     QWidget* w = shell::mostrar(QStringLiteral("frmInternet"));
-    auto* lista = w->findChild<QListWidget*>(QStringLiteral("lstDatos"));
-    QVERIFY(lista);
+    auto* lista = w->findChild<shell::ListaEstado*>(QStringLiteral("lstDatos"));
+    auto* recibe = w->findChild<QLineEdit*>(QStringLiteral("txtRecibe"));
+    QVERIFY(lista && recibe);
 
     QTcpSocket cliente;
     cliente.connectToHost(QHostAddress::LocalHost, puerto);
     QVERIFY(cliente.waitForConnected(5000));
     QTRY_COMPARE(lista->count(), 2); // [Esperando Conexión], [Aceptado cliente ...]
+    // After the window's own handler: what the read put into txtRecibe, and the
+    // line it listed.
+    auto* conexion = w->findChild<QTcpSocket*>();
+    QVERIFY(conexion);
+    int mal = 0;
+    qint64 leidos = 0;
+    connect(conexion, &QTcpSocket::readyRead, this, [&] {
+        const QString texto = recibe->text();
+        lecturas << texto.toLatin1();
+        leidos += texto.size();
+        if (lista->linea(lista->count() - 1)
+            != shell::ModeloEstado::textoGuardado(QStringLiteral("Recibiendo:") + texto))
+            ++mal;
+    });
 
     QRandomGenerator azar(20031221);
     QByteArray mega(1 << 20, Qt::Uninitialized);
     for (char& c : mega)
         c = char(azar.bounded(256));
-    const QList<QByteArray> todos
-        = bloques(azar, 2000, 65536, {QByteArray(1, '\0'), QByteArray(65536, '\xff'), mega});
-    const QString prefijo = QStringLiteral("Recibiendo:");
-    int lineas = lista->count();
+    const QList<QByteArray> todos = bloques(
+        azar, 2000, 65536,
+        {QByteArray(1, '\0'), QByteArray(65536, '\xff'), mega, mega + mega + mega.left(5)});
+    QByteArray enviado;
     for (int i = 0; i < todos.size(); ++i) {
         const QByteArray& bloque = todos[i];
         QCOMPARE(cliente.write(bloque), bloque.size());
-        // Wait until the reads listed since the blob was sent hold all of it.
-        QByteArray visto;
-        QElapsedTimer reloj;
-        reloj.start();
-        while (visto.size() < bloque.size() && reloj.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            while (lineas < lista->count()) {
-                const QString linea = lista->item(lineas++)->text();
-                QVERIFY2(linea.startsWith(prefijo), qPrintable(linea.left(60)));
-                const QByteArray leido = linea.mid(prefijo.size()).toLatin1();
-                QVERIFY(!leido.isEmpty());
-                visto += leido;
-            }
-        }
-        // Every byte whole and in order, and one row per read.
-        QVERIFY2(visto == bloque, qPrintable(QStringLiteral("bloque %1: %2 bytes, listados %3")
-                                                 .arg(i)
-                                                 .arg(bloque.size())
-                                                 .arg(visto.size())));
-        QCOMPARE(filas(), qint64(lineas - 2));
+        enviado += bloque;
+        // Wait until the reads since the blob was sent hold all of it.
+        QTRY_VERIFY_WITH_TIMEOUT(leidos >= enviado.size(), 20000);
+        QCOMPARE(filas(), qint64(lecturas.size()));
     }
+    // Every byte whole and in order; one row per read, none longer than the window
+    // takes at once, each listed as kept.
+    QVERIFY(lecturas.join() == enviado);
+    for (const QByteArray& l : std::as_const(lecturas))
+        QVERIFY(!l.isEmpty() && l.size() <= basestation::VentanaEstacion::kLecturaMaxima);
+    QCOMPARE(mal, 0);
+    QVERIFY(lista->count() <= shell::ModeloEstado::kLineas);
     QVERIFY(avisos.avisos.isEmpty());
 }
 

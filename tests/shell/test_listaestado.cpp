@@ -1,11 +1,32 @@
 #include "shell/listaestado.h"
+#include "shell/modeloestado.h"
 
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
 
 using shell::ListaEstado;
+using shell::ModeloEstado;
+
+namespace {
+
+// Messages of the status lists' logging category (the base station's net one
+// here), as they reach standard error.
+QStringList* registrados = nullptr;
+QtMessageHandler anterior = nullptr;
+
+void grabar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+{
+    if (registrados && qstrcmp(contexto.category, "basestation.net") == 0)
+        registrados->append(texto);
+    else
+        anterior(tipo, contexto, texto);
+}
+
+} // namespace
 
 class TestListaEstado : public QObject {
     Q_OBJECT
@@ -15,6 +36,8 @@ private slots:
     void lineasAlMomento();
     void sigueElFinal_data();
     void sigueElFinal();
+    void guardaLasUltimas();
+    void largaConAyudaYAlRegistro();
 
 private:
     // The last row is the one drawn at the bottom of the viewport.
@@ -32,27 +55,29 @@ void TestListaEstado::init()
 bool TestListaEstado::ultimaALaVista()
 {
     const QRect vista = lista_->viewport()->rect();
-    const QRect ultima = lista_->visualItemRect(lista_->item(lista_->count() - 1));
+    const QRect ultima = lista_->visualRect(lista_->model()->index(lista_->count() - 1, 0));
     return vista.contains(ultima.center())
            && lista_->verticalScrollBar()->value() == lista_->verticalScrollBar()->maximum();
 }
 
 void TestListaEstado::lineasAlMomento()
 {
-    // Read by a handler right after it wrote: every line whole and in order,
-    // a long one and one with a NUL included, before any layout or paint.
+    // Read by a handler right after it wrote: every line in order, a NUL kept,
+    // before any layout or paint; a long one as its first characters and a mark
+    // of its length.
     lista_->show();
     QVERIFY(QTest::qWaitForWindowExposed(lista_.get()));
-    const QString larga(65536, QLatin1Char('x'));
+    const QString larga = QStringLiteral("Recibiendo:") + QString(65536, QLatin1Char('x'));
     const QString conNul = QStringLiteral("Recibiendo:a") + QChar(0) + QStringLiteral("b");
-    const QStringList lineas = {QStringLiteral("[Esperando Conexión]"), larga, conNul,
-                                QStringLiteral("Recibiendo:Mo1aM22")};
-    for (const QString& l : lineas)
+    const QString justa(ModeloEstado::kLargo, QLatin1Char('y'));
+    for (const QString& l : {QStringLiteral("[Esperando Conexión]"), larga, conNul, justa})
         lista_->agregar(l);
-    QStringList leidas;
-    for (int i = 0; i < lista_->count(); ++i)
-        leidas << lista_->item(i)->text();
-    QCOMPARE(leidas, lineas);
+    QCOMPARE(lista_->count(), 4);
+    QCOMPARE(lista_->linea(0), QStringLiteral("[Esperando Conexión]"));
+    QCOMPARE(lista_->linea(1),
+             larga.left(ModeloEstado::kLargo) + QStringLiteral("… [65547 caracteres en total]"));
+    QCOMPARE(lista_->linea(2), conNul);
+    QCOMPARE(lista_->linea(3), justa);
 }
 
 void TestListaEstado::sigueElFinal_data()
@@ -62,6 +87,7 @@ void TestListaEstado::sigueElFinal_data()
     QTest::newRow("a la vista") << false << 3000;
     QTest::newRow("oculta, luego mostrada") << true << 3000;
     QTest::newRow("una sola") << false << 1;
+    QTest::newRow("más que las que guarda") << false << ModeloEstado::kLineas + 700;
 }
 
 void TestListaEstado::sigueElFinal()
@@ -74,14 +100,81 @@ void TestListaEstado::sigueElFinal()
         lista_->hide();
     for (int i = 0; i < lineas; ++i)
         lista_->agregar(QStringLiteral("Recibiendo:A%1").arg(i));
-    QCOMPARE(lista_->count(), lineas);
+    const int guardadas = qMin(lineas, int(ModeloEstado::kLineas));
+    QCOMPARE(lista_->count(), guardadas);
     if (oculta)
         lista_->show();
     // What is drawn is laid out and shows the end, whenever the layout was due.
     lista_->grab();
     QVERIFY(ultimaALaVista());
-    QCOMPARE(lista_->indexAt(lista_->visualItemRect(lista_->item(lineas - 1)).center()).row(),
-             lineas - 1);
+    const QModelIndex ultima = lista_->model()->index(guardadas - 1, 0);
+    QCOMPARE(lista_->indexAt(lista_->visualRect(ultima).center()).row(), guardadas - 1);
+    QCOMPARE(ultima.data().toString(), QStringLiteral("Recibiendo:A%1").arg(lineas - 1));
+}
+
+void TestListaEstado::guardaLasUltimas()
+{
+    // A flood: more lines than the ring holds, each a 64 KiB read. The most recent
+    // ones stay, in order, each cut to its kept length.
+    const int lineas = ModeloEstado::kLineas + 1234;
+    const QString relleno(65536, QLatin1Char('z'));
+    for (int i = 0; i < lineas; ++i)
+        lista_->agregar(QString::number(i) + QLatin1Char(':') + relleno);
+    QCOMPARE(lista_->count(), ModeloEstado::kLineas);
+    qsizetype guardado = 0;
+    for (int i = 0; i < lista_->count(); ++i) {
+        const QString l = lista_->linea(i);
+        QVERIFY2(l.startsWith(QString::number(i + 1234) + QLatin1Char(':')),
+                 qPrintable(l.left(20)));
+        guardado += l.size();
+    }
+    QVERIFY(guardado <= qsizetype(ModeloEstado::kLineas) * (ModeloEstado::kLargo + 40));
+    // After the flood, short lines again.
+    lista_->agregar(QStringLiteral("[Cliente Desconectado]"));
+    QCOMPARE(lista_->count(), ModeloEstado::kLineas);
+    QCOMPARE(lista_->linea(ModeloEstado::kLineas - 1), QStringLiteral("[Cliente Desconectado]"));
+    QVERIFY(lista_->linea(0).startsWith(QStringLiteral("1235:")));
+}
+
+void TestListaEstado::largaConAyudaYAlRegistro()
+{
+    QStringList mensajes;
+    registrados = &mensajes;
+    anterior = qInstallMessageHandler(grabar);
+    lista_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(lista_.get()));
+    // A short data line is traffic, off unless asked for.
+    const QString corta = QStringLiteral("Recibiendo:A1");
+    const QString larga = QStringLiteral("Recibiendo:") + QChar(0) + QString(200, QLatin1Char('7'))
+                          + QStringLiteral("fin");
+    lista_->agregar(corta);
+    lista_->agregar(larga);
+    qInstallMessageHandler(anterior);
+    registrados = nullptr;
+    // Only the long one goes to standard error, with its bytes escaped.
+    QVERIFY(!lista_->larga(corta));
+    QVERIFY(lista_->larga(larga));
+    QCOMPARE(mensajes.size(), 1);
+    QVERIFY(mensajes.first().startsWith(QStringLiteral("Recibiendo:\\x00777")));
+    QVERIFY(mensajes.first().endsWith(QStringLiteral("7fin")));
+
+    // Its tooltip shows the whole kept text, broken into lines of 80 characters.
+    lista_->grab();
+    const auto ayuda = [&](int fila) {
+        const QRect lugar = lista_->visualRect(lista_->model()->index(fila, 0));
+        QHelpEvent evento(QEvent::ToolTip, lugar.center(),
+                          lista_->viewport()->mapToGlobal(lugar.center()));
+        QCoreApplication::sendEvent(lista_->viewport(), &evento);
+    };
+    ayuda(1);
+    QVERIFY(QToolTip::isVisible());
+    const QString texto = QToolTip::text();
+    QCOMPARE(texto.split(QLatin1Char('\n')).size(), 3);
+    QCOMPARE(QString(texto).remove(QLatin1Char('\n')),
+             QString(larga).replace(QChar(0), QChar(0x2400)));
+    // A line that fits has none.
+    ayuda(0);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestListaEstado)

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -20,6 +19,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using basestation::frmInternet;
 
@@ -47,6 +53,7 @@ private slots:
     void dosTelegramasEnUnaLectura();
     void telegramaPartido();
     void datosAntesDelCierre();
+    void lecturaAcotada();
     void tickDelTitulo();
     void ocultaSigueGrabando();
     void guardarManual();
@@ -415,6 +422,59 @@ void TestFrmInternetBase::datosAntesDelCierre()
                                           QStringLiteral("[Cliente Desconectado]"),
                                           QStringLiteral("[Esperando Conexión]")}));
     QCOMPARE(filas().size(), 1);
+}
+
+void TestFrmInternetBase::lecturaAcotada()
+{
+    // 4 MiB wait in the system while the window is busy: it takes them in reads of
+    // at most kLecturaMaxima, every byte once and in order, one row per read.
+    cargar();
+    const int nativo = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(nativo >= 0);
+    sockaddr_in destino{};
+    destino.sin_family = AF_INET;
+    destino.sin_port = htons(puerto);
+    destino.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(nativo, reinterpret_cast<sockaddr*>(&destino), sizeof destino), 0);
+    QTRY_COMPARE(lista().size(), 2);
+    auto* conexion = w->findChild<QTcpSocket*>();
+    QVERIFY(conexion);
+    // A receive buffer big enough for all of it (forcing it past the system's
+    // limit needs root, as in CI).
+    const int grande = 16 << 20;
+    if (::setsockopt(int(conexion->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &grande,
+                     sizeof grande)
+        != 0) {
+        ::close(nativo);
+        QSKIP("SO_RCVBUFFORCE needs CAP_NET_ADMIN");
+    }
+    auto* recibe = hijo<QLineEdit>("txtRecibe");
+    QList<QByteArray> lecturas;
+    qint64 leidos = 0;
+    connect(conexion, &QTcpSocket::readyRead, this, [&] {
+        lecturas << recibe->text().toLatin1();
+        leidos += lecturas.last().size();
+    });
+    QByteArray bloque(4 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bloque.size(); ++i)
+        bloque[i] = char(i * 7 % 251);
+    std::thread envio([&] {
+        for (qsizetype hecho = 0; hecho < bloque.size();) {
+            const ssize_t n = ::send(nativo, bloque.constData() + hecho,
+                                     size_t(bloque.size() - hecho), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            hecho += n;
+        }
+    });
+    envio.join(); // all of it in the window's receive buffer, none read yet
+    QTRY_VERIFY_WITH_TIMEOUT(leidos >= bloque.size(), 10000);
+    ::close(nativo);
+    QVERIFY(lecturas.join() == bloque);
+    QVERIFY(lecturas.size() >= 4);
+    for (const QByteArray& l : std::as_const(lecturas))
+        QVERIFY(l.size() <= basestation::VentanaEstacion::kLecturaMaxima);
+    QCOMPARE(filas().size(), lecturas.size());
 }
 
 void TestFrmInternetBase::tickDelTitulo()
