@@ -31,8 +31,10 @@ void CompletarLista(QComboBox* cboLista)
     for (int i = 0; i < cboLista->count(); ++i) {
         const QString entrada = cboLista->itemText(i);
         if (tecleado.size() <= sinBlancos(entrada).size() && entrada.startsWith(tecleado)) {
-            // Setting the text it already holds is no change and does not come back here.
-            cboLista->setEditText(entrada);
+            // Setting the text it already holds is no change and does not come back
+            // here; it is not set at all, since a text box lays out even that.
+            if (entrada != texto)
+                cboLista->setEditText(entrada);
             if (QLineEdit* edicion = cboLista->lineEdit())
                 edicion->setSelection(0, int(entrada.size()));
             return;

@@ -99,8 +99,25 @@ bool ListaEstado::larga(const QString& texto) const
 {
     const int ancho = viewport()->width() - 2 * spacing() - 4;
     const QFontMetrics medida = fontMetrics();
-    // Most lines are short: only those that might not fit are measured.
-    if (texto.size() * qsizetype(medida.maxWidth()) <= ancho)
+    if (anchos_.empty()) {
+        anchos_.resize(256);
+        for (int c = 0; c < 256; ++c)
+            anchos_[size_t(c)] = medida.horizontalAdvance(QChar(c));
+    }
+    // The characters' advances added up, as far as they clearly fit or clearly do
+    // not; a line near the edge, or with other characters, is measured whole.
+    const qsizetype holgura = ancho / 8;
+    qsizetype suma = 0;
+    for (const QChar c : texto) {
+        if (c.unicode() > 0xff) {
+            suma = -1;
+            break;
+        }
+        suma += anchos_[c.unicode()];
+        if (suma > ancho + holgura)
+            return true;
+    }
+    if (suma >= 0 && suma < ancho - holgura)
         return false;
     return medida.horizontalAdvance(QStringView(texto).left(ModeloEstado::kLargo).toString())
            > ancho;
@@ -127,6 +144,13 @@ void ListaEstado::distribuir()
         // The layout is done: this only moves the scroll bar.
         QListView::scrollToBottom();
     }
+}
+
+void ListaEstado::changeEvent(QEvent* evento)
+{
+    if (evento->type() == QEvent::FontChange)
+        anchos_.clear();
+    QListView::changeEvent(evento);
 }
 
 void ListaEstado::paintEvent(QPaintEvent* evento)

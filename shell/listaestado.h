@@ -15,6 +15,8 @@
 
 #include <QListView>
 
+#include <vector>
+
 namespace shell {
 
 class ModeloEstado;
@@ -35,6 +37,7 @@ public:
     void doItemsLayout() override;
 
 protected:
+    void changeEvent(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
     void timerEvent(QTimerEvent* evento) override;
@@ -43,6 +46,9 @@ private:
     void distribuir();
 
     ModeloEstado* modelo_ = nullptr;
+    // Advance of each Latin-1 character in the list's font (empty until needed):
+    // most lines are told short by adding these up, without laying them out.
+    mutable std::vector<int> anchos_;
     LimiteCuadro cuadro_;
     qint64 costoMs_ = 0;
     bool porDistribuir_ = false;
