@@ -7,6 +7,7 @@
 #include "shell/controles.h"
 #include "shell/latin1.h"
 #include "shell/listaestado.h"
+#include "shell/sistema/errorsistema.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -39,7 +40,7 @@ QString motivoConexion(QAbstractSocket::SocketError error, const QString& detall
     case QAbstractSocket::SocketAccessError:
         return QStringLiteral("sin permiso para conectar");
     default:
-        return QStringLiteral("error del sistema (%1)").arg(detalle);
+        return shell::motivoDelSistema(detalle);
     }
 }
 
