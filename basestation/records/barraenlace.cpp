@@ -58,10 +58,9 @@ void BarraEnlace::setCaption(const QString& caption) { etiqueta_->setText(captio
 
 QSize BarraEnlace::sizeHint() const
 {
-    // The layout leaves out the caption, whose width policy is Ignored.
-    QSize s = QWidget::sizeHint();
-    s.rwidth() += etiqueta_->sizeHint().width();
-    return s;
+    // Four square arrows as tall as the caption, and the whole caption between them.
+    const QSize rotulo = etiqueta_->sizeHint();
+    return QSize(4 * rotulo.height() + rotulo.width(), rotulo.height());
 }
 
 void BarraEnlace::avanzar()

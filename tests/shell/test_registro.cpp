@@ -148,7 +148,7 @@ void TestRegistro::listaDeEstado()
     QCOMPARE(int(entradas_[1].tipo), int(QtDebugMsg));
     QCOMPARE(entradas_[1].texto, QStringLiteral("Recibiendo:\\x1b[2J\\x00"));
     QCOMPARE(lista.count(), 3);
-    QCOMPARE(lista.item(2)->text(), QStringLiteral("Recibiendo:\x1b[2J") + QChar(0));
+    QCOMPARE(lista.linea(2), QStringLiteral("Recibiendo:\x1b[2J") + QChar(0));
 }
 
 void TestRegistro::puertoSerie_data() { listaDeEstado_data(); }
