@@ -1,9 +1,11 @@
 #include "frminternet.h"
 
 #include "shell/atajos.h"
+#include "shell/avisos.h"
 #include "shell/controles.h"
 #include "shell/latin1.h"
 #include "shell/listaestado.h"
+#include "shell/sistema/errorsistema.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -36,7 +38,7 @@ QString motivoEscucha(const QTcpServer& servidor)
     case QAbstractSocket::SocketAddressNotAvailableError:
         return QStringLiteral("la dirección local no está disponible");
     default:
-        return QStringLiteral("error del sistema (%1)").arg(servidor.errorString());
+        return shell::motivoDelSistema(servidor.errorString());
     }
 }
 
@@ -50,11 +52,16 @@ QString textoDireccion(const QHostAddress& direccion)
 
 } // namespace
 
-quint16 puertoEscucha()
+std::optional<quint16> puertoEscucha()
 {
+    const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
+    if (pedido.isEmpty())
+        return kPuerto;
     bool ok = false;
-    const uint puerto = qEnvironmentVariable("BASESTATION_PORT").toUInt(&ok);
-    return ok && puerto >= 1 && puerto <= 65535 ? quint16(puerto) : kPuerto;
+    const uint puerto = pedido.trimmed().toUInt(&ok);
+    if (!ok || puerto < 1 || puerto > 65535)
+        return std::nullopt;
+    return quint16(puerto);
 }
 
 QString direccionLocal()
@@ -159,14 +166,14 @@ void frmInternet::Form_Load()
 {
     ocultarRecibiendo();
     txtIPservidor->setText(direccionLocal());
-    LocalPort = puertoEscucha();
-    const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
-    if (!pedido.isEmpty() && pedido != QString::number(LocalPort))
-        agregar(QStringLiteral("[BASESTATION_PORT no es un puerto válido: %1. Se usa el %2]")
-                    .arg(pedido)
-                    .arg(LocalPort));
-    txtPuerto->setText(QString::number(LocalPort));
-    Listen();
+    const std::optional<quint16> puerto = puertoEscucha();
+    if (puerto) {
+        LocalPort = *puerto;
+        txtPuerto->setText(QString::number(LocalPort));
+        Listen();
+    } else {
+        puertoNoValido();
+    }
     cargarComunes();
     tmrTitulo->start();
 }
@@ -192,6 +199,23 @@ void frmInternet::Listen()
     }
     cambiarEnlace(EstadoEnlace::Fallo, motivo);
     tmrEscucha->start();
+}
+
+void frmInternet::puertoNoValido()
+{
+    // Listening on a port nobody asked for would take another program's calls.
+    const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
+    agregar(QStringLiteral("[No se escucha: BASESTATION_PORT=«%1» no es un puerto válido]")
+                .arg(pedido));
+    shell::avisar(this,
+                  QStringLiteral("La variable BASESTATION_PORT vale «%1», que no es un puerto "
+                                 "TCP: debe ser un número entero del 1 al 65535.\n\n"
+                                 "La ventana no escucha en ningún puerto y no recibirá datos por "
+                                 "Internet. Corrija el valor (o quítelo para usar el %2) y vuelva "
+                                 "a abrir el programa.")
+                      .arg(pedido)
+                      .arg(kPuerto),
+                  QStringLiteral("Internet"));
 }
 
 void frmInternet::tmrEscucha_timeout()

@@ -7,6 +7,8 @@
 #include <QAbstractSocket>
 #include <QPointer>
 
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -17,8 +19,8 @@ class ListaEstado;
 
 namespace basestation {
 
-// BASESTATION_PORT, or 1007.
-quint16 puertoEscucha();
+// BASESTATION_PORT, or 1007 when it is not set or empty; none when it is not a port.
+std::optional<quint16> puertoEscucha();
 // The machine's IPv4 address for display: one of an interface that is up,
 // 127.0.0.1 only when there is no other.
 QString direccionLocal();
@@ -52,6 +54,8 @@ private:
     // Listen on LocalPort; a failure is listed once and tried again by tmrEscucha.
     void Listen();
     void Close();
+    // BASESTATION_PORT is no port: said in the list and a box, and nothing listens.
+    void puertoNoValido();
     void agregar(const QString& linea);
 
     QLabel* Label1 = nullptr;

@@ -628,26 +628,51 @@ void TestFrmInternetBase::salir()
 
 void TestFrmInternetBase::puertoEscucha_data()
 {
+    // -1: not a port.
     QTest::addColumn<QByteArray>("valor");
     QTest::addColumn<int>("esperado");
     QTest::newRow("sin valor") << QByteArray() << 1007;
     QTest::newRow("otro puerto") << QByteArray("2345") << 2345;
     QTest::newRow("65535") << QByteArray("65535") << 65535;
-    QTest::newRow("cero") << QByteArray("0") << 1007;
-    QTest::newRow("fuera de rango") << QByteArray("65536") << 1007;
-    QTest::newRow("letras") << QByteArray("puerto") << 1007;
-    QTest::newRow("negativo") << QByteArray("-5") << 1007;
+    QTest::newRow("1") << QByteArray("1") << 1;
+    QTest::newRow("vacío") << QByteArray("") << 1007;
+    QTest::newRow("cero") << QByteArray("0") << -1;
+    QTest::newRow("fuera de rango") << QByteArray("70000") << -1;
+    QTest::newRow("65536") << QByteArray("65536") << -1;
+    QTest::newRow("letras") << QByteArray("abc") << -1;
+    QTest::newRow("negativo") << QByteArray("-1") << -1;
+    QTest::newRow("decimal") << QByteArray("1007.5") << -1;
 }
 
 void TestFrmInternetBase::puertoEscucha()
 {
     QFETCH(QByteArray, valor);
     QFETCH(int, esperado);
-    if (valor.isEmpty())
+    if (valor.isNull())
         qunsetenv("BASESTATION_PORT");
     else
         qputenv("BASESTATION_PORT", valor);
-    QCOMPARE(int(basestation::puertoEscucha()), esperado);
+    const std::optional<quint16> leido = basestation::puertoEscucha();
+    QCOMPARE(leido ? int(*leido) : -1, esperado);
+    if (esperado > 0)
+        return;
+
+    // The window says so, in its list and in a box, and listens nowhere: before,
+    // it listened on 1007 with a line in the narrow list only.
+    pruebas::AvisosGrabados avisos;
+    cargar();
+    QVERIFY2(lista().contains(QStringLiteral("[No se escucha: BASESTATION_PORT=«%1» no es un "
+                                             "puerto válido]")
+                                  .arg(QString::fromLatin1(valor))),
+             qPrintable(lista().join(QLatin1Char('|'))));
+    QCOMPARE(avisos.avisos.size(), 1);
+    QVERIFY(
+        avisos.avisos[0].texto.contains(QStringLiteral("«%1»").arg(QString::fromLatin1(valor))));
+    QVERIFY(avisos.avisos[0].texto.contains(QStringLiteral("del 1 al 65535")));
+    QVERIFY(!hijo<QTcpServer>("Winsock1")->isListening());
+    QVERIFY(hijo<QLineEdit>("txtPuerto")->text().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(!hijo<QTcpServer>("Winsock1")->isListening());
 }
 
 void TestFrmInternetBase::ordenDelFoco()
