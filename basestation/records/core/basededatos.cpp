@@ -1,5 +1,7 @@
 #include "basestation/records/core/basededatos.h"
 
+#include "shell/sistema/errorsistema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace basestation {
 
@@ -177,6 +181,43 @@ QString rutaRegistros()
 #endif
 }
 
+QString prepararCarpeta(const QString& ruta)
+{
+    const QFileInfo archivo(ruta);
+    if (archivo.isDir())
+        return QStringLiteral("en ese lugar hay una carpeta, no un archivo");
+    const QString carpeta = archivo.absolutePath();
+    if (QFileInfo(carpeta).isDir())
+        return QString();
+    // The highest folder that is missing.
+    QString primera = carpeta;
+    for (QString padre = QFileInfo(primera).absolutePath();
+         padre != primera && !QFileInfo::exists(padre); padre = QFileInfo(primera).absolutePath())
+        primera = padre;
+    const QString nativa = QDir::toNativeSeparators(carpeta);
+    if (QFileInfo(primera).absolutePath() == QFileInfo(primera).absoluteDir().rootPath()) {
+        const QString donde
+            = QStringLiteral("la carpeta %1, en la raíz del sistema de archivos, donde no se "
+                             "crean carpetas")
+                  .arg(nativa);
+        if (qEnvironmentVariable("HOME").isEmpty()
+            && qEnvironmentVariable("BASESTATION_DB").isEmpty())
+            return QStringLiteral("la variable HOME no está definida, y sin ella el archivo iría "
+                                  "a %1; defina HOME o indique el archivo con BASESTATION_DB "
+                                  "(--registros)")
+                .arg(donde);
+        return QStringLiteral("el archivo iría a %1; cree la carpeta o indique otro archivo")
+            .arg(donde);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(carpeta).toStdString()), error);
+    if (!error)
+        return QString();
+    return QStringLiteral("no se pudo crear la carpeta %1: %2")
+        .arg(nativa, shell::motivoDelSistema(QString(), error.default_error_condition().value()));
+}
+
 IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
 {
     struct stat datos { };
@@ -300,15 +341,10 @@ bool ConexionRegistros::comprobarIntegridad()
 
 bool ConexionRegistros::prepararArchivo(const QString& ruta, Preparacion como, bool integridad)
 {
-    const QFileInfo archivo(ruta);
-    if (archivo.isDir())
-        return fallar(QStringLiteral("en ese lugar hay una carpeta, no un archivo"));
-    const QString carpeta = archivo.absolutePath();
-    if (!QDir().mkpath(carpeta)) {
-        return fallar(QStringLiteral("no se pudo crear la carpeta %1")
-                          .arg(QDir::toNativeSeparators(carpeta)));
-    }
-    const bool existe = archivo.exists();
+    const QString sinCarpeta = prepararCarpeta(ruta);
+    if (!sinCarpeta.isEmpty())
+        return fallar(sinCarpeta);
+    const bool existe = QFileInfo::exists(ruta);
     if (!existe) {
         // A log without its file is a deleted file's: a new file would take its pages.
         for (const char* resto : {"-wal", "-shm"})

@@ -40,6 +40,12 @@ inline constexpr int kEsperaBloqueoMs = 40;
 // BASESTATION_DB, or the platform default.
 QString rutaRegistros();
 
+// Why the record file at ruta has no folder to live in, or an empty text when
+// it has one (made here, with its parents, when missing). No folder is ever
+// made right under the root of the file system: that is where the default
+// lands when HOME is not set.
+QString prepararCarpeta(const QString& ruta);
+
 // Which file a path names: its device and inode. Cheap to ask before each write.
 struct IdentidadArchivo {
     bool existe = false;

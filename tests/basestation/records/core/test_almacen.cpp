@@ -8,6 +8,7 @@
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/cursor.h"
+#include "shell/sistema/errorsistema.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,6 +81,8 @@ private slots:
     void fallosDelArchivo();
     void tiposDeLosCampos_data();
     void tiposDeLosCampos();
+    void carpetaEnLaRaiz_data();
+    void carpetaEnLaRaiz();
     void pendientesSobrevivenAlCierreDeLaVentana();
     void borrarRechazadoDejaLaFila();
 
@@ -422,7 +425,8 @@ void TestAlmacen::fallosDelArchivo()
         QFile f(bloque);
         QVERIFY(f.open(QIODevice::WriteOnly));
         ruta = bloque + QStringLiteral("/sub/TEMPERATURA.mdb");
-        motivo += QDir::toNativeSeparators(bloque + QStringLiteral("/sub"));
+        motivo += QDir::toNativeSeparators(bloque + QStringLiteral("/sub")) + QStringLiteral(": ")
+                  + shell::motivoDelSistema(QString(), ENOTDIR);
     } else if (caso == QLatin1String("ruta carpeta")) {
         QVERIFY(QDir().mkpath(ruta));
     } else if (caso == QLatin1String("basura")) {
@@ -531,6 +535,76 @@ void TestAlmacen::tiposDeLosCampos()
     QCOMPARE(almacen.pendientes(), 1);
     QVERIFY(archivo.open(QIODevice::ReadOnly));
     QVERIFY(archivo.readAll() == antes);
+void TestAlmacen::carpetaEnLaRaiz_data()
+{
+    // primera: the first folder that would be made; dice: what the reason says.
+    QTest::addColumn<QString>("primera");
+    QTest::addColumn<QString>("dice");
+    const QString nombre
+        = QStringLiteral("estaciones-prueba-%1").arg(QCoreApplication::applicationPid());
+    QTest::newRow("HOME sin definir") << QString() << "la variable HOME no está definida";
+    QTest::newRow("carpeta nueva en la raíz")
+        << QDir::rootPath() + nombre << "cree la carpeta o indique otro archivo";
+}
+
+// Without HOME the default folder lands under the root of the file system: the
+// store says where the file would go and why it cannot, and makes no folder
+// there (before, it made /.local/share/... when allowed to).
+void TestAlmacen::carpetaEnLaRaiz()
+{
+    QFETCH(QString, primera);
+    QFETCH(QString, dice);
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray datos = qgetenv("XDG_DATA_HOME");
+    const QByteArray propia = qgetenv("BASESTATION_DB");
+    QString ruta;
+    if (primera.isEmpty()) {
+        qunsetenv("HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("BASESTATION_DB");
+        // Qt gives //.local/share/<program>/TEMPERATURA.mdb.
+        ruta = basestation::rutaRegistros();
+        primera
+            = QDir::rootPath()
+              + QDir::cleanPath(ruta).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    } else {
+        ruta = primera + QStringLiteral("/sub/TEMPERATURA.mdb");
+    }
+    const bool habia = QFileInfo::exists(primera);
+    if (habia)
+        QSKIP("la carpeta de la raíz ya existe: no se sabría quién la hizo");
+    // Nothing is checked before the folder is put away again (the fault made it).
+    QString motivo;
+    int pendientes = 0;
+    int fallos = 0;
+    int agregadas = -1;
+    {
+        AlmacenRegistros almacen(ruta);
+        QSignalSpy espia(&almacen, &AlmacenRegistros::falloEmpezado);
+        QSignalSpy escritas(&almacen, &AlmacenRegistros::filaAgregada);
+        almacen.agregar(filaNumero(1));
+        almacen.esperar();
+        agregadas = int(escritas.count());
+        fallos = int(espia.count());
+        motivo = espia.value(0).value(0).toString();
+        pendientes = almacen.pendientes();
+    }
+    const bool hecha = QFileInfo::exists(primera);
+    if (hecha)
+        QDir(primera).removeRecursively();
+    qputenv("HOME", home);
+    if (!datos.isNull())
+        qputenv("XDG_DATA_HOME", datos);
+    if (!propia.isNull())
+        qputenv("BASESTATION_DB", propia);
+    QVERIFY2(!hecha, qPrintable(primera));
+    QCOMPARE(agregadas, 0);
+    QCOMPARE(fallos, 1);
+    QVERIFY2(motivo.contains(dice), qPrintable(motivo));
+    QVERIFY2(motivo.contains(QDir::toNativeSeparators(QFileInfo(ruta).absolutePath())),
+             qPrintable(motivo));
+    QVERIFY(motivo.contains(QStringLiteral("en la raíz del sistema de archivos")));
+    QCOMPARE(pendientes, 1);
 }
 
 void TestAlmacen::pendientesSobrevivenAlCierreDeLaVentana()
