@@ -3,7 +3,9 @@
 #include "registro.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace shell {
 
@@ -20,14 +22,28 @@ public:
     }
     void avisar(QWidget* padre, const QString& texto, const QString& titulo) override
     {
-        auto* caja = new QMessageBox(QMessageBox::Warning,
-                                     titulo.isEmpty() ? QApplication::applicationName() : titulo,
-                                     texto, QMessageBox::Ok, padre);
-        caja->setAttribute(Qt::WA_DeleteOnClose);
-        caja->setModal(false);
+        QPointer<QMessageBox>& caja = cajas_[titulo];
+        if (!caja) {
+            caja = new QMessageBox(QMessageBox::Warning,
+                                   titulo.isEmpty() ? QApplication::applicationName() : titulo,
+                                   texto, QMessageBox::Ok, padre);
+            caja->setAttribute(Qt::WA_DeleteOnClose);
+            caja->setModal(false);
+        }
+        caja->setText(texto);
         caja->show();
+        caja->raise();
+    }
+    void actualizar(const QString& titulo, const QString& texto) override
+    {
+        if (QMessageBox* caja = cajas_.value(titulo))
+            caja->setText(texto);
     }
     void beep() override { QApplication::beep(); }
+
+private:
+    // The warnings shown now, by title; a closed one is gone (deleted on close).
+    QHash<QString, QPointer<QMessageBox>> cajas_;
 };
 
 Avisos* reales()
@@ -56,6 +72,11 @@ void avisar(QWidget* padre, const QString& texto, const QString& titulo)
 {
     registro::caja(titulo, texto, true);
     actual()->avisar(padre, texto, titulo);
+}
+
+void actualizarAviso(const QString& titulo, const QString& texto)
+{
+    actual()->actualizar(titulo, texto);
 }
 
 void beep() { actual()->beep(); }

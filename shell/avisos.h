@@ -17,8 +17,11 @@ public:
     virtual void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
         = 0;
     // A warning that does not wait for the operator: the program goes on
-    // receiving while it is shown.
+    // receiving while it is shown. One box per title: while the one with this
+    // title is shown, the new text replaces its text instead of a second box.
     virtual void avisar(QWidget* padre, const QString& texto, const QString& titulo) = 0;
+    // A new text for the warning with this title, if it is still shown.
+    virtual void actualizar(const QString& titulo, const QString& texto) = 0;
     virtual void beep() = 0;
 };
 
@@ -28,6 +31,8 @@ void instalarAvisos(Avisos* avisos);
 void mensaje(QWidget* padre, const QString& texto, Icono icono = Icono::Ninguno,
              const QString& titulo = QString());
 void avisar(QWidget* padre, const QString& texto, const QString& titulo = QString());
+// Not logged: a figure in the text that changes while the box is shown.
+void actualizarAviso(const QString& titulo, const QString& texto);
 void beep();
 
 } // namespace shell

@@ -24,6 +24,8 @@ void AvisosAlmacen::vigilar(AlmacenRegistros* almacen)
 
 AvisosAlmacen::AvisosAlmacen(AlmacenRegistros* almacen) : QObject(almacen), almacen_(almacen)
 {
+    tmrCuenta.setInterval(kCuentaMs);
+    connect(&tmrCuenta, &QTimer::timeout, this, &AvisosAlmacen::tmrCuenta_timeout);
     connect(almacen, &AlmacenRegistros::falloEmpezado, this, &AvisosAlmacen::falloEmpezado);
     connect(almacen, &AlmacenRegistros::falloTerminado, this, &AvisosAlmacen::falloTerminado);
     connect(almacen, &AlmacenRegistros::borradoRechazado, this, &AvisosAlmacen::borradoRechazado);
@@ -33,10 +35,24 @@ AvisosAlmacen::AvisosAlmacen(AlmacenRegistros* almacen) : QObject(almacen), alma
 
 void AvisosAlmacen::falloEmpezado(const QString& motivo)
 {
+    motivo_ = motivo;
+    contados_ = almacen_->pendientes();
+    shell::avisar(nullptr, textoFallo(), kTitulo);
+    tmrCuenta.start();
+}
+
+QString AvisosAlmacen::textoFallo() const
+{
     const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
-    const QString guardados = QStringLiteral(
-        "Los datos recibidos se guardan en memoria, en orden, y se escribirán en el archivo en "
-        "cuanto lo permita. El programa sigue funcionando.");
+    const QString& motivo = motivo_;
+    const QString esperan = contados_ == 0 ? QStringLiteral("Ningún registro espera todavía.")
+                            : contados_ == 1
+                                ? QStringLiteral("Espera 1 registro.")
+                                : QStringLiteral("Esperan %1 registros.").arg(contados_);
+    const QString guardados
+        = QStringLiteral("Los datos recibidos se guardan en memoria, en orden, y se escribirán en "
+                         "el archivo en cuanto lo permita. %1 El programa sigue funcionando.")
+              .arg(esperan);
     QString texto;
     switch (almacen_->clase()) {
     case ClaseFallo::Pasajero:
@@ -48,7 +64,7 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
         texto = QStringLiteral(
                     "No se puede usar el archivo de registros\n%1\n\nMotivo: %2.\n\n"
                     "El programa no escribirá nada en él; lo que se pueda leer se sigue viendo. "
-                    "Los datos recibidos se guardan en memoria, en orden. El programa sigue "
+                    "Los datos recibidos se guardan en memoria, en orden. %3 El programa sigue "
                     "funcionando.\n\n"
                     "Qué hacer: guarde una copia del archivo y recupere lo que contiene con la "
                     "orden .recover del programa sqlite3, por ejemplo\n"
@@ -56,35 +72,50 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
                     "(si su sqlite3 no tiene .recover, use .dump y cambie el ROLLBACK del final "
                     "por COMMIT). Luego ponga el archivo recuperado en el lugar del dañado: los "
                     "datos guardados en memoria se escribirán en él.")
-                    .arg(archivo, motivo);
+                    .arg(archivo, motivo, esperan);
         break;
     case ClaseFallo::OtraForma:
     case ClaseFallo::TiposNumericos: {
         const bool tipos = almacen_->clase() == ClaseFallo::TiposNumericos;
-        texto = QStringLiteral(
-                    "El archivo de registros\n%1\ntiene una tabla de %4: %2.\n\n"
-                    "%3\n\n"
-                    "El programa no escribirá nada en ella; sus registros se pueden ver.\n\n"
-                    "Los datos recibidos se guardan en memoria, en orden. Se escribirán en cuanto "
-                    "la tabla sea Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma "
-                    "TEXT, Hora TEXT), o en un archivo nuevo si este se quita de su lugar. El "
-                    "programa sigue funcionando.")
-                    .arg(archivo, motivo,
-                         tipos ? QStringLiteral("Con esos tipos el texto de cada telegrama "
-                                                "cambiaría al guardarse (por ejemplo, «07» "
-                                                "quedaría como 7).")
-                               : QStringLiteral("Sin los cinco campos Motor, Fecha, Temperatura, "
-                                                "Alarma y Hora, con número de fila, no se puede "
-                                                "guardar un registro en ella."),
-                         tipos ? QStringLiteral("otros tipos") : QStringLiteral("otra forma"));
+        texto
+            = QStringLiteral(
+                  "El archivo de registros\n%1\ntiene una tabla de %4: %2.\n\n"
+                  "%3\n\n"
+                  "El programa no escribirá nada en ella; sus registros se pueden ver.\n\n"
+                  "Los datos recibidos se guardan en memoria, en orden. %5 Se escribirán en cuanto "
+                  "la tabla sea Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma "
+                  "TEXT, Hora TEXT), o en un archivo nuevo si este se quita de su lugar. El "
+                  "programa sigue funcionando.")
+                  .arg(archivo, motivo,
+                       tipos ? QStringLiteral("Con esos tipos el texto de cada telegrama "
+                                              "cambiaría al guardarse (por ejemplo, «07» "
+                                              "quedaría como 7).")
+                             : QStringLiteral("Sin los cinco campos Motor, Fecha, Temperatura, "
+                                              "Alarma y Hora, con número de fila, no se puede "
+                                              "guardar un registro en ella."),
+                       tipos ? QStringLiteral("otros tipos") : QStringLiteral("otra forma"),
+                       esperan);
         break;
     }
     }
-    shell::avisar(nullptr, texto, kTitulo);
+    return texto;
+}
+
+void AvisosAlmacen::tmrCuenta_timeout()
+{
+    if (!almacen_->enFallo()) {
+        tmrCuenta.stop();
+        return;
+    }
+    if (almacen_->pendientes() == contados_)
+        return;
+    contados_ = almacen_->pendientes();
+    shell::actualizarAviso(kTitulo, textoFallo());
 }
 
 void AvisosAlmacen::falloTerminado(int escritos)
 {
+    tmrCuenta.stop();
     const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
     QString texto;
     if (escritos == 0)

@@ -1,9 +1,12 @@
 #pragma once
 // What the operator is told about a record store: a fault and its end, a
 // delete the file refused, the file replaced under the program, and the rows
-// recovered from a spill journal. Boxes that do not wait, so reports keep coming in.
+// recovered from a spill journal. Boxes that do not wait, so reports keep coming
+// in, and one box at a time: a later message takes the place of the one shown.
+// While the fault lasts, the box's count of waiting rows follows the store.
 
 #include <QObject>
+#include <QTimer>
 
 namespace basestation {
 
@@ -12,6 +15,9 @@ class AlmacenRegistros;
 class AvisosAlmacen : public QObject {
     Q_OBJECT
 public:
+    // How often the count of waiting rows in the box is brought up to date.
+    static constexpr int kCuentaMs = 1000;
+
     // The store's messages from now on, once per store however often asked; a
     // fault that is already going on is told at once.
     static void vigilar(AlmacenRegistros* almacen);
@@ -24,8 +30,16 @@ private:
     void borradoRechazado(qint64 id, const QString& motivo);
     void archivoCambiado(bool borrado);
     void diarioRecuperado(int filas, int ilegibles, const QString& apartado);
+    QString textoFallo() const;
 
+private slots:
+    void tmrCuenta_timeout();
+
+private:
     AlmacenRegistros* almacen_ = nullptr;
+    QString motivo_;
+    int contados_ = 0;
+    QTimer tmrCuenta;
 };
 
 } // namespace basestation

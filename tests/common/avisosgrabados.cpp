@@ -16,6 +16,11 @@ void AvisosGrabados::avisar(QWidget*, const QString& texto, const QString& titul
     avisos.append({texto, shell::Icono::Advertencia, titulo, false});
 }
 
+void AvisosGrabados::actualizar(const QString& titulo, const QString& texto)
+{
+    actualizados[titulo] = texto;
+}
+
 void AvisosGrabados::beep() { ++beeps; }
 
 } // namespace pruebas

@@ -4,6 +4,7 @@
 
 #include "shell/avisos.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,9 +25,12 @@ public:
     void mensaje(QWidget* padre, const QString& texto, shell::Icono icono,
                  const QString& titulo) override;
     void avisar(QWidget* padre, const QString& texto, const QString& titulo) override;
+    void actualizar(const QString& titulo, const QString& texto) override;
     void beep() override;
 
     QList<Aviso> avisos;
+    // The last text given by actualizar, by title.
+    QHash<QString, QString> actualizados;
     int beeps = 0;
 };
 

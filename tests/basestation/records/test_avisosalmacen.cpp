@@ -3,11 +3,15 @@
 
 #include "apoyo.h"
 
+#include "basestation/records/avisosalmacen.h"
+#include "basestation/records/core/almacen.h"
 #include "basestation/records/core/diario.h"
 #include "tests/common/avisosgrabados.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,12 +20,30 @@ using pruebas::VentanaPrueba;
 
 namespace {
 
-QString textoFallo(const QString& ruta, const QString& motivo)
+QString textoFallo(const QString& ruta, const QString& motivo, const QString& esperan)
 {
     return QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\nMotivo: %2.\n\n"
                           "Los datos recibidos se guardan en memoria, en orden, y se escribirán "
-                          "en el archivo en cuanto lo permita. El programa sigue funcionando.")
-        .arg(QDir::toNativeSeparators(ruta), motivo);
+                          "en el archivo en cuanto lo permita. %3 El programa sigue funcionando.")
+        .arg(QDir::toNativeSeparators(ruta), motivo, esperan);
+}
+
+QString esperan(int n)
+{
+    return n == 0   ? QStringLiteral("Ningún registro espera todavía.")
+           : n == 1 ? QStringLiteral("Espera 1 registro.")
+                    : QStringLiteral("Esperan %1 registros.").arg(n);
+}
+
+// The store's warnings that are on the screen now.
+QList<QMessageBox*> cajasVisibles()
+{
+    QList<QMessageBox*> visibles;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* caja = qobject_cast<QMessageBox*>(w); caja && caja->isVisible())
+            visibles << caja;
+    }
+    return visibles;
 }
 
 QString textoVuelta(const QString& ruta, int escritos)
@@ -59,6 +81,7 @@ private slots:
     void falloYVuelta_data();
     void falloYVuelta();
     void unAvisoPorAlmacen();
+    void unaCajaALaVez();
     void borradoRechazado();
     void archivoCambiado_data();
     void archivoCambiado();
@@ -111,17 +134,29 @@ void TestAvisosAlmacen::falloYVuelta()
         QVERIFY(cerrojo.cerrar());
     QCOMPARE(avisos.avisos.size(), alAbrir ? 1 : 0);
 
+    // Each row answered by the writer before the next: the first one meets the fault alone.
     for (int i = 1; i <= guardados; ++i) {
         v.mostrar(filaNumero(10 + i));
         basestation::GuardarRegistro(v);
+        v.enlace().almacen()->esperar();
     }
     v.enlace().reintentarPendientes();
     QCOMPARE(avisos.avisos.size(), 1);
+    const QString motivo = alAbrir ? QStringLiteral("en ese lugar hay una carpeta, no un archivo")
+                                   : QStringLiteral("el archivo está bloqueado por otro programa");
+    // Told when the first row waits (or before any, when the file cannot be opened).
     compararAviso(avisos.avisos.first(),
-                  textoFallo(ruta(), alAbrir ? QStringLiteral("en ese lugar hay una carpeta, no "
-                                                              "un archivo")
-                                             : QStringLiteral("el archivo está bloqueado por otro "
-                                                              "programa")));
+                  textoFallo(ruta(), motivo, esperan(alAbrir || guardados == 0 ? 0 : 1)));
+    // The count in the box follows the rows that wait, without another box.
+    auto* vigia = v.enlace().almacen()->findChild<basestation::AvisosAlmacen*>();
+    QVERIFY(vigia);
+    QVERIFY(QMetaObject::invokeMethod(vigia, "tmrCuenta_timeout"));
+    QCOMPARE(avisos.avisos.size(), 1);
+    if (guardados > (alAbrir ? 0 : 1))
+        QCOMPARE(avisos.actualizados.value(QStringLiteral("Registros")),
+                 textoFallo(ruta(), motivo, esperan(guardados)));
+    else
+        QVERIFY(avisos.actualizados.isEmpty());
 
     if (alAbrir)
         QVERIFY(QDir(ruta()).removeRecursively());
@@ -152,6 +187,9 @@ void TestAvisosAlmacen::unAvisoPorAlmacen()
     internet.mostrar(filaNumero(2));
     basestation::GuardarRegistro(internet);
     QCOMPARE(avisos.avisos.size(), 1);
+    QCOMPARE(avisos.avisos.first().texto,
+             textoFallo(ruta(), QStringLiteral("en ese lugar hay una carpeta, no un archivo"),
+                        esperan(0)));
 
     QVERIFY(QDir(ruta()).removeRecursively());
     internet.enlace().reintentarPendientes();
@@ -159,6 +197,42 @@ void TestAvisosAlmacen::unAvisoPorAlmacen()
     compararAviso(avisos.avisos.last(), textoVuelta(ruta(), 2));
     QCOMPARE(pruebas::filasEnArchivo(ruta()),
              (QList<basestation::Registro>{filaNumero(1), filaNumero(2)}));
+}
+
+// A long lock that now and then lets a row through begins and ends a fault again
+// and again: with the real boxes, one box stays on the screen with the latest
+// text (before, a new box for each, six in 12 s).
+void TestAvisosAlmacen::unaCajaALaVez()
+{
+    pruebas::crearArchivo(ruta(), 0);
+    VentanaPrueba v(ruta());
+    pruebas::CerrojoConexion cerrojo(ruta());
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        QVERIFY(cerrojo.cerrar());
+        v.mostrar(filaNumero(vuelta));
+        basestation::GuardarRegistro(v);
+        v.enlace().almacen()->esperar();
+        QCOMPARE(cajasVisibles().size(), 1);
+        QVERIFY(cajasVisibles().first()->text().contains(esperan(1)));
+        cerrojo.abrir();
+        v.enlace().reintentarPendientes();
+        QCOMPARE(v.enlace().filasPendientes(), 0);
+        QCOMPARE(cajasVisibles().size(), 1);
+        QCOMPARE(cajasVisibles().first()->text(), textoVuelta(ruta(), 1));
+    }
+    // Once the operator closed it, the next message has a box of its own.
+    cajasVisibles().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(cajasVisibles().isEmpty());
+    QVERIFY(cerrojo.cerrar());
+    v.mostrar(filaNumero(9));
+    basestation::GuardarRegistro(v);
+    v.enlace().almacen()->esperar();
+    QCOMPARE(cajasVisibles().size(), 1);
+    cerrojo.abrir();
+    v.enlace().reintentarPendientes();
+    for (QMessageBox* caja : cajasVisibles())
+        caja->close();
 }
 
 void TestAvisosAlmacen::borradoRechazado()
