@@ -166,6 +166,14 @@ void frmInternet::Form_Load()
 {
     ocultarRecibiendo();
     txtIPservidor->setText(direccionLocal());
+    if (const std::optional<Keepalive> k = keepaliveConfigurado())
+        keepalive_ = *k;
+    else
+        agregar(QStringLiteral("[BASESTATION_KEEPALIVE=«%1» no vale: se usan %2,%3,%4 s]")
+                    .arg(qEnvironmentVariable("BASESTATION_KEEPALIVE"))
+                    .arg(keepalive_.reposoS)
+                    .arg(keepalive_.intervaloS)
+                    .arg(keepalive_.sondas));
     const std::optional<quint16> puerto = puertoEscucha();
     if (puerto) {
         LocalPort = *puerto;
@@ -250,6 +258,8 @@ void frmInternet::Winsock1_ConnectionRequest()
     // What a peer sends faster than it is read stays with the system, which
     // slows the peer down, instead of piling up here.
     nuevo->setReadBufferSize(kLecturaMaxima);
+    // A peer gone without a word (power, network) is dropped after the probes.
+    activarKeepalive(*nuevo, keepalive_);
     connect(nuevo, &QTcpSocket::readyRead, this, &frmInternet::Winsock1_DataArrival);
     connect(nuevo, &QTcpSocket::disconnected, this, &frmInternet::Winsock1_Close);
     connect(nuevo, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock1_errorOccurred);

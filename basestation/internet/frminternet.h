@@ -3,6 +3,7 @@
 // takes one client at a time, and decodes, shows and records every read.
 
 #include "basestation/estacion/ventanaestacion.h"
+#include "basestation/internet/keepalive.h"
 
 #include <QAbstractSocket>
 #include <QPointer>
@@ -69,6 +70,7 @@ private:
     QTcpServer* Winsock1 = nullptr;
     QPointer<QTcpSocket> cliente_;
     quint16 LocalPort = 0;
+    Keepalive keepalive_;
     QString ultimoFallo_;
 };
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,6 +27,53 @@
 #include <unistd.h>
 
 #include <thread>
+
+namespace {
+
+// Packets of one loopback port dropped by nftables while it lives: the peer on
+// that port vanishes without FIN or RST, as one that lost power.
+class Apagon {
+public:
+    explicit Apagon(quint16 puerto)
+        : tabla_(QStringLiteral("estaciones_prueba_%1").arg(QCoreApplication::applicationPid()))
+    {
+        const QString reglas = QStringLiteral("table inet %1 {\n"
+                                              "  chain entrada {\n"
+                                              "    type filter hook input priority -300;\n"
+                                              "    iif lo tcp sport %2 drop\n"
+                                              "    iif lo tcp dport %2 drop\n"
+                                              "  }\n"
+                                              "}\n")
+                                   .arg(tabla_)
+                                   .arg(puerto);
+        activo_ = nft({QStringLiteral("-f"), QStringLiteral("-")}, reglas.toLatin1());
+    }
+    ~Apagon()
+    {
+        if (activo_)
+            nft({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), tabla_},
+                {});
+    }
+    bool activo() const { return activo_; }
+
+private:
+    static bool nft(const QStringList& argumentos, const QByteArray& entrada)
+    {
+        QProcess p;
+        p.start(QStringLiteral("nft"), argumentos);
+        if (!p.waitForStarted(5000))
+            return false;
+        p.write(entrada);
+        p.closeWriteChannel();
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit
+               && p.exitCode() == 0;
+    }
+
+    QString tabla_;
+    bool activo_ = false;
+};
+
+} // namespace
 
 using basestation::frmInternet;
 
@@ -47,6 +95,7 @@ private slots:
     void clienteSeVa_data();
     void clienteSeVa();
     void clienteIPv6();
+    void clienteDesaparece();
     void telegramas_data();
     void telegramas();
     void desconocidoGuardaLoMostrado();
@@ -284,6 +333,36 @@ void TestFrmInternetBase::clienteSeVa()
     QCOMPARE(lista().last(), QStringLiteral("[Aceptado cliente 127.0.0.1 ]"));
     enviar(otro, "A31");
     QCOMPARE(caja("cboLista"), QStringLiteral("Motor3"));
+}
+
+// A client that vanishes without a word: with keepalive (timings lowered for the
+// test) the connection is dropped and the listener takes a new client. Before,
+// it stayed connected and the listener closed for ever.
+void TestFrmInternetBase::clienteDesaparece()
+{
+    qputenv("BASESTATION_KEEPALIVE", "1,1,2");
+    cargar();
+    qunsetenv("BASESTATION_KEEPALIVE");
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    enviar(c, "A27");
+    const int antes = lista().size();
+    {
+        Apagon apagon(c->localPort());
+        if (!apagon.activo())
+            QSKIP("nftables no está disponible aquí (hace falta nft y permiso de root)");
+        // Idle 1 s, then two probes 1 s apart: dropped after about 3 s.
+        QTRY_VERIFY_WITH_TIMEOUT(hijo<QTcpServer>("Winsock1")->isListening(), 15000);
+        QCOMPARE(lista().mid(antes), (QStringList{QStringLiteral("[Cliente Desconectado]"),
+                                                  QStringLiteral("[Esperando Conexión]")}));
+    }
+    c->abort();
+    QTcpSocket* otro = cliente();
+    QVERIFY(otro);
+    QCOMPARE(lista().last(), QStringLiteral("[Aceptado cliente 127.0.0.1 ]"));
+    enviar(otro, "A31");
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor3"));
+    QCOMPARE(filas().size(), 2);
 }
 
 void TestFrmInternetBase::clienteIPv6()
