@@ -3,6 +3,7 @@
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/enlace.h"
+#include "basestation/records/grillaregistros.h"
 #include "basestation/records/impresionregistros.h"
 
 #include "shell/twips.h"
@@ -39,12 +40,15 @@ void frmTabla::crearControles(const QString& ruta)
     // The substitute font needs a little more room for "Data1" between the arrows.
     shell::ensancharAlTexto(datControl);
 
-    fgrTabla = new QTableView(this);
-    fgrTabla->setObjectName(QStringLiteral("fgrTabla"));
+    modelo_ = new ModeloTabla(datControl->Recordset().ruta(), this);
+    modelo_->setObjectName(QStringLiteral("modeloTabla"));
+    grilla_ = new GrillaRegistros(modelo_, this);
+    grilla_->setObjectName(QStringLiteral("grilla"));
+    fgrTabla = grilla_->tabla();
     fgrTabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fgrTabla->setSortingEnabled(false);
     fgrTabla->setWordWrap(false);
-    // Every row the same height: a million rows cost no measuring.
+    // Every row the same height: the grid's scroll bar counts rows.
     QHeaderView* filas = fgrTabla->verticalHeader();
     filas->setSectionResizeMode(QHeaderView::Fixed);
     filas->setDefaultSectionSize(fgrTabla->fontMetrics().height() + 4);
@@ -53,7 +57,7 @@ void frmTabla::crearControles(const QString& ruta)
     columnas->setSectionResizeMode(QHeaderView::Interactive);
     // The five fields side by side within the grid's width.
     columnas->setDefaultSectionSize(shell::twips(1215));
-    shell::colocar(fgrTabla, 240, 120 + y, 6855, 6975);
+    shell::colocar(grilla_, 240, 120 + y, 6855, 6975);
 
     cmdConfigura = new QPushButton(QStringLiteral("&Configurar"), this);
     cmdConfigura->setObjectName(QStringLiteral("cmdConfigura"));
@@ -63,8 +67,6 @@ void frmTabla::crearControles(const QString& ruta)
     cmdImprime->setObjectName(QStringLiteral("cmdImprime"));
     shell::colocar(cmdImprime, 3840, 7320 + y, 1215, 375);
 
-    modelo_ = new ModeloTabla(datControl->Recordset().ruta(), this);
-    modelo_->setObjectName(QStringLiteral("modeloTabla"));
     panelFiltro = new PanelFiltro(datControl->Recordset().ruta(), this);
     shell::colocar(panelFiltro, 240, 120, 6855, y - 60);
 }
@@ -82,8 +84,6 @@ void frmTabla::Form_Load()
     shell::centrar(this);
     // A file that cannot be read leaves the grid empty; the store has said why.
     modelo_->cargar();
-    fgrTabla->setModel(modelo_);
-    fgrTabla->viewport()->update();
     panelFiltro->mostrarTodas(modelo_->rowCount());
 }
 

@@ -10,6 +10,7 @@ class QTableView;
 namespace basestation {
 
 class BarraEnlace;
+class GrillaRegistros;
 class ModeloTabla;
 class PanelFiltro;
 
@@ -34,7 +35,9 @@ private:
     void Form_Load();
 
     PanelFiltro* panelFiltro = nullptr;
-    QTableView* fgrTabla = nullptr;
+    GrillaRegistros* grilla_ = nullptr;
+    QTableView* fgrTabla = nullptr; // the grid's view
+
     ModeloTabla* modelo_ = nullptr;
     BarraEnlace* datControl = nullptr;
     QPushButton* cmdConfigura = nullptr;

@@ -79,6 +79,7 @@ class SinCuadros final : public shell::Avisos {
 public:
     void mensaje(QWidget*, const QString& t, shell::Icono, const QString&) override { ultimo = t; }
     void avisar(QWidget*, const QString& t, const QString&) override { ultimo = t; }
+    void actualizar(const QString&, const QString& t) override { ultimo = t; }
     void beep() override { }
     QString ultimo;
 };
@@ -208,7 +209,7 @@ Filtrado filtrar(basestation::frmTabla& tabla, const QString& desde, const QStri
         filtrar->click();
         *destino = ms(t);
     }
-    f.filas = tabla.findChild<QTableView*>(QStringLiteral("fgrTabla"))->model()->rowCount();
+    f.filas = tabla.findChild<QAbstractItemModel*>(QStringLiteral("modeloTabla"))->rowCount();
     return f;
 }
 

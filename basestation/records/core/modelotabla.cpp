@@ -16,6 +16,17 @@ namespace {
 
 const QString kPagina = QStringLiteral("SELECT rowid, * FROM Registros "
                                        "WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
+// A page of a table with gaps: from its first id, as many rows as it holds.
+const QString kPaginaDesde = QStringLiteral("SELECT rowid, * FROM Registros "
+                                            "WHERE rowid BETWEEN ? AND ? ORDER BY rowid LIMIT ?");
+// The ids from a known one on, forwards or backwards, within the load's first
+// and last (rows appended since wait for the next load).
+const char* const kIdsDesde
+    = "SELECT rowid FROM Registros WHERE rowid >= ? AND rowid <= ? ORDER BY rowid";
+const char* const kIdsAntes
+    = "SELECT rowid FROM Registros WHERE rowid < ? AND rowid >= ? ORDER BY rowid DESC";
+const char* const kIdsHastaElFinal
+    = "SELECT rowid FROM Registros WHERE rowid <= ? AND rowid >= ? ORDER BY rowid DESC";
 // Without row ids a row's key is its place, counted from 1.
 const QString kPaginaSinRowid
     = QStringLiteral("SELECT * FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) "
@@ -34,6 +45,8 @@ bool ModeloTabla::cargar()
     beginResetModel();
     columnas_.clear();
     tramos_.clear();
+    huecos_ = false;
+    inicios_.clear();
     filas_ = 0;
     paginas_.clear();
     // The store of the file usually knows the count already (the station windows
@@ -66,10 +79,8 @@ bool ModeloTabla::cargar()
         }
         // The store's count holds for this snapshot only if nobody else wrote since.
         if (bien && (cuenta < 0 || almacen->generacion(true) != generacion || !forma_.conRowid)) {
-            // Alone, count(*) counts the table's pages without reading its rows.
-            bien = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next();
-            cuenta = bien ? q.value(0).toLongLong() : -1;
-            q.finish();
+            cuenta = conexion_.contarFilas();
+            bien = cuenta >= 0;
         }
         if (bien && !forma_.conRowid)
             mayor = cuenta;
@@ -97,6 +108,8 @@ bool ModeloTabla::cargar()
     if (!bien) {
         columnas_.clear();
         tramos_.clear();
+        huecos_ = false;
+        inicios_.clear();
         filas_ = 0;
     }
     endResetModel();
@@ -107,6 +120,8 @@ void ModeloTabla::usarFilas(const std::vector<qint64>& ids)
 {
     beginResetModel();
     tramos_.clear();
+    huecos_ = false;
+    inicios_.clear();
     filas_ = 0;
     paginas_.clear();
     for (qint64 id : ids)
@@ -124,26 +139,148 @@ bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
         filas_ = cuenta;
         return true;
     }
-    // Deleted rows left gaps: walk the ids once and keep only where they jump.
-    static const char* const kIds = "SELECT rowid FROM Registros ORDER BY rowid";
+    // Deleted rows left gaps: only the first page's start is known now; the
+    // others are found when they are first read.
+    huecos_ = true;
+    menor_ = menor;
+    mayor_ = mayor;
+    filas_ = cuenta;
+    inicios_[0] = menor;
+    return true;
+}
+
+bool ModeloTabla::recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
+                              const std::function<bool(qint64)>& cada) const
+{
     if (conexion_.sqlite().manejador()) {
-        sqlite3_stmt* consulta = conexion_.sqlite().sentencia(kIds);
+        sqlite3_stmt* consulta = conexion_.sqlite().sentencia(sql);
         if (!consulta)
             return false;
+        sqlite3_bind_int64(consulta, 1, primero);
+        sqlite3_bind_int64(consulta, 2, ultimo);
         int rc = SQLITE_OK;
-        while ((rc = sqlite3_step(consulta)) == SQLITE_ROW)
-            agregarId(sqlite3_column_int64(consulta, 0));
+        bool seguir = true;
+        while (seguir && (rc = sqlite3_step(consulta)) == SQLITE_ROW)
+            seguir = cada(sqlite3_column_int64(consulta, 0));
         // A statement left stepping would hold the read.
         sqlite3_reset(consulta);
-        return rc == SQLITE_DONE;
+        return !seguir || rc == SQLITE_DONE;
     }
-    QSqlQuery q(conexion_.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QLatin1String(kIds)))
+    QSqlQuery* consulta = conexion_.consulta(QLatin1String(sql));
+    if (!consulta)
         return false;
-    while (q.next())
-        agregarId(q.value(0).toLongLong());
-    return !q.lastError().isValid();
+    QSqlQuery& q = *consulta;
+    q.bindValue(0, primero);
+    q.bindValue(1, ultimo);
+    if (!q.exec())
+        return false;
+    bool seguir = true;
+    while (seguir && q.next())
+        seguir = cada(q.value(0).toLongLong());
+    const bool bien = !q.lastError().isValid();
+    q.finish();
+    return bien;
+}
+
+bool ModeloTabla::caminar(qint64 desde, qint64 hasta) const
+{
+    const qint64 id = inicios_.at(desde);
+    const qint64 meta = hasta * kFilasPorPagina;
+    qint64 fila = desde * kFilasPorPagina;
+    bool llego = false;
+    const auto anotar = [&](qint64 i) {
+        if (fila % kFilasPorPagina == 0)
+            inicios_[fila / kFilasPorPagina] = i;
+        llego = fila == meta;
+        return !llego;
+    };
+    bool bien = false;
+    if (hasta > desde) {
+        bien = recorrerIds(kIdsDesde, id, mayor_, [&](qint64 i) {
+            const bool seguir = anotar(i);
+            ++fila;
+            return seguir;
+        });
+    } else {
+        bien = recorrerIds(kIdsAntes, id, menor_, [&](qint64 i) {
+            --fila;
+            return anotar(i);
+        });
+    }
+    // Fewer ids than at the load: another program deleted rows since.
+    return bien && llego;
+}
+
+bool ModeloTabla::caminarDesdeElFinal(qint64 hasta) const
+{
+    const qint64 meta = hasta * kFilasPorPagina;
+    qint64 fila = filas_;
+    bool llego = false;
+    const bool bien = recorrerIds(kIdsHastaElFinal, mayor_, menor_, [&](qint64 i) {
+        --fila;
+        if (fila % kFilasPorPagina == 0)
+            inicios_[fila / kFilasPorPagina] = i;
+        llego = fila == meta;
+        return !llego;
+    });
+    return bien && llego;
+}
+
+qint64 ModeloTabla::inicioDePagina(qint64 numero) const
+{
+    auto arriba = inicios_.lower_bound(numero);
+    if (arriba != inicios_.end() && arriba->first == numero)
+        return arriba->second;
+    // The walk that passes the fewest ids: up from the known page below, down
+    // from the known page above, or down from the last id.
+    const qint64 fila = numero * kFilasPorPagina;
+    auto abajo = std::prev(arriba); // page 0 is always known
+    const qint64 desdeAbajo = fila - abajo->first * kFilasPorPagina;
+    const qint64 desdeArriba
+        = arriba != inicios_.end() ? arriba->first * kFilasPorPagina - fila : filas_;
+    const qint64 desdeElFinal = filas_ - 1 - fila;
+    bool bien = false;
+    if (desdeElFinal < desdeAbajo && desdeElFinal < desdeArriba)
+        bien = caminarDesdeElFinal(numero);
+    else if (desdeArriba < desdeAbajo)
+        bien = caminar(arriba->first, numero);
+    else
+        bien = caminar(abajo->first, numero);
+    return bien ? inicios_.at(numero) : -1;
+}
+
+bool ModeloTabla::leerPaginaConHuecos(Pagina& p, QSqlError* error) const
+{
+    const qint64 inicio = inicioDePagina(p.numero);
+    if (inicio < 0)
+        return false;
+    const int columnas = static_cast<int>(columnas_.size());
+    const qint64 largo = std::min<qint64>(kFilasPorPagina, filas_ - p.numero * kFilasPorPagina);
+    QSqlQuery* consulta = conexion_.consulta(kPaginaDesde);
+    if (!consulta)
+        return false;
+    QSqlQuery& q = *consulta;
+    q.bindValue(0, inicio);
+    q.bindValue(1, mayor_);
+    q.bindValue(2, largo);
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    const int hay = std::min(columnas, q.record().count() - 1);
+    qint64 linea = 0;
+    while (q.next() && linea < largo) {
+        QString* celda = &p.celdas[static_cast<size_t>(linea) * size_t(columnas)];
+        for (int c = 0; c < hay; ++c)
+            celda[c] = q.value(c + 1).toString();
+        ++linea;
+    }
+    const bool bien = !q.lastError().isValid();
+    if (!bien)
+        *error = q.lastError();
+    // Each page is its own short read; a statement left open would hold the log.
+    q.finish();
+    return bien;
 }
 
 void ModeloTabla::agregarId(qint64 id)
@@ -213,17 +350,20 @@ bool ModeloTabla::leerPagina(Pagina& p) const
         return false;
     QSqlError error;
     // A page of a filter's rows may spread over much of the table: read its rows one by one.
-    const bool dispersa = idDeFila(ultima) - idDeFila(primera) > 4 * kFilasPorPagina;
-    if (dispersa ? leerFilasSueltas(p, primera, ultima, &error)
-                 : leerTramo(p, primera, ultima, &error))
+    const bool dispersa = !huecos_ && idDeFila(ultima) - idDeFila(primera) > 4 * kFilasPorPagina;
+    if (huecos_    ? leerPaginaConHuecos(p, &error)
+        : dispersa ? leerFilasSueltas(p, primera, ultima, &error)
+                   : leerTramo(p, primera, ultima, &error))
         return true;
     conexion_.anotar(error);
     if (!conexion_.abierta() || conexion_.clase() != ClaseFallo::Danado)
         return false;
     // A damaged page of the file fails the whole read: each row on its own,
-    // and the page is kept with the rows that could not be read left empty.
+    // and the page is kept with the rows that could not be read left empty
+    // (with gaps the page's ids are not known one by one: it stays empty).
     avisarFallo();
-    leerFilasSueltas(p, primera, ultima, &error);
+    if (!huecos_)
+        leerFilasSueltas(p, primera, ultima, &error);
     return true;
 }
 

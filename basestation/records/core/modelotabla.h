@@ -1,7 +1,10 @@
 #pragma once
 // The grid's view of Registros: every column, one row per table row in append
 // order, as the table stood when it was loaded. Rows are read in pages by rowid
-// when the grid first asks for them; only a few pages are kept.
+// when the grid first asks for them; only a few pages are kept. The load reads
+// the count and the first and last ids only: where deleted rows left gaps, the
+// id that starts a page is found when that page is first wanted, by walking
+// the ids from the nearest page already known, and kept.
 
 #include "basestation/records/core/basededatos.h"
 
@@ -9,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 class QSqlError;
@@ -59,6 +64,18 @@ private:
     };
 
     bool leerFilas(qint64 menor, qint64 mayor, qint64 cuenta);
+    // With gaps: the id of the first row of page numero; -1 when the file cannot tell.
+    qint64 inicioDePagina(qint64 numero) const;
+    // Walks the ids from page desde (whose first id is known) to page hasta,
+    // forwards or backwards, keeping the first id of each page passed.
+    bool caminar(qint64 desde, qint64 hasta) const;
+    // The first id of page hasta, walked back from the last id.
+    bool caminarDesdeElFinal(qint64 hasta) const;
+    // Steps the ids that sql selects with primero and ultimo bound, handing each
+    // to cada until it returns false.
+    bool recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
+                     const std::function<bool(qint64)>& cada) const;
+    bool leerPaginaConHuecos(Pagina& p, QSqlError* error) const;
     // Reads rows primera .. ultima into p; false (and error) when the read failed.
     bool leerTramo(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const;
     void avisarFallo() const;
@@ -76,6 +93,12 @@ private:
     FormaTabla forma_;
     QStringList columnas_;
     std::vector<Tramo> tramos_;
+    // A table with gaps in its ids: its first and last ids at the load, and the
+    // first id of every page found so far (tramos_ is not used then).
+    bool huecos_ = false;
+    qint64 menor_ = 0;
+    qint64 mayor_ = -1;
+    mutable std::map<qint64, qint64> inicios_;
     qint64 filas_ = 0;
 
     mutable std::vector<Pagina> paginas_;

@@ -60,7 +60,8 @@ private:
     {
         return ventana_->findChild<T*>(QLatin1String(nombre));
     }
-    const QAbstractItemModel* modelo() { return hijo<QTableView>("fgrTabla")->model(); }
+    // The rows under the filter, as the grid's scroll bar walks them.
+    const QAbstractItemModel* modelo() { return hijo<QAbstractItemModel>("modeloTabla"); }
     QString cuenta() { return hijo<QLabel>("lblCoinciden")->text(); }
     // The grid shows exactly these rows of the known file, in this order.
     void compararGrilla(const std::vector<FilaConocida>& esperadas);
@@ -105,7 +106,7 @@ void TestPanelFiltro::sinFiltroEsLaGrilla()
     // The filter lies above the grid, inside the window, every box empty.
     auto* panel = hijo<basestation::PanelFiltro>("panelFiltro");
     QVERIFY(panel && panel->isVisible());
-    QVERIFY(panel->geometry().bottom() < hijo<QTableView>("fgrTabla")->geometry().top());
+    QVERIFY(panel->geometry().bottom() < hijo<QWidget>("grilla")->geometry().top());
     QVERIFY(ventana_->rect().contains(panel->geometry()));
     for (QLineEdit* caja : panel->findChildren<QLineEdit*>())
         if (caja->parent() == panel)

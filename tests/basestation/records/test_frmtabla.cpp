@@ -7,6 +7,7 @@
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/frmtabla.h"
+#include "basestation/records/grillaregistros.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using basestation::frmTabla;
 using basestation::ModeloTabla;
@@ -33,6 +35,17 @@ namespace {
 QTableView* grilla(QWidget* ventana)
 {
     return ventana->findChild<QTableView*>(QStringLiteral("fgrTabla"));
+}
+
+basestation::GrillaRegistros* rejilla(QWidget* ventana)
+{
+    return ventana->findChild<basestation::GrillaRegistros*>(QStringLiteral("grilla"));
+}
+
+// The whole table, as the grid's scroll bar walks it.
+ModeloTabla* modelo(QWidget* ventana)
+{
+    return ventana->findChild<ModeloTabla*>(QStringLiteral("modeloTabla"));
 }
 
 QStringList cabecera(const QAbstractItemModel* m)
@@ -65,6 +78,7 @@ private slots:
     void otroProgramaCambiaLaTablaConLaEstacionAbierta();
     void noDejaLecturaAbierta();
     void cerrarYVolverAAbrir();
+    void muchasFilasPocasEnLaVista();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -129,8 +143,11 @@ void TestFrmTabla::contenido()
 
     QTableView* g = grilla(&v);
     QVERIFY(g);
-    QCOMPARE(g->geometry(), QRect(16, 8 + filtro, 457, 465));
-    const QAbstractItemModel* m = g->model();
+    QCOMPARE(rejilla(&v)->geometry(), QRect(16, 8 + filtro, 457, 465));
+    QCOMPARE(g->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(g->height(), 465);
+    const QAbstractItemModel* m = modelo(&v);
+    QCOMPARE(g->model()->rowCount(), filas);
     QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
                                        QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
                                        QStringLiteral("Hora")}));
@@ -188,7 +205,7 @@ void TestFrmTabla::filasConHuecosEnVariasPaginas()
     frmTabla v(ruta());
     v.show();
     QTableView* g = grilla(&v);
-    auto* m = qobject_cast<ModeloTabla*>(g->model());
+    ModeloTabla* m = modelo(&v);
     QVERIFY(m);
     QCOMPARE(m->rowCount(), esperadas.size());
     // From the end backwards, as a scroll would, then the first rows again.
@@ -197,10 +214,13 @@ void TestFrmTabla::filasConHuecosEnVariasPaginas()
     QCOMPARE(filaDeGrilla(m, 0), esperadas.first());
     QVERIFY(m->paginasEnMemoria() <= ModeloTabla::kPaginasGuardadas);
 
-    g->scrollToBottom();
+    rejilla(&v)->irA(esperadas.size() - 1);
     QCoreApplication::processEvents();
-    const QModelIndex abajo = g->indexAt(QPoint(1, g->viewport()->height() - 2));
-    QCOMPARE(abajo.row(), esperadas.size() - 1);
+    // The last row shown whole at the end of the view.
+    const QModelIndex abajo = g->model()->index(g->model()->rowCount() - 1, 0);
+    QVERIFY(g->viewport()->rect().contains(g->visualRect(abajo)));
+    QCOMPARE(rejilla(&v)->primeraFila() + abajo.row(), esperadas.size() - 1);
+    QCOMPARE(filaDeGrilla(g->model(), abajo.row()), esperadas.last());
 
     // Rows appended after the load wait for the next load.
     agregar(filas + 1, filas + 2);
@@ -226,7 +246,7 @@ void TestFrmTabla::otroProgramaCambiaLaTablaConLaEstacionAbierta()
     const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(esperadas.size(), 9);
     frmTabla v(ruta());
-    const QAbstractItemModel* m = grilla(&v)->model();
+    const QAbstractItemModel* m = modelo(&v);
     QCOMPARE(m->rowCount(), esperadas.size());
     for (int i = 0; i < esperadas.size(); ++i)
         QCOMPARE(filaDeGrilla(m, i), esperadas.at(i));
@@ -260,20 +280,19 @@ void TestFrmTabla::noDejaLecturaAbierta()
     frmTabla v(ruta());
     v.show();
     QCoreApplication::processEvents();
-    QTableView* g = grilla(&v);
-    QCOMPARE(g->model()->rowCount(), 40);
-    g->scrollToBottom();
+    QCOMPARE(modelo(&v)->rowCount(), 40);
+    rejilla(&v)->irA(39);
     QCoreApplication::processEvents();
-    QCOMPARE(filaDeGrilla(g->model(), 39), filaNumero(40));
+    QCOMPARE(filaDeGrilla(modelo(&v), 39), filaNumero(40));
 
     const pruebas::Punto p = pruebas::vaciarLog(ruta());
     QVERIFY(!p.ocupado);
     QCOMPARE(p.tamanoLog, 0);
     // The window keeps working afterwards.
     agregar(41, 41);
-    g->scrollToTop();
+    rejilla(&v)->irA(0);
     QCoreApplication::processEvents();
-    QCOMPARE(filaDeGrilla(g->model(), 0), filaNumero(1));
+    QCOMPARE(filaDeGrilla(grilla(&v)->model(), 0), filaNumero(1));
 }
 
 void TestFrmTabla::cerrarYVolverAAbrir()
@@ -283,21 +302,76 @@ void TestFrmTabla::cerrarYVolverAAbrir()
                                            [this] { return new frmTabla(ruta()); });
     QPointer<QWidget> primera = shell::mostrar(QStringLiteral("frmTabla"));
     QVERIFY(primera);
-    QCOMPARE(grilla(primera)->model()->rowCount(), 3);
+    QCOMPARE(modelo(primera)->rowCount(), 3);
 
     agregar(4, 5);
     // Shown again while loaded: the same window, unchanged.
     QCOMPARE(shell::mostrar(QStringLiteral("frmTabla")), primera.data());
-    QCOMPARE(grilla(primera)->model()->rowCount(), 3);
+    QCOMPARE(modelo(primera)->rowCount(), 3);
 
     primera->close();
     pruebas::soltarPendientes();
     QVERIFY(primera.isNull());
     QWidget* segunda = shell::mostrar(QStringLiteral("frmTabla"));
-    const QAbstractItemModel* m = grilla(segunda)->model();
+    const QAbstractItemModel* m = modelo(segunda);
     QCOMPARE(m->rowCount(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(filaDeGrilla(m, i), filaNumero(i + 1));
+}
+
+// The view holds only the rows that fit (its header keeps eight bytes per row it
+// holds: 80 MB for ten million), and its own scroll bar, keys and wheel walk the
+// whole table.
+void TestFrmTabla::muchasFilasPocasEnLaVista()
+{
+    const int filas = 20000;
+    pruebas::crearArchivo(ruta(), filas);
+    frmTabla v(ruta());
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QTableView* g = grilla(&v);
+    auto* barra = v.findChild<QScrollBar*>(QStringLiteral("vsbFilas"));
+    QVERIFY(barra && barra->isVisible());
+    const int alto = g->verticalHeader()->defaultSectionSize();
+    const int enteras = g->viewport()->height() / alto;
+    QVERIFY(enteras > 10);
+    QCOMPARE(g->model()->rowCount(), enteras + 1);
+    QCOMPARE(g->verticalHeader()->count(), enteras + 1);
+    QCOMPARE(barra->maximum(), filas - enteras);
+    QCOMPARE(barra->pageStep(), enteras);
+
+    // The bar at its end: the last row on the last whole line.
+    barra->setValue(barra->maximum());
+    QCOMPARE(rejilla(&v)->primeraFila(), qint64(filas - enteras));
+    QCOMPARE(filaDeGrilla(g->model(), enteras - 1), filaNumero(filas));
+    QCOMPARE(g->model()->rowCount(), enteras);
+
+    // Keys move the current row through the whole table, the view following it.
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(rejilla(&v)->filaActual(), qint64(0));
+    QCOMPARE(barra->value(), 0);
+    QCOMPARE(g->currentIndex().row(), 0);
+    for (int i = 0; i < enteras; ++i)
+        QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(rejilla(&v)->filaActual(), qint64(enteras));
+    QCOMPARE(barra->value(), 1);
+    QCOMPARE(g->currentIndex().row(), enteras - 1);
+    QCOMPARE(filaDeGrilla(g->model(), g->currentIndex().row()), filaNumero(enteras + 1));
+    QTest::keyClick(g, Qt::Key_PageDown);
+    QCOMPARE(rejilla(&v)->filaActual(), qint64(2 * enteras));
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(rejilla(&v)->filaActual(), qint64(filas - 1));
+    QCOMPARE(barra->value(), barra->maximum());
+    QCOMPARE(filaDeGrilla(g->model(), g->currentIndex().row()), filaNumero(filas));
+
+    // The wheel over the rows turns the bar.
+    barra->setValue(100);
+    QWheelEvent rueda(QPointF(5, 5), g->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(g->viewport(), &rueda);
+    QVERIFY(barra->value() > 100);
+    QCOMPARE(filaDeGrilla(g->model(), 0), filaNumero(barra->value() + 1));
 }
 
 QTEST_MAIN(TestFrmTabla)
