@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <numeric>
+
 using basestation::ModeloTabla;
 using basestation::Registro;
 using basestation::ViaSqlite;
@@ -65,8 +68,8 @@ void TestModeloTabla::cleanup()
 
 void TestModeloTabla::filasConHuecos_data() { pruebas::tablaDeVias(); }
 
-// Deleted rows leave gaps in the ids: the load walks them, and every row must
-// still land on its line, across pages, with only a few pages held.
+// Deleted rows leave gaps in the ids: every row must still land on its line,
+// across pages, in any order of reading, with only a few pages held.
 void TestModeloTabla::filasConHuecos()
 {
     QFETCH(ViaSqlite, via);
@@ -80,18 +83,41 @@ void TestModeloTabla::filasConHuecos()
     const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
     QVERIFY(esperadas.size() < filas - 20);
 
+    // Each page's first id is found when the page is first read, walking from the
+    // nearest page known: read forwards, backwards from the end, and in jumps
+    // that start in the middle (walks up, down and from the end).
+    const int n = esperadas.size();
+    int paso = 37;
+    while (std::gcd(paso, n) != 1)
+        paso += 2;
+    QList<int> saltos;
+    for (int k = 0; k < n; ++k)
+        saltos << (n / 2 + k * paso) % n;
+    QList<int> adelante, atras;
+    for (int i = 0; i < n; ++i) {
+        adelante << i;
+        atras << n - 1 - i;
+    }
+    const QList<QPair<const char*, QList<int>>> ordenes{
+        {"adelante", adelante}, {"desde el final", atras}, {"a saltos", saltos}};
     pruebas::esperarVia(QStringLiteral("registros-tabla"), camino);
-    ModeloTabla m(ruta(), nullptr, via);
-    QVERIFY(m.cargar());
+    std::unique_ptr<ModeloTabla> cargado;
+    for (const auto& [nombre, orden] : ordenes) {
+        cargado = std::make_unique<ModeloTabla>(ruta(), nullptr, via);
+        ModeloTabla& m = *cargado;
+        QVERIFY(m.cargar());
+        QCOMPARE(m.rowCount(), n);
+        for (int i : orden)
+            QVERIFY2(filaDelModelo(m, i) == esperadas.at(i),
+                     qPrintable(QStringLiteral("%1: fila %2").arg(QLatin1String(nombre)).arg(i)));
+        QVERIFY(m.paginasEnMemoria() <= ModeloTabla::kPaginasGuardadas);
+        if (qstrcmp(nombre, "a saltos") != 0)
+            pruebas::esperarVia(QStringLiteral("registros-tabla"), camino);
+    }
+    ModeloTabla& m = *cargado;
     QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
                                        QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
                                        QStringLiteral("Hora")}));
-    QCOMPARE(m.rowCount(), esperadas.size());
-    for (int i = 0; i < esperadas.size(); ++i)
-        QCOMPARE(filaDelModelo(m, i), esperadas.at(i));
-    for (int i = esperadas.size() - 1; i >= 0; i -= 7)
-        QCOMPARE(filaDelModelo(m, i), esperadas.at(i));
-    QVERIFY(m.paginasEnMemoria() <= ModeloTabla::kPaginasGuardadas);
     QVERIFY(!m.index(0, 0).flags().testFlag(Qt::ItemIsEditable));
     QCOMPARE(m.headerData(0, Qt::Vertical), QVariant());
 
