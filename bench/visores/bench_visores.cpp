@@ -1,6 +1,8 @@
-// Opening the record grid and ">I" of the record browser on logs of 1,000 and
-// 1,000,000 rows, and the program's resident memory with the grid open on the
-// big log and scrolled to its end.
+// Opening a station window (frmControl, which counts the rows for its position
+// caption), the record grid and ">I" of the record browser on logs of 1,000,
+// 1,000,000 and 10,000,000 rows (the big ones also with 100 rows deleted here
+// and there), and the program's resident memory with the grid open and
+// scrolled to its end.
 //
 //   bench_visores [--carpeta DIR] [--generador RUTA] [--veces N]
 //   bench_visores --medir RUTA [--veces N]        (one log, in this process)
@@ -14,6 +16,8 @@
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
+#include "basestation/records/grillaregistros.h"
+#include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 
 #include <QAbstractItemView>
@@ -72,9 +76,9 @@ double mediana(std::vector<double> v)
 
 QTableView* grilla(QWidget* v) { return v->findChild<QTableView*>(QStringLiteral("fgrTabla")); }
 
-// Construct + show + first paint of the grid window; optionally scroll to the end.
+// Construct + show + first paint of the grid window; optionally to its last row.
 double abrirTabla(const QString& ruta, std::unique_ptr<basestation::frmTabla>* quedarse = nullptr,
-                  double* bajar = nullptr)
+                  double* bajar = nullptr, double* mitad = nullptr)
 {
     QElapsedTimer t;
     t.start();
@@ -85,12 +89,38 @@ double abrirTabla(const QString& ruta, std::unique_ptr<basestation::frmTabla>* q
     const double abrir = ms(t);
     if (bajar) {
         t.restart();
-        grilla(v.get())->scrollToBottom();
+        auto* g = v->findChild<basestation::GrillaRegistros*>(QStringLiteral("grilla"));
+        const int filas
+            = v->findChild<QAbstractItemModel*>(QStringLiteral("modeloTabla"))->rowCount();
+        g->irA(filas - 1);
         pintado.esperar();
         *bajar = ms(t);
+        // With gaps, the middle page's first id is walked to from the nearest page known.
+        t.restart();
+        g->irA(filas / 2);
+        pintado.esperar();
+        *mitad = ms(t);
     }
     if (quedarse)
         *quedarse = std::move(v);
+    return abrir;
+}
+
+// Construct + show + first paint of a station window on the log of
+// BASESTATION_DB; its store lets go of the file when it closes.
+double abrirEstacion()
+{
+    QElapsedTimer t;
+    t.start();
+    double abrir = 0;
+    {
+        basestation::frmControl estacion;
+        Pintado pintado(&estacion);
+        estacion.show();
+        pintado.esperar();
+        abrir = ms(t);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return abrir;
 }
 
@@ -100,6 +130,8 @@ int medir(const QString& ruta, int veces)
     {
         const QString tibio = ruta + QStringLiteral(".tibio");
         QFile::remove(tibio);
+        qputenv("BASESTATION_DB", QFile::encodeName(tibio));
+        abrirEstacion();
         abrirTabla(tibio);
         basestation::frmRegistros b(tibio);
         QCoreApplication::processEvents();
@@ -107,6 +139,13 @@ int medir(const QString& ruta, int veces)
         QFile::remove(tibio + QStringLiteral("-wal"));
         QFile::remove(tibio + QStringLiteral("-shm"));
     }
+
+    // Each opening of a station window counts the rows afresh: its store goes
+    // with it.
+    qputenv("BASESTATION_DB", QFile::encodeName(ruta));
+    std::vector<double> estaciones;
+    for (int i = 0; i < veces; ++i)
+        estaciones.push_back(abrirEstacion());
 
     // The grid and the browser are opened from a station window, whose binding
     // has counted the rows already to show its position.
@@ -120,9 +159,10 @@ int medir(const QString& ruta, int veces)
     for (int i = 0; i < veces; ++i)
         aperturas.push_back(abrirTabla(ruta));
     std::unique_ptr<basestation::frmTabla> abierta;
-    double bajar = 0;
-    aperturas.push_back(abrirTabla(ruta, &abierta, &bajar));
-    const int filasGrilla = grilla(abierta.get())->model()->rowCount();
+    double bajar = 0, mitad = 0;
+    aperturas.push_back(abrirTabla(ruta, &abierta, &bajar, &mitad));
+    const int filasGrilla
+        = abierta->findChild<QAbstractItemModel*>(QStringLiteral("modeloTabla"))->rowCount();
     const double rssTabla = residenteMb();
 
     // The browser beside the open grid, as in the running program.
@@ -144,12 +184,13 @@ int medir(const QString& ruta, int veces)
     const double rssTotal = residenteMb();
     if (cuenta != filasGrilla)
         return 1;
-    std::printf("RESULTADO contar=%.3f filas=%d abrir=%.3f abrir1=%.3f bajar=%.3f activar=%.3f "
+    std::printf("RESULTADO estacion=%.3f estacion1=%.3f contar=%.3f filas=%d abrir=%.3f "
+                "abrir1=%.3f bajar=%.3f mitad=%.3f activar=%.3f "
                 "activar1=%.3f "
                 "ultimo=%.3f rssTabla=%.1f rssTotal=%.1f etiqueta=\"%s\"\n",
-                contar, filasGrilla, mediana(aperturas), aperturas.front(), bajar,
-                mediana(activaciones), activaciones.front(), mediana(ultimos), rssTabla, rssTotal,
-                qPrintable(etiqueta));
+                mediana(estaciones), estaciones.front(), contar, filasGrilla, mediana(aperturas),
+                aperturas.front(), bajar, mitad, mediana(activaciones), activaciones.front(),
+                mediana(ultimos), rssTabla, rssTotal, qPrintable(etiqueta));
     return 0;
 }
 
@@ -224,6 +265,8 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The station window says in its list that there is no serial line, and opens.
+    qputenv("BASESTATION_COM1", "/nonexistent/bench-visores-com1");
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "bench_visores");
     const QStringList args = app.arguments();
@@ -239,32 +282,50 @@ int main(int argc, char* argv[])
         = opcion("--carpeta", QDir::temp().filePath(QStringLiteral("bench-visores")));
     const QString generador = opcion("--generador", QStringLiteral(GENERADOR_REGISTROS));
     QDir().mkpath(carpeta);
-    const QString chica = QDir(carpeta).filePath(QStringLiteral("mil.mdb"));
-    const QString grande = QDir(carpeta).filePath(QStringLiteral("millon.mdb"));
-    const QString huecos = QDir(carpeta).filePath(QStringLiteral("millon-huecos.mdb"));
-    if (!preparar(generador, chica, 1000) || !preparar(generador, grande, 1000000)) {
-        std::fprintf(stderr, "no se pudieron preparar los archivos de registros\n");
-        return 1;
-    }
-    // The same log after the operator deleted a hundred rows here and there.
-    qint64 hay = -1;
-    if (!filasDe(huecos, &hay) || hay != 1000000 - 100) {
-        QFile::remove(huecos);
-        if (!QFile::copy(grande, huecos)
-            || !ejecutar(huecos,
-                         QStringLiteral("DELETE FROM Registros WHERE rowid % 10000 = 5000"))) {
-            std::fprintf(stderr, "no se pudo preparar %s\n", qPrintable(huecos));
+    struct Archivo {
+        QString nombre, ruta;
+        int filas;
+        bool huecos; // the same log after the operator deleted 100 rows here and there
+    };
+    const auto en
+        = [&](const char* nombre) { return QDir(carpeta).filePath(QLatin1String(nombre)); };
+    const std::vector<Archivo> archivos{
+        {QStringLiteral("1.000"), en("mil.mdb"), 1000, false},
+        {QStringLiteral("1.000.000"), en("millon.mdb"), 1000000, false},
+        {QStringLiteral("1.000.000 con 100 huecos"), en("millon-huecos.mdb"), 1000000, true},
+        {QStringLiteral("10.000.000"), en("diezmillones.mdb"), 10000000, false},
+        {QStringLiteral("10.000.000 con 100 huecos"), en("diezmillones-huecos.mdb"), 10000000,
+         true},
+    };
+    for (size_t i = 0; i < archivos.size(); ++i) {
+        const Archivo& a = archivos[i];
+        if (!a.huecos) {
+            if (!preparar(generador, a.ruta, a.filas)) {
+                std::fprintf(stderr, "no se pudo preparar %s\n", qPrintable(a.ruta));
+                return 1;
+            }
+            continue;
+        }
+        // Every filas/100-th row, from the middle of the first block on.
+        qint64 hay = -1;
+        const int cada = a.filas / 100;
+        if (filasDe(a.ruta, &hay) && hay == a.filas - 100)
+            continue;
+        QFile::remove(a.ruta);
+        if (!QFile::copy(archivos[i - 1].ruta, a.ruta)
+            || !ejecutar(a.ruta, QStringLiteral("DELETE FROM Registros WHERE rowid % %1 = %2")
+                                     .arg(cada)
+                                     .arg(cada / 2))) {
+            std::fprintf(stderr, "no se pudo preparar %s\n", qPrintable(a.ruta));
             return 1;
         }
     }
 
-    std::vector<Fila> filas{{QStringLiteral("1.000"), {}},
-                            {QStringLiteral("1.000.000"), {}},
-                            {QStringLiteral("1.000.000 con 100 huecos"), {}}};
-    const QString rutas[] = {chica, grande, huecos};
-    for (size_t i = 0; i < filas.size(); ++i) {
-        if (!correr(rutas[i], veces, &filas[i])) {
-            std::fprintf(stderr, "falló la medida de %s\n", qPrintable(rutas[i]));
+    std::vector<Fila> filas;
+    for (const Archivo& a : archivos) {
+        filas.push_back({a.nombre, {}});
+        if (!correr(a.ruta, veces, &filas.back())) {
+            std::fprintf(stderr, "falló la medida de %s\n", qPrintable(a.ruta));
             return 1;
         }
     }
@@ -272,18 +333,22 @@ int main(int argc, char* argv[])
     std::printf(
         "\nmediana de %d veces (la primera entre paréntesis), en ms; memoria residente en MB\n",
         veces);
-    std::printf("%-26s %8s %18s %10s %20s %8s %10s %12s  %s\n", "filas", "contar", "abrir frmTabla",
-                "al final", "activar frmRegistros", ">I", "RSS tabla", "RSS + visor",
-                "etiqueta tras >I");
+    std::printf("%-26s %18s %8s %18s %10s %10s %20s %8s %10s %12s  %s\n", "filas", "abrir estación",
+                "contar", "abrir frmTabla", "al final", "a la mitad", "activar frmRegistros", ">I",
+                "RSS tabla", "RSS + visor", "etiqueta tras >I");
     for (const Fila& f : filas) {
-        std::printf("%-26s %8.1f %8.1f (%7.1f) %10.1f %9.1f (%8.1f) %8.2f %10.1f %12.1f  \"%s\"\n",
-                    qPrintable(f.nombre), f.num("contar"), f.num("abrir"), f.num("abrir1"),
-                    f.num("bajar"), f.num("activar"), f.num("activar1"), f.num("ultimo"),
-                    f.num("rssTabla"), f.num("rssTotal"),
-                    qPrintable(f.v.value(QStringLiteral("etiqueta"))));
+        std::printf(
+            "%-26s %8.1f (%7.1f) %8.1f %8.1f (%7.1f) %10.1f %10.1f %9.1f (%8.1f) %8.2f %10.1f "
+            "%12.1f  \"%s\"\n",
+            qPrintable(f.nombre), f.num("estacion"), f.num("estacion1"), f.num("contar"),
+            f.num("abrir"), f.num("abrir1"), f.num("bajar"), f.num("mitad"), f.num("activar"),
+            f.num("activar1"), f.num("ultimo"), f.num("rssTabla"), f.num("rssTotal"),
+            qPrintable(f.v.value(QStringLiteral("etiqueta"))));
     }
     const Fila& a = filas[0];
     const Fila& b = filas[1];
+    const Fila& diez = filas[3];
+    const Fila& diezHuecos = filas[4];
     const double razonAbrir = b.num("abrir") / a.num("abrir");
     const double razonUltimo = b.num("ultimo") / a.num("ultimo");
     std::printf("\nrazón 1.000.000 / 1.000: abrir frmTabla %.2f, >I %.2f\n", razonAbrir,
@@ -294,5 +359,13 @@ int main(int argc, char* argv[])
     const bool memoria = b.num("rssTabla") < 200 && b.num("rssTotal") < 200;
     std::printf("objetivos: cada uno <= 300 ms %s; crecimiento <= 2x %s; < 200 MB residentes %s\n",
                 tiempos ? "sí" : "NO", razones ? "sí" : "NO", memoria ? "sí" : "NO");
-    return tiempos && razones && memoria ? 0 : 2;
+    // The first opening of each is a cold one: its count is not known yet.
+    const bool grillaDiez = diezHuecos.num("abrir1") < 100 && diezHuecos.num("abrir") < 100;
+    const bool memoriaDiez = diez.num("rssTabla") < 60 && diezHuecos.num("rssTabla") < 60;
+    const bool estacionDiez = diez.num("estacion1") < 100 && diez.num("estacion") < 100
+                              && diezHuecos.num("estacion1") < 100;
+    std::printf("10.000.000: abrir frmTabla con huecos < 100 ms %s; RSS con la tabla abierta < 60 "
+                "MB %s; abrir la estación < 100 ms %s\n",
+                grillaDiez ? "sí" : "NO", memoriaDiez ? "sí" : "NO", estacionDiez ? "sí" : "NO");
+    return tiempos && razones && memoria && grillaDiez && memoriaDiez && estacionDiez ? 0 : 2;
 }

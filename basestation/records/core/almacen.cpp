@@ -617,14 +617,9 @@ qint64 AlmacenRegistros::cuenta()
     if (cuenta_ >= 0 || !listo())
         return qMax<qint64>(cuenta_, 0);
     QSqlError error;
-    {
-        QSqlQuery q(lectura_.db());
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next())
-            cuenta_ = q.value(0).toLongLong();
-        else
-            error = q.lastError();
-    }
+    const qint64 filas = lectura_.contarFilas(&error);
+    if (filas >= 0)
+        cuenta_ = filas;
     if (error.isValid()) {
         lectura_.fallar(error);
         lecturaFallida(lectura_);

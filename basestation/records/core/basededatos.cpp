@@ -409,6 +409,23 @@ QSqlQuery* ConexionRegistros::consulta(const QString& sql)
     return consultas_.back().second.get();
 }
 
+qint64 ConexionRegistros::contarFilas(QSqlError* error)
+{
+    // Where the address space is limited the map fails, and SQLite reads as usual.
+    constexpr qint64 kMapa = qint64(1) << 30;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
+    const qint64 filas = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
+                             ? q.value(0).toLongLong()
+                             : -1;
+    if (filas < 0 && error)
+        *error = q.lastError();
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA mmap_size=0"));
+    return filas;
+}
+
 bool ConexionRegistros::fallar(const QSqlError& error)
 {
     const Motivo motivo = motivoDe(error, ruta_);

@@ -79,7 +79,7 @@ bool ModeloTabla::cargar()
         }
         // The store's count holds for this snapshot only if nobody else wrote since.
         if (bien && (cuenta < 0 || almacen->generacion(true) != generacion || !forma_.conRowid)) {
-            cuenta = conexion_.contarFilas();
+            cuenta = conexion_.contarFilas(&error);
             bien = cuenta >= 0;
         }
         if (bien && !forma_.conRowid)
