@@ -66,6 +66,10 @@ void frmTabla::crearControles(const QString& ruta)
     cmdImprime = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprime->setObjectName(QStringLiteral("cmdImprime"));
     shell::colocar(cmdImprime, 3840, 7320 + y, 1215, 375);
+    // Widened, the bar must still stop short of "Configurar": its arrows narrow instead.
+    const int hasta = cmdConfigura->x() - shell::twips(60);
+    if (datControl->geometry().right() >= hasta)
+        datControl->resize(hasta - datControl->x(), datControl->height());
 
     panelFiltro = new PanelFiltro(datControl->Recordset().ruta(), this);
     shell::colocar(panelFiltro, 240, 120, 6855, y - 60);

@@ -22,15 +22,19 @@ ModeloVentana::ModeloVentana(ModeloTabla* tabla, QObject* parent)
 
 void ModeloVentana::setVentana(qint64 primera, int alto)
 {
-    if (alto != alto_) {
+    const int antes = rowCount();
+    const int despues = int(std::clamp<qint64>(tabla_->rowCount() - primera, 0, std::max(0, alto)));
+    if (despues != antes) {
+        // Near the end fewer rows are left than fit: the view must drop the line.
         beginResetModel();
         primera_ = primera;
         alto_ = alto;
         endResetModel();
-    } else if (primera != primera_) {
+    } else if (primera != primera_ || alto != alto_) {
         primera_ = primera;
-        if (rowCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        alto_ = alto;
+        if (despues > 0)
+            emit dataChanged(index(0, 0), index(despues - 1, columnCount() - 1));
     }
 }
 

@@ -101,4 +101,23 @@ QString avisoPuertoCortado(const QObject* ventana, const QString& dispositivo)
     return cortados.join(QLatin1Char('\n'));
 }
 
+QString controlesMalPuestos(const QWidget* ventana)
+{
+    const QList<QWidget*> controles
+        = ventana->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget* c : controles) {
+        if (c->isHidden())
+            continue;
+        if (auto* l = qobject_cast<const QLabel*>(c); l && l->width() < l->sizeHint().width())
+            return c->objectName() + QStringLiteral(" corta su texto");
+        if (!ventana->rect().contains(c->geometry()))
+            return c->objectName() + QStringLiteral(" sale de la ventana");
+        for (const QWidget* otro : controles) {
+            if (otro != c && !otro->isHidden() && c->geometry().intersects(otro->geometry()))
+                return c->objectName() + QStringLiteral(" / ") + otro->objectName();
+        }
+    }
+    return QString();
+}
+
 } // namespace pruebas

@@ -30,6 +30,10 @@ QStringList lineasEscritas(const QWidget* ventana);
 // The named controls the Tab key goes through, from the one that has the focus
 // when the window opens (a combo box stands for its text box).
 QStringList ordenDelFoco(QWidget* ventana);
+// What is wrong with the shown controls laid directly on ventana: one outside
+// the window, a label narrower than its text (the substitute font is wider),
+// two that overlap; empty when nothing is.
+QString controlesMalPuestos(const QWidget* ventana);
 // The two motor and alarm boxes hold the entries of a load, in order.
 void comprobarListas(const QObject* ventana);
 // The serial notice of a window that could not find its device (given as a

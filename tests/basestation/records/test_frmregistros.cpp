@@ -5,6 +5,7 @@
 
 #include "basestation/records/frmregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -121,21 +122,7 @@ void TestFrmRegistros::controlesSinSolaparse()
     auto v = abrir();
     v->show();
     QCoreApplication::processEvents();
-    const QList<QWidget*> controles
-        = v->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* c : controles) {
-        if (c->isHidden())
-            continue;
-        // Sized to their text, captions must fit (the substitute font is wider).
-        if (auto* l = qobject_cast<QLabel*>(c))
-            QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
-        QVERIFY2(v->rect().contains(c->geometry()), qPrintable(c->objectName()));
-        for (QWidget* otro : controles) {
-            if (otro != c && !otro->isHidden())
-                QVERIFY2(!c->geometry().intersects(otro->geometry()),
-                         qPrintable(c->objectName() + QStringLiteral(" / ") + otro->objectName()));
-        }
-    }
+    QCOMPARE(pruebas::controlesMalPuestos(v.get()), QString());
     // The position label, once shown, keeps clear of "Eliminar".
     boton("cmdUltimo")->click();
     auto* lbl = v->findChild<QLabel*>(QStringLiteral("lblRegistros"));

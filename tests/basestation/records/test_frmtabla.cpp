@@ -11,6 +11,7 @@
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/controles.h"
 #include "tests/common/ventanasprueba.h"
 
 #include <QFileInfo>
@@ -140,6 +141,8 @@ void TestFrmTabla::contenido()
     auto* datControl = v.findChild<basestation::BarraEnlace*>(QStringLiteral("datControl"));
     QVERIFY(datControl && datControl->isVisible());
     QCOMPARE(datControl->Caption(), QStringLiteral("Data1"));
+    // The bar widened for the substitute font stops short of "Configurar".
+    QCOMPARE(pruebas::controlesMalPuestos(&v), QString());
 
     QTableView* g = grilla(&v);
     QVERIFY(g);
@@ -345,6 +348,8 @@ void TestFrmTabla::muchasFilasPocasEnLaVista()
     QCOMPARE(rejilla(&v)->primeraFila(), qint64(filas - enteras));
     QCOMPARE(filaDeGrilla(g->model(), enteras - 1), filaNumero(filas));
     QCOMPARE(g->model()->rowCount(), enteras);
+    // No line below the last row is left over from before.
+    QCOMPARE(g->verticalHeader()->count(), enteras);
 
     // Keys move the current row through the whole table, the view following it.
     g->setFocus();
