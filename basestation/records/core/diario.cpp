@@ -1,4 +1,5 @@
 #include "basestation/records/core/diario.h"
+#include "basestation/records/core/basededatos.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -307,12 +308,14 @@ bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& 
     for (const Registro& fila : filas)
         texto += linea(++nuevo.ultima, fila) + '\n';
     QFile f(ruta);
-    const bool bien = QDir().mkpath(QFileInfo(ruta).absolutePath())
-                      && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+    // Without HOME the data folder lies under the root, where no folder is made.
+    const QString sinCarpeta = prepararCarpeta(ruta);
+    const bool bien = sinCarpeta.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
                       && f.write(texto) == texto.size() && aDisco(f) && sincronizarCarpeta(ruta);
     if (!bien) {
         motivo_ = QStringLiteral("no se pudo escribir en %1 (%2)")
-                      .arg(QDir::toNativeSeparators(ruta), f.errorString());
+                      .arg(QDir::toNativeSeparators(ruta),
+                           sinCarpeta.isEmpty() ? f.errorString() : sinCarpeta);
         if (f.isOpen()) {
             f.close();
             f.remove();

@@ -68,6 +68,7 @@ private slots:
     void terminarLlevaLosPendientesAlDiario();
     void terminarSinPendientesEsInmediato();
     void diarioEnLaCarpetaDeDatos();
+    void sinHomeNadaEnLaRaiz();
     void reposicionInterrumpidaNoDuplica();
     void pendientesDeUnaReposicionQueFalla();
     void diarioConLineasIlegibles();
@@ -250,6 +251,57 @@ void TestDiario::diarioEnLaCarpetaDeDatos()
     siguiente.esperar();
     QCOMPARE(pruebas::filasEnArchivo(ruta()), filasDe(1, 4));
     QVERIFY(!QFile::exists(lugares.at(1)));
+}
+
+// Without HOME the user's data folder lies under the root of the file system,
+// where no folder is made: the journal goes to the temporary folder.
+void TestDiario::sinHomeNadaEnLaRaiz()
+{
+    pruebas::crearArchivo(ruta(), 1);
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray datos = qgetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const QStringList lugares = DiarioRegistros(ruta()).lugares();
+    const QString raiz = QDir::rootPath()
+                         + QDir::cleanPath(lugares.value(1))
+                               .section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    const bool habia = QFileInfo::exists(raiz);
+    int alDiario = -1;
+    bool enRaiz = false;
+    if (!habia && lugares.size() == 3) {
+        {
+            pruebas::CerrojoConexion cerrojo(ruta());
+            QVERIFY(cerrojo.cerrar());
+            AlmacenRegistros almacen(ruta());
+            for (int i = 2; i <= 3; ++i)
+                almacen.agregar(filaNumero(i));
+            almacen.esperar();
+            if (pruebas::ponerInmutable(dir_->path(), true)) {
+                inmutable_ = dir_->path();
+                QTest::ignoreMessage(QtWarningMsg, kAvisoDiario);
+                alDiario = almacen.terminar();
+            }
+        }
+        enRaiz = QFileInfo::exists(raiz);
+        if (enRaiz)
+            QDir(raiz).removeRecursively();
+    }
+    qputenv("HOME", home);
+    if (!datos.isNull())
+        qputenv("XDG_DATA_HOME", datos);
+    if (habia)
+        QSKIP("la carpeta de la raíz ya existe: no se sabría quién la hizo");
+    QCOMPARE(lugares.size(), 3);
+    QVERIFY(QDir::cleanPath(lugares.at(1)).startsWith(raiz));
+    if (alDiario < 0)
+        QSKIP("este sistema de archivos no deja hacer una carpeta inmutable");
+    QVERIFY(pruebas::ponerInmutable(dir_->path(), false));
+    inmutable_.clear();
+    QVERIFY2(!enRaiz, qPrintable(raiz));
+    QCOMPARE(alDiario, 2);
+    QVERIFY(QFile::exists(lugares.at(2)));
+    QFile::remove(lugares.at(2));
 }
 
 // The start before wrote the journal's rows and stopped before the journal was
