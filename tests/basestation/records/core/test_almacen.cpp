@@ -535,6 +535,8 @@ void TestAlmacen::tiposDeLosCampos()
     QCOMPARE(almacen.pendientes(), 1);
     QVERIFY(archivo.open(QIODevice::ReadOnly));
     QVERIFY(archivo.readAll() == antes);
+}
+
 void TestAlmacen::carpetaEnLaRaiz_data()
 {
     // primera: the first folder that would be made; dice: what the reason says.
