@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -384,7 +383,7 @@ void TestEstados::estados()
     {
         basestation::frmTabla tabla(ruta());
         const QAbstractItemModel* modelo
-            = tabla.findChild<QTableView*>(QStringLiteral("fgrTabla"))->model();
+            = tabla.findChild<QAbstractItemModel*>(QStringLiteral("modeloTabla"));
         QStringList vistas;
         for (int c = 0; c < modelo->columnCount(); ++c)
             vistas << modelo->headerData(c, Qt::Horizontal).toString();
@@ -539,7 +538,7 @@ void TestEstados::paginaDanadaSeLeeAlrededor()
 
     basestation::frmTabla tabla(ruta());
     const QAbstractItemModel* modelo
-        = tabla.findChild<QTableView*>(QStringLiteral("fgrTabla"))->model();
+        = tabla.findChild<QAbstractItemModel*>(QStringLiteral("modeloTabla"));
     QCOMPARE(modelo->rowCount(), 40);
     for (int fila : {0, 18, 20, 39})
         QCOMPARE(modelo->index(fila, 0).data().toString(), filaNumero(fila + 1).Motor);
