@@ -32,7 +32,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& indice) const override;
 
 private:
-    ModeloTabla* tabla_;
+    ModeloTabla* tabla_ = nullptr;
     qint64 primera_ = 0;
     int alto_ = 0;
 };
@@ -62,8 +62,8 @@ private:
     int filasEnteras() const;
     bool tecla(int codigo, Qt::KeyboardModifiers modificadores);
 
-    ModeloTabla* modelo_;
-    ModeloVentana* ventana_;
+    ModeloTabla* modelo_ = nullptr;
+    ModeloVentana* ventana_ = nullptr;
     QTableView* fgrTabla = nullptr;
     QScrollBar* vsbFilas = nullptr;
     qint64 actual_ = -1;
