@@ -80,7 +80,7 @@ void TestErrorSistema::deQt()
     // hands them over in Spanish: they are still recognised.
     QFETCH(bool, traducido);
     if (traducido)
-        shell::cargarTraduccionQt(*qApp);
+        shell::cargarTraduccionQt(*QCoreApplication::instance());
     QTemporaryDir dir;
     QFile falta(dir.filePath(QStringLiteral("no-existe")));
     QVERIFY(!falta.open(QIODevice::ReadOnly));
