@@ -1,5 +1,6 @@
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
+#include "shell/controles.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -9,10 +10,9 @@ namespace basestation {
 
 namespace {
 
-QToolButton* flecha(const QString& nombre, const QString& texto, QWidget* padre)
+QToolButton* flecha(const char* nombre, const QString& texto, QWidget* padre)
 {
-    auto* boton = new QToolButton(padre);
-    boton->setObjectName(nombre);
+    auto* boton = shell::crear<QToolButton>(padre, nombre);
     boton->setText(texto);
     boton->setAutoRaise(false);
     boton->setFocusPolicy(Qt::NoFocus);
@@ -28,13 +28,13 @@ BarraEnlace::BarraEnlace(const QString& caption, QWidget* parent)
 BarraEnlace::BarraEnlace(const QString& caption, const QString& ruta, QWidget* parent)
     : QWidget(parent), enlace_(new EnlaceRegistros(ruta, this))
 {
-    auto* primero = flecha(QStringLiteral("btnPrimero"), QStringLiteral("|<"), this);
-    auto* anterior = flecha(QStringLiteral("btnAnterior"), QStringLiteral("<"), this);
-    auto* siguiente = flecha(QStringLiteral("btnSiguiente"), QStringLiteral(">"), this);
-    auto* ultimo = flecha(QStringLiteral("btnUltimo"), QStringLiteral(">|"), this);
+    auto* primero = flecha("btnPrimero", QStringLiteral("|<"), this);
+    auto* anterior = flecha("btnAnterior", QStringLiteral("<"), this);
+    auto* siguiente = flecha("btnSiguiente", QStringLiteral(">"), this);
+    auto* ultimo = flecha("btnUltimo", QStringLiteral(">|"), this);
 
-    etiqueta_ = new QLabel(caption, this);
-    etiqueta_->setObjectName(QStringLiteral("lblCaption"));
+    // A caption is the program's own text, never markup.
+    etiqueta_ = shell::etiqueta(this, "lblCaption", caption);
     etiqueta_->setAlignment(Qt::AlignCenter);
     etiqueta_->setFrameShape(QFrame::Panel);
     etiqueta_->setFrameShadow(QFrame::Sunken);

@@ -104,8 +104,7 @@ void frmRegistros::crearControles(const QString& ruta)
     cmdConfigura = boton(this, "cmdConfigura", QStringLiteral("&Configurar"), 6840, 3000, 1215);
     cmdImprime = boton(this, "cmdImprime", QStringLiteral("&Imprimir"), 6840, 3480, 1215);
 
-    datControl = new BarraEnlace(QString(), ruta, this);
-    datControl->setObjectName(QStringLiteral("datControl"));
+    datControl = shell::nombrado(new BarraEnlace(QString(), ruta, this), "datControl");
     shell::colocar(datControl, 240, 6720, 2580, 465);
 
     EnlaceRegistros& rs = Recordset();

@@ -6,6 +6,7 @@
 #include "basestation/records/grillaregistros.h"
 #include "basestation/records/impresionregistros.h"
 
+#include "shell/controles.h"
 #include "shell/twips.h"
 
 #include <QHeaderView>
@@ -34,16 +35,14 @@ void frmTabla::crearControles(const QString& ruta)
     shell::tamanoCliente(this, 7275, 8250 + y);
 
     // The binding first: it makes the file and the table when they are missing.
-    datControl = new BarraEnlace(QStringLiteral("Data1"), ruta, this);
-    datControl->setObjectName(QStringLiteral("datControl"));
+    datControl
+        = shell::nombrado(new BarraEnlace(QStringLiteral("Data1"), ruta, this), "datControl");
     shell::colocar(datControl, 120, 7200 + y, 1140, 300);
     // The substitute font needs a little more room for "Data1" between the arrows.
     shell::ensancharAlTexto(datControl);
 
-    modelo_ = new ModeloTabla(datControl->Recordset().ruta(), this);
-    modelo_->setObjectName(QStringLiteral("modeloTabla"));
-    grilla_ = new GrillaRegistros(modelo_, this);
-    grilla_->setObjectName(QStringLiteral("grilla"));
+    modelo_ = shell::nombrado(new ModeloTabla(datControl->Recordset().ruta(), this), "modeloTabla");
+    grilla_ = shell::nombrado(new GrillaRegistros(modelo_, this), "grilla");
     fgrTabla = grilla_->tabla();
     fgrTabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fgrTabla->setSortingEnabled(false);
@@ -59,12 +58,10 @@ void frmTabla::crearControles(const QString& ruta)
     columnas->setDefaultSectionSize(shell::twips(1215));
     shell::colocar(grilla_, 240, 120 + y, 6855, 6975);
 
-    cmdConfigura = new QPushButton(QStringLiteral("&Configurar"), this);
-    cmdConfigura->setObjectName(QStringLiteral("cmdConfigura"));
+    cmdConfigura = shell::crear<QPushButton>(this, "cmdConfigura", QStringLiteral("&Configurar"));
     shell::colocar(cmdConfigura, 2280, 7320 + y, 1215, 375);
 
-    cmdImprime = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprime->setObjectName(QStringLiteral("cmdImprime"));
+    cmdImprime = shell::crear<QPushButton>(this, "cmdImprime", QStringLiteral("&Imprimir"));
     shell::colocar(cmdImprime, 3840, 7320 + y, 1215, 375);
     // Widened, the bar must still stop short of "Configurar": its arrows narrow instead.
     const int hasta = cmdConfigura->x() - shell::twips(60);

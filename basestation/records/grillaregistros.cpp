@@ -1,5 +1,6 @@
 #include "basestation/records/grillaregistros.h"
 #include "basestation/records/core/modelotabla.h"
+#include "shell/controles.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -70,12 +71,10 @@ Qt::ItemFlags ModeloVentana::flags(const QModelIndex& indice) const
 GrillaRegistros::GrillaRegistros(ModeloTabla* tabla, QWidget* parent)
     : QWidget(parent), modelo_(tabla), ventana_(new ModeloVentana(tabla, this))
 {
-    fgrTabla = new QTableView(this);
-    fgrTabla->setObjectName(QStringLiteral("fgrTabla"));
+    fgrTabla = shell::crear<QTableView>(this, "fgrTabla");
     fgrTabla->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgrTabla->setModel(ventana_);
-    vsbFilas = new QScrollBar(Qt::Vertical, this);
-    vsbFilas->setObjectName(QStringLiteral("vsbFilas"));
+    vsbFilas = shell::nombrado(new QScrollBar(Qt::Vertical, this), "vsbFilas");
     vsbFilas->setFocusPolicy(Qt::NoFocus);
     fgrTabla->installEventFilter(this);
     fgrTabla->viewport()->installEventFilter(this);
