@@ -1,5 +1,6 @@
 #include "frminternet.h"
 
+#include "lectorconexion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
 #include "shell/controles.h"
@@ -125,7 +126,7 @@ frmInternet::frmInternet(QWidget* parent) : VentanaEstacion(diseno(), parent)
 
 frmInternet::~frmInternet()
 {
-    // The sockets go with the children, after this part of the window.
+    // The listener and the client go with the children, after this part of the window.
     Winsock1->disconnect(this);
     if (cliente_)
         cliente_->disconnect(this);
@@ -240,9 +241,7 @@ void frmInternet::Close()
     tmrEscucha->stop();
     if (cliente_) {
         cliente_->disconnect(this);
-        cliente_->abort();
-        cliente_->deleteLater();
-        cliente_ = nullptr;
+        delete cliente_;
     }
 }
 
@@ -254,54 +253,44 @@ void frmInternet::Winsock1_ConnectionRequest()
     Winsock1->close();
     if (!nuevo)
         return;
-    cliente_ = nuevo;
     // What a peer sends faster than it is read stays with the system, which
     // slows the peer down, instead of piling up here.
     nuevo->setReadBufferSize(kLecturaMaxima);
     // A peer gone without a word (power, network) is dropped after the probes.
     activarKeepalive(*nuevo, keepalive_);
-    connect(nuevo, &QTcpSocket::readyRead, this, &frmInternet::Winsock1_DataArrival);
-    connect(nuevo, &QTcpSocket::disconnected, this, &frmInternet::Winsock1_Close);
-    connect(nuevo, &QTcpSocket::errorOccurred, this, &frmInternet::Winsock1_errorOccurred);
-    const QString direccion = textoDireccion(nuevo->peerAddress());
+    // Read on a thread of its own, so that a telegram sent while this window is
+    // busy is still read alone, as its own row.
+    nuevo->setParent(nullptr);
+    cliente_ = new LectorConexion(nuevo, LectorConexion::kEsperanMaximo,
+                                  LectorConexion::kBytesMaximo, this);
+    connect(cliente_, &LectorConexion::leido, this, &frmInternet::Winsock1_DataArrival);
+    connect(cliente_, &LectorConexion::cerrado, this, &frmInternet::Winsock1_Close);
+    const QString direccion = textoDireccion(cliente_->direccion());
     agregar(QStringLiteral("[Aceptado cliente ") + direccion + QStringLiteral(" ]"));
     cambiarEnlace(EstadoEnlace::Conectado, direccion);
 }
 
-void frmInternet::Winsock1_DataArrival()
+void frmInternet::Winsock1_DataArrival(const QByteArray& leido)
 {
     if (!cliente_)
-        return;
-    const QByteArray leido = cliente_->readAll();
-    if (leido.isEmpty())
         return;
     recibir(leido);
     agregar(QStringLiteral("Recibiendo:") + shell::textoLatin1(leido));
     setWindowTitle(QStringLiteral("Recibiendo Datos"));
     mostrarRecibiendo();
+    if (cliente_)
+        cliente_->tomada(leido.size());
 }
 
 void frmInternet::Winsock1_Close()
 {
     if (!cliente_)
         return;
-    // What came before the close is a telegram like any other.
-    if (cliente_->bytesAvailable() > 0)
-        Winsock1_DataArrival();
     cliente_->disconnect(this);
-    cliente_->abort();
     cliente_->deleteLater();
     cliente_ = nullptr;
     agregar(QStringLiteral("[Cliente Desconectado]"));
     Listen();
-}
-
-void frmInternet::Winsock1_errorOccurred(QAbstractSocket::SocketError error)
-{
-    // A reset or a network failure ends the connection as the peer's close does.
-    if (error != QAbstractSocket::TemporaryError
-        && error != QAbstractSocket::UnfinishedSocketOperationError)
-        Winsock1_Close();
 }
 
 void frmInternet::agregar(const QString& linea) { lstDatos->agregar(linea); }

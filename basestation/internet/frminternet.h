@@ -5,13 +5,11 @@
 #include "basestation/estacion/ventanaestacion.h"
 #include "basestation/internet/keepalive.h"
 
-#include <QAbstractSocket>
 #include <QPointer>
 
 #include <optional>
 
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 namespace shell {
@@ -19,6 +17,8 @@ class ListaEstado;
 }
 
 namespace basestation {
+
+class LectorConexion;
 
 // BASESTATION_PORT, or 1007 when it is not set or empty; none when it is not a port.
 std::optional<quint16> puertoEscucha();
@@ -41,9 +41,9 @@ protected:
 
 private slots:
     void Winsock1_ConnectionRequest();
-    void Winsock1_DataArrival();
+    void Winsock1_DataArrival(const QByteArray& leido);
+    // The peer closed or the connection failed: listening again.
     void Winsock1_Close();
-    void Winsock1_errorOccurred(QAbstractSocket::SocketError error);
     void tmrTitulo_timeout();
     void tmrEscucha_timeout();
     void mnuSerial_triggered() override;
@@ -68,7 +68,7 @@ private:
     QTimer* tmrEscucha = nullptr;
     // Winsock1 is the listener; the one accepted connection is its client.
     QTcpServer* Winsock1 = nullptr;
-    QPointer<QTcpSocket> cliente_;
+    QPointer<LectorConexion> cliente_;
     quint16 LocalPort = 0;
     Keepalive keepalive_;
     QString ultimoFallo_;

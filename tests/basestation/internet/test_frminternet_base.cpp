@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -100,6 +101,7 @@ private slots:
     void telegramas();
     void desconocidoGuardaLoMostrado();
     void dosTelegramasEnUnaLectura();
+    void leidosMientrasLaVentanaTrabaja();
     void telegramaPartido();
     void datosAntesDelCierre();
     void lecturaAcotada();
@@ -459,10 +461,8 @@ void TestFrmInternetBase::dosTelegramasEnUnaLectura()
     cargar();
     QTcpSocket* c = cliente();
     QVERIFY(c);
-    // Both writes reach the window before it reads: one read, one telegram.
-    c->write("Mo1aM25");
-    c->flush();
-    c->write("Mo2iM30");
+    // Both telegrams in one read: one telegram.
+    c->write("Mo1aM25Mo2iM30");
     c->flush();
     QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 3, 5000);
     QTest::qWait(20);
@@ -471,6 +471,26 @@ void TestFrmInternetBase::dosTelegramasEnUnaLectura()
     QCOMPARE(f.size(), 1);
     QCOMPARE(f[0].Motor, QStringLiteral("Motor1"));
     QCOMPARE(f[0].Temperatura, QStringLiteral("25"));
+}
+
+void TestFrmInternetBase::leidosMientrasLaVentanaTrabaja()
+{
+    cargar();
+    QTcpSocket* c = cliente();
+    QVERIFY(c);
+    // The window's thread is busy (it does not come back to its events) while
+    // two telegrams arrive apart: each is still its own read and row.
+    for (const char* t : {"Mo1aM25", "Mo2iM30"}) {
+        c->write(t);
+        QVERIFY(c->waitForBytesWritten(5000));
+        QThread::msleep(50);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(filas().size(), 2, 5000);
+    QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("Recibiendo:Mo1aM25"),
+                                          QStringLiteral("Recibiendo:Mo2iM30")}));
+    const QList<Registro> f = filas();
+    QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QStringLiteral("Motor1Activada25"));
+    QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Inactivo30"));
 }
 
 void TestFrmInternetBase::telegramaPartido()

@@ -1,0 +1,60 @@
+#pragma once
+// One accepted TCP client, read on a thread of its own: each read is taken as
+// soon as it arrives, however long the window is busy showing or saving the one
+// before, and handed to the window whole and in order. The window's thread
+// stays the only one that decodes, shows and records.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+
+class QTcpSocket;
+
+namespace basestation {
+
+class LectorConexion : public QObject {
+    Q_OBJECT
+public:
+    // Reads handed over and not yet taken, and their bytes: beyond either the
+    // bytes wait in the system, which slows the peer down, and the next read
+    // takes them together.
+    static constexpr int kEsperanMaximo = 1000;
+    static constexpr qint64 kBytesMaximo = 4 << 20;
+
+    // Takes the socket, which has no parent, to the reading thread.
+    explicit LectorConexion(QTcpSocket* socket, int esperanMaximo = kEsperanMaximo,
+                            qint64 bytesMaximo = kBytesMaximo, QObject* parent = nullptr);
+    // Drops the connection; what was read and not yet delivered goes with it.
+    ~LectorConexion() override;
+
+    QHostAddress direccion() const { return direccion_; }
+    // The window is done with one read of that many bytes.
+    void tomada(qint64 bytes);
+
+signals:
+    // On the window's thread, one per read, in order.
+    void leido(const QByteArray& datos);
+    // The peer closed, or the connection failed; after the last read.
+    void cerrado();
+
+private:
+    // These run on the reading thread.
+    void leer();
+    void terminar();
+    void entregar(const QByteArray& datos);
+    bool lleno() const;
+
+    QThread hilo_;
+    QTcpSocket* socket_;
+    QHostAddress direccion_;
+    const int esperanMaximo_;
+    const qint64 bytesMaximo_;
+    std::atomic<int> esperan_{0};
+    std::atomic<qint64> bytes_{0};
+    std::atomic<bool> detenido_{false};
+    bool terminado_ = false;
+};
+
+} // namespace basestation
