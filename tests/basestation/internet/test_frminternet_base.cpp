@@ -1,6 +1,7 @@
 // The base station's Internet window against plain TCP clients on loopback.
 
 #include "basestation/internet/frminternet.h"
+#include "basestation/internet/lectorconexion.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
@@ -525,9 +526,18 @@ void TestFrmInternetBase::datosAntesDelCierre()
 
 void TestFrmInternetBase::lecturaAcotada()
 {
-    // 4 MiB wait in the system while the window is busy: it takes them in reads of
-    // at most kLecturaMaxima, every byte once and in order, one row per read.
+    // 4 MiB sent at once: the window takes them in reads of at most
+    // kLecturaMaxima, every byte once and in order, one row per read.
     cargar();
+    // A receive buffer big enough for all of it (forcing it past the system's
+    // limit needs root, as in CI); the accepted connection inherits the listener's.
+    auto* escucha = w->findChild<QTcpServer*>();
+    QVERIFY(escucha);
+    const int grande = 16 << 20;
+    if (::setsockopt(int(escucha->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &grande,
+                     sizeof grande)
+        != 0)
+        QSKIP("SO_RCVBUFFORCE needs CAP_NET_ADMIN");
     const int nativo = ::socket(AF_INET, SOCK_STREAM, 0);
     QVERIFY(nativo >= 0);
     sockaddr_in destino{};
@@ -536,23 +546,13 @@ void TestFrmInternetBase::lecturaAcotada()
     destino.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QCOMPARE(::connect(nativo, reinterpret_cast<sockaddr*>(&destino), sizeof destino), 0);
     QTRY_COMPARE(lista().size(), 2);
-    auto* conexion = w->findChild<QTcpSocket*>();
-    QVERIFY(conexion);
-    // A receive buffer big enough for all of it (forcing it past the system's
-    // limit needs root, as in CI).
-    const int grande = 16 << 20;
-    if (::setsockopt(int(conexion->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &grande,
-                     sizeof grande)
-        != 0) {
-        ::close(nativo);
-        QSKIP("SO_RCVBUFFORCE needs CAP_NET_ADMIN");
-    }
-    auto* recibe = hijo<QLineEdit>("txtRecibe");
+    auto* lector = w->findChild<basestation::LectorConexion*>();
+    QVERIFY(lector);
     QList<QByteArray> lecturas;
     qint64 leidos = 0;
-    connect(conexion, &QTcpSocket::readyRead, this, [&] {
-        lecturas << recibe->text().toLatin1();
-        leidos += lecturas.last().size();
+    connect(lector, &basestation::LectorConexion::leido, this, [&](const QByteArray& datos) {
+        lecturas << datos;
+        leidos += datos.size();
     });
     QByteArray bloque(4 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < bloque.size(); ++i)
@@ -566,7 +566,7 @@ void TestFrmInternetBase::lecturaAcotada()
             hecho += n;
         }
     });
-    envio.join(); // all of it in the window's receive buffer, none read yet
+    envio.join();
     QTRY_VERIFY_WITH_TIMEOUT(leidos >= bloque.size(), 10000);
     ::close(nativo);
     QVERIFY(lecturas.join() == bloque);
