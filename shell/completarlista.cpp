@@ -22,24 +22,40 @@ QString sinBlancos(const QString& texto)
 
 } // namespace
 
+int entradaCompletada(const QComboBox& cboLista, const QString& texto)
+{
+    if (texto == QLatin1String(" "))
+        return -1;
+    const QString tecleado = sinBlancos(texto);
+    for (int i = 0; i < cboLista.count(); ++i) {
+        const QString entrada = cboLista.itemText(i);
+        if (tecleado.size() <= sinBlancos(entrada).size() && entrada.startsWith(tecleado))
+            return i;
+    }
+    return -1;
+}
+
 void CompletarLista(QComboBox* cboLista)
 {
     const QString texto = cboLista->currentText();
-    const QString tecleado = sinBlancos(texto);
-    if (texto == QLatin1String(" "))
+    const int i = entradaCompletada(*cboLista, texto);
+    if (i < 0)
         return;
-    for (int i = 0; i < cboLista->count(); ++i) {
-        const QString entrada = cboLista->itemText(i);
-        if (tecleado.size() <= sinBlancos(entrada).size() && entrada.startsWith(tecleado)) {
-            // Setting the text it already holds is no change and does not come back
-            // here; it is not set at all, since a text box lays out even that.
-            if (entrada != texto)
-                cboLista->setEditText(entrada);
-            if (QLineEdit* edicion = cboLista->lineEdit())
-                edicion->setSelection(0, int(entrada.size()));
-            return;
-        }
-    }
+    const QString entrada = cboLista->itemText(i);
+    // Setting the text it already holds is no change and does not come back
+    // here; it is not set at all, since a text box lays out even that.
+    if (entrada != texto)
+        cboLista->setEditText(entrada);
+    if (QLineEdit* edicion = cboLista->lineEdit())
+        edicion->setSelection(0, int(entrada.size()));
+}
+
+QString textoTrasPonerLista(const QComboBox& cboLista, const QString& texto)
+{
+    if (cboLista.currentText() == texto)
+        return texto;
+    const int i = entradaCompletada(cboLista, texto);
+    return i < 0 ? texto : cboLista.itemText(i);
 }
 
 void ponerTextoLista(QComboBox* cboLista, const QString& texto)

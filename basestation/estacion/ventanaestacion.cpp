@@ -6,6 +6,7 @@
 #include "shell/aplicacion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
+#include "shell/completarlista.h"
 #include "shell/controles.h"
 #include "shell/latin1.h"
 #include "shell/twips.h"
@@ -140,10 +141,19 @@ void VentanaEstacion::conectarEventos()
     datControl_Reposition();
 }
 
-QString VentanaEstacion::textoLista() const { return ui_.cboLista->currentText(); }
+QString VentanaEstacion::textoLista() const
+{
+    return porMostrar_ ? porMostrar_->motor : ui_.cboLista->currentText();
+}
 QString VentanaEstacion::textoFecha1() const { return ui_.lblFecha1->text(); }
-QString VentanaEstacion::textoTemperatura() const { return lblTemperatura->text(); }
-QString VentanaEstacion::textoAlarma() const { return ui_.cboAlarma->currentText(); }
+QString VentanaEstacion::textoTemperatura() const
+{
+    return porMostrar_ ? porMostrar_->temperatura : lblTemperatura->text();
+}
+QString VentanaEstacion::textoAlarma() const
+{
+    return porMostrar_ ? porMostrar_->alarma : ui_.cboAlarma->currentText();
+}
 QString VentanaEstacion::textoHora() const { return ui_.lblHora->text(); }
 EnlaceRegistros& VentanaEstacion::enlace() { return datControl->Recordset(); }
 
@@ -162,20 +172,31 @@ protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
     txtRecibe->setText(shell::textoLatin1(leido));
     const protocolo::Lectura lectura
         = protocolo::DecodificarTelegrama(shell::bytesLatin1(txtRecibe->text()));
-    MostrarLectura(lectura);
+    // The row holds what the window shows once the reading is shown: it is handed
+    // to the writer first, and the controls take their texts while it commits.
+    if (lectura.Tipo != protocolo::TipoTelegrama::Desconocido)
+        porMostrar_ = PorMostrar{
+            shell::textoTrasPonerLista(*ui_.cboLista, shell::textoLatin1(lectura.Motor)),
+            alarmaMostrada(lectura), shell::textoLatin1(lectura.Temperatura)};
     cmdGuardar->setEnabled(true);
     guardar();
+    porMostrar_.reset();
+    MostrarLectura(lectura);
     return lectura;
+}
+
+QString VentanaEstacion::alarmaMostrada(const protocolo::Lectura& lectura)
+{
+    return lectura.Tipo == protocolo::TipoTelegrama::Automatico
+               ? QStringLiteral("Activada")
+               : shell::textoLatin1(lectura.Alarma);
 }
 
 void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
 {
     if (lectura.Tipo == protocolo::TipoTelegrama::Desconocido)
         return;
-    ui_.mostrarMotorYAlarma(shell::textoLatin1(lectura.Motor),
-                            lectura.Tipo == protocolo::TipoTelegrama::Automatico
-                                ? QStringLiteral("Activada")
-                                : shell::textoLatin1(lectura.Alarma));
+    ui_.mostrarMotorYAlarma(shell::textoLatin1(lectura.Motor), alarmaMostrada(lectura));
     lblTemperatura->setText(shell::textoLatin1(lectura.Temperatura));
     // The same picture again changes nothing on the screen.
     if (lectura.Imagen != imagenMostrada_) {

@@ -21,6 +21,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -111,6 +113,8 @@ private slots:
     void mnuGrafico_triggered();
 
 private:
+    // The alarm text a reading shows: "Activada" for an automatic one.
+    static QString alarmaMostrada(const protocolo::Lectura& lectura);
     void crearControles(const DisenoEstacion& diseno);
     void colocarControles(const DisenoEstacion& diseno);
     void crearMenus(const DisenoEstacion& diseno);
@@ -148,6 +152,12 @@ private:
     QAction* mnuGrafico = nullptr;
 
     int imagenMostrada_ = -1;
+    // While a telegram's row is handed over before it is shown: what the window
+    // is about to show, which is what the row holds.
+    struct PorMostrar {
+        QString motor, alarma, temperatura;
+    };
+    std::optional<PorMostrar> porMostrar_;
     EstadoEnlace estadoEnlace_ = EstadoEnlace::Cerrado;
     QString detalleEnlace_;
     bool posicionAplazada_ = false;

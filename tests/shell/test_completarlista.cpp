@@ -100,6 +100,8 @@ void TestCompletarLista::fijarTexto()
     QFETCH(QString, fijado);
     QFETCH(QString, texto);
     QFETCH(bool, todoSeleccionado);
+    // What the box will show is known before it is set.
+    QCOMPARE(shell::textoTrasPonerLista(*caja_, fijado), texto);
     caja_->setEditText(fijado);
     QCOMPARE(caja_->currentText(), texto);
     QCOMPARE(caja_->lineEdit()->selectedText(), todoSeleccionado ? texto : QString());
@@ -128,6 +130,7 @@ void TestCompletarLista::fijarOtraVez()
     QCOMPARE(caja_->currentText(), fijado);
     caja_->lineEdit()->setCursorPosition(2);
     QSignalSpy cambios(caja_.get(), &QComboBox::editTextChanged);
+    QCOMPARE(shell::textoTrasPonerLista(*caja_, fijado), fijado);
     shell::ponerTextoLista(caja_.get(), fijado);
     QCOMPARE(cambios.size(), 0);
     QCOMPARE(caja_->currentText(), fijado);
