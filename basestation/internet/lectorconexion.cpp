@@ -4,12 +4,16 @@
 
 #include <QTcpSocket>
 
-#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-
-#include <cstring>
-#endif
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace basestation {
 
@@ -21,70 +25,60 @@ namespace {
 // (it only reads and hands over, and stops while the window is behind).
 void prioridadDeLectura()
 {
-#ifdef Q_OS_LINUX
     sched_param prioridad{};
     prioridad.sched_priority = sched_get_priority_min(SCHED_RR);
     const int error = pthread_setschedparam(pthread_self(), SCHED_RR, &prioridad);
     if (error != 0)
         qCDebug(shell::lcBaseRed, "Lectura TCP con prioridad normal: %s", std::strerror(error));
-#else
-    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
-#endif
 }
 
 } // namespace
 
 LectorConexion::LectorConexion(QTcpSocket* socket, int esperanMaximo, qint64 bytesMaximo,
                                QObject* parent)
-    : QObject(parent), socket_(socket), direccion_(socket->peerAddress()),
-      esperanMaximo_(esperanMaximo), bytesMaximo_(bytesMaximo)
+    : QObject(parent), lecturaMaxima_(socket->readBufferSize() > 0 ? int(socket->readBufferSize())
+                                                                   : kLecturaSinLimite),
+      esperanMaximo_(esperanMaximo), bytesMaximo_(bytesMaximo), direccion_(socket->peerAddress())
 {
-    hilo_.setObjectName(QStringLiteral("LectorConexion"));
-    socket_->moveToThread(&hilo_);
-    // The socket is the context: these run on the reading thread.
-    connect(socket_, &QTcpSocket::readyRead, socket_, [this] { leer(); });
-    connect(socket_, &QTcpSocket::disconnected, socket_, [this] { terminar(); });
-    connect(socket_, &QTcpSocket::errorOccurred, socket_,
-            [this](QAbstractSocket::SocketError error) {
-                // A reset or a network failure ends the connection as the peer's close does.
-                if (error != QAbstractSocket::TemporaryError
-                    && error != QAbstractSocket::UnfinishedSocketOperationError)
-                    terminar();
-            });
-    connect(&hilo_, &QThread::started, socket_, &prioridadDeLectura, Qt::DirectConnection);
-    connect(&hilo_, &QThread::finished, socket_, &QObject::deleteLater);
-    hilo_.start();
-    // Bytes that came with the connection, before the socket changed threads.
-    QMetaObject::invokeMethod(
-        socket_, [this] { leer(); }, Qt::QueuedConnection);
+    // The connection is read here with the system's calls, without Qt's socket
+    // layer: the socket's descriptor is taken over (its options stay, they are
+    // the connection's) and the socket, whose copy is closed, goes.
+    const QByteArray antes = socket->readAll();
+    conexion_ = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    delete socket;
+    int tubo[2] = {-1, -1};
+    if (::pipe2(tubo, O_CLOEXEC | O_NONBLOCK) == 0) {
+        aviso_ = tubo[0];
+        avisar_ = tubo[1];
+    }
+    if (!antes.isEmpty())
+        entregar(antes);
+    if (conexion_ < 0 || aviso_ < 0) {
+        qCWarning(shell::lcBaseRed, "No se pudo leer la conexión TCP: %s", std::strerror(errno));
+        QMetaObject::invokeMethod(
+            this, [this] { emit cerrado(); }, Qt::QueuedConnection);
+        return;
+    }
+    hilo_ = std::thread([this] { leer(); });
 }
 
 LectorConexion::~LectorConexion()
 {
     // Nothing is handed over any more once this returns.
-    QMetaObject::invokeMethod(
-        socket_,
-        [this] {
-            terminado_ = true;
-            socket_->disconnect(socket_);
-            socket_->abort();
-        },
-        Qt::BlockingQueuedConnection);
-    hilo_.quit();
-    hilo_.wait();
+    parar_.store(true);
+    despertar();
+    if (hilo_.joinable())
+        hilo_.join();
+    for (const int d : {conexion_, aviso_, avisar_})
+        if (d >= 0)
+            ::close(d);
 }
 
-void LectorConexion::leer()
+void LectorConexion::despertar()
 {
-    if (terminado_ || socket_->bytesAvailable() <= 0)
-        return;
-    if (lleno()) {
-        detenido_.store(true);
-        // Unless the window took one meanwhile, tomada() calls again.
-        if (lleno() || !detenido_.exchange(false))
-            return;
-    }
-    entregar(socket_->readAll());
+    const char uno = 1;
+    if (avisar_ >= 0)
+        (void)!::write(avisar_, &uno, 1);
 }
 
 bool LectorConexion::lleno() const
@@ -92,14 +86,53 @@ bool LectorConexion::lleno() const
     return esperan_.load() >= esperanMaximo_ || bytes_.load() >= bytesMaximo_;
 }
 
-void LectorConexion::entregar(const QByteArray& datos)
+void LectorConexion::leer()
+{
+    prioridadDeLectura();
+    std::vector<char> bufer(static_cast<size_t>(lecturaMaxima_));
+    for (;;) {
+        bool sinLugar = lleno();
+        if (sinLugar) {
+            // Unless the window took one meanwhile, tomada() wakes this up.
+            detenido_.store(true);
+            sinLugar = lleno();
+            if (!sinLugar)
+                detenido_.store(false);
+        }
+        pollfd esperar[2] = {{aviso_, POLLIN, 0}, {sinLugar ? -1 : conexion_, POLLIN, 0}};
+        if (::poll(esperar, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (esperar[0].revents) {
+            char vacio[64];
+            while (::read(aviso_, vacio, sizeof vacio) > 0) { }
+        }
+        if (parar_.load())
+            return;
+        if (sinLugar || !esperar[1].revents)
+            continue;
+        // Everything waiting, up to the most a read takes.
+        const ssize_t n = ::recv(conexion_, bufer.data(), bufer.size(), 0);
+        if (n > 0) {
+            entregar(QByteArray(bufer.data(), qsizetype(n)));
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        // The peer closed, or the connection failed (a reset, the keepalive's probes).
+        break;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { emit cerrado(); }, Qt::QueuedConnection);
+}
+
+void LectorConexion::entregar(QByteArray datos)
 {
     ++esperan_;
     bytes_ += datos.size();
     // Posted to this object, on the window's thread: what is still on its way
     // when this object goes goes with it.
     QMetaObject::invokeMethod(
-        this, [this, datos] { emit leido(datos); }, Qt::QueuedConnection);
+        this, [this, datos = std::move(datos)] { emit leido(datos); }, Qt::QueuedConnection);
 }
 
 void LectorConexion::tomada(qint64 bytes)
@@ -107,20 +140,7 @@ void LectorConexion::tomada(qint64 bytes)
     --esperan_;
     bytes_ -= bytes;
     if (!lleno() && detenido_.exchange(false))
-        QMetaObject::invokeMethod(
-            socket_, [this] { leer(); }, Qt::QueuedConnection);
-}
-
-void LectorConexion::terminar()
-{
-    if (terminado_)
-        return;
-    terminado_ = true;
-    // What came before the close is a read like any other.
-    if (socket_->bytesAvailable() > 0)
-        entregar(socket_->readAll());
-    QMetaObject::invokeMethod(
-        this, [this] { emit cerrado(); }, Qt::QueuedConnection);
+        despertar();
 }
 
 } // namespace basestation

@@ -6,9 +6,9 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 
 class QTcpSocket;
 
@@ -23,7 +23,11 @@ public:
     static constexpr int kEsperanMaximo = 1000;
     static constexpr qint64 kBytesMaximo = 4 << 20;
 
-    // Takes the socket, which has no parent, to the reading thread.
+    // A read when the socket's read buffer is unlimited.
+    static constexpr int kLecturaSinLimite = 1 << 20;
+
+    // Takes over the connection of the socket, which has no parent and is
+    // deleted here. A read is at most the socket's read buffer size.
     explicit LectorConexion(QTcpSocket* socket, int esperanMaximo = kEsperanMaximo,
                             qint64 bytesMaximo = kBytesMaximo, QObject* parent = nullptr);
     // Drops the connection; what was read and not yet delivered goes with it.
@@ -42,19 +46,23 @@ signals:
 private:
     // These run on the reading thread.
     void leer();
-    void terminar();
-    void entregar(const QByteArray& datos);
+    void entregar(QByteArray datos);
     bool lleno() const;
+    // Wakes the reading thread: to stop, or because there is room again.
+    void despertar();
 
-    QThread hilo_;
-    QTcpSocket* socket_;
-    QHostAddress direccion_;
+    int conexion_ = -1; // the connection's descriptor, ours alone
+    int aviso_ = -1;    // a pipe's ends: a byte wakes the reading thread
+    int avisar_ = -1;
+    const int lecturaMaxima_;
     const int esperanMaximo_;
     const qint64 bytesMaximo_;
+    QHostAddress direccion_;
     std::atomic<int> esperan_{0};
     std::atomic<qint64> bytes_{0};
-    std::atomic<bool> detenido_{false};
-    bool terminado_ = false;
+    std::atomic<bool> parar_{false};
+    std::atomic<bool> detenido_{false}; // the thread waits for room
+    std::thread hilo_;
 };
 
 } // namespace basestation

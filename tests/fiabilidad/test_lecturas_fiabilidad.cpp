@@ -4,6 +4,7 @@
 // row; over TCP the status list shows each read as kept.
 
 #include "basestation/internet/frminternet.h"
+#include "basestation/internet/lectorconexion.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
 #include "shell/lineaserie.h"
@@ -16,9 +17,11 @@
 #include "tests/common/red.h"
 #include "tests/common/ventanasprueba.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -46,6 +49,19 @@ QList<QByteArray> bloques(QRandomGenerator& azar, int n, int maximo,
     for (int i = 0; i < especiales.size(); ++i)
         todos[int(azar.bounded(n))] = especiales[i];
     return todos;
+}
+
+// Runs the events until cumplido() holds or ms have passed. A read handed over
+// by the reading thread wakes it at once: a wait of fixed steps would make the
+// run last for the steps.
+template <typename Condicion> bool esperarQue(Condicion cumplido, int ms)
+{
+    QTimer pulso; // wakes the wait now and then, so that the time limit is seen
+    pulso.start(50);
+    const QDeadlineTimer limite(ms);
+    while (!cumplido() && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return cumplido();
 }
 
 } // namespace
@@ -106,11 +122,11 @@ void TestLecturasFiabilidad::bloquesPorTcp()
     QTRY_COMPARE(lista->count(), 2); // [Esperando Conexión], [Aceptado cliente ...]
     // After the window's own handler: what the read put into txtRecibe, and the
     // line it listed.
-    auto* conexion = w->findChild<QTcpSocket*>();
+    auto* conexion = w->findChild<basestation::LectorConexion*>();
     QVERIFY(conexion);
     int mal = 0;
     qint64 leidos = 0;
-    connect(conexion, &QTcpSocket::readyRead, this, [&] {
+    connect(conexion, &basestation::LectorConexion::leido, this, [&] {
         const QString texto = recibe->text();
         lecturas << texto.toLatin1();
         leidos += texto.size();
@@ -132,7 +148,9 @@ void TestLecturasFiabilidad::bloquesPorTcp()
         QCOMPARE(cliente.write(bloque), bloque.size());
         enviado += bloque;
         // Wait until the reads since the blob was sent hold all of it.
-        QTRY_VERIFY_WITH_TIMEOUT(leidos >= enviado.size(), 20000);
+        QVERIFY(esperarQue([&] { return leidos >= enviado.size(); }, 20000));
+        // And their rows committed.
+        QVERIFY(esperarQue([&] { return filas() >= qint64(lecturas.size()); }, 20000));
         QCOMPARE(filas(), qint64(lecturas.size()));
     }
     // Every byte whole and in order; one row per read, none longer than the window
