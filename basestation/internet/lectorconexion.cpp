@@ -19,12 +19,14 @@ namespace basestation {
 
 namespace {
 
-// Other work on a loaded machine can keep a thread of ordinary priority off the
-// processor for milliseconds, and telegrams sent apart would be read together:
-// the reading thread asks for real-time priority where the system allows it
-// (it only reads and hands over, and stops while the window is behind).
-void prioridadDeLectura()
+// Named, so that a profile or top tells it apart. Other work on a loaded
+// machine can keep a thread of ordinary priority off the processor for
+// milliseconds, and telegrams sent apart would be read together: the reading
+// thread asks for real-time priority where the system allows it (it only reads
+// and hands over, and stops while the window is behind).
+void prepararHiloDeLectura()
 {
+    pthread_setname_np(pthread_self(), "lector TCP");
     sched_param prioridad{};
     prioridad.sched_priority = sched_get_priority_min(SCHED_RR);
     const int error = pthread_setschedparam(pthread_self(), SCHED_RR, &prioridad);
@@ -88,7 +90,7 @@ bool LectorConexion::lleno() const
 
 void LectorConexion::leer()
 {
-    prioridadDeLectura();
+    prepararHiloDeLectura();
     std::vector<char> bufer(static_cast<size_t>(lecturaMaxima_));
     for (;;) {
         bool sinLugar = lleno();
