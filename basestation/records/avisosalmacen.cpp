@@ -1,5 +1,6 @@
 #include "basestation/records/avisosalmacen.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/servidor.h"
 
 #include "shell/avisos.h"
 
@@ -10,6 +11,12 @@ namespace basestation {
 namespace {
 
 const QString kTitulo = QStringLiteral("Registros");
+
+// The store as the operator may see it: a server without its password.
+QString nombreVisible(const QString& ruta)
+{
+    return esServidor(ruta) ? rutaVisible(ruta) : QDir::toNativeSeparators(ruta);
+}
 
 } // namespace
 
@@ -43,22 +50,24 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
 
 QString AvisosAlmacen::textoFallo() const
 {
-    const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
+    const QString archivo = rutaVisible(almacen_->ruta());
     const QString& motivo = motivo_;
     const QString esperan = contados_ == 0 ? QStringLiteral("Ningún registro espera todavía.")
                             : contados_ == 1
                                 ? QStringLiteral("Espera 1 registro.")
                                 : QStringLiteral("Esperan %1 registros.").arg(contados_);
     const QString guardados
-        = QStringLiteral("Los datos recibidos se guardan en memoria, en orden, y se escribirán en "
-                         "el archivo en cuanto lo permita. %1 El programa sigue funcionando.")
-              .arg(esperan);
+        = QStringLiteral("Los datos recibidos se guardan en memoria, en orden, y se escribirán "
+                         "%1. %2 El programa sigue funcionando.")
+              .arg(esServidor(almacen_->ruta())
+                       ? QStringLiteral("en el servidor en cuanto responda")
+                       : QStringLiteral("en el archivo en cuanto lo permita"),
+                   esperan);
     QString texto;
     switch (almacen_->clase()) {
     case ClaseFallo::Pasajero:
-        texto = QStringLiteral("No se puede escribir en el archivo de registros\n%1\n\n"
-                               "Motivo: %2.\n\n%3")
-                    .arg(archivo, motivo, guardados);
+        texto = QStringLiteral("No se puede escribir en %1\n%2\n\nMotivo: %3.\n\n%4")
+                    .arg(lugar(), archivo, motivo, guardados);
         break;
     case ClaseFallo::Danado:
         texto = QStringLiteral(
@@ -116,21 +125,27 @@ void AvisosAlmacen::tmrCuenta_timeout()
 void AvisosAlmacen::falloTerminado(int escritos)
 {
     tmrCuenta.stop();
-    const QString archivo = QDir::toNativeSeparators(almacen_->ruta());
+    const QString archivo = nombreVisible(almacen_->ruta());
     QString texto;
-    if (escritos == 0)
-        texto = QStringLiteral("El archivo de registros\n%1\nvuelve a estar disponible.")
-                    .arg(archivo);
-    else if (escritos == 1)
-        texto = QStringLiteral("Se escribió en el archivo de registros\n%1\nel registro que "
-                               "estaba pendiente.")
-                    .arg(archivo);
+    if (escritos == 0) {
+        QString sujeto = lugar();
+        sujeto[0] = sujeto[0].toUpper();
+        texto = QStringLiteral("%1\n%2\nvuelve a estar disponible.").arg(sujeto, archivo);
+    } else if (escritos == 1)
+        texto = QStringLiteral("Se escribió en %1\n%2\nel registro que estaba pendiente.")
+                    .arg(lugar(), archivo);
     else
-        texto = QStringLiteral("Se escribieron en el archivo de registros\n%1\nlos %2 registros "
+        texto = QStringLiteral("Se escribieron en %1\n%2\nlos %3 registros "
                                "que estaban pendientes, en el orden en que llegaron.")
-                    .arg(archivo)
+                    .arg(lugar(), archivo)
                     .arg(escritos);
     shell::avisar(nullptr, texto, kTitulo);
+}
+
+QString AvisosAlmacen::lugar() const
+{
+    return esServidor(almacen_->ruta()) ? QStringLiteral("la base de datos de registros")
+                                        : QStringLiteral("el archivo de registros");
 }
 
 void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
@@ -138,7 +153,7 @@ void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
     shell::avisar(nullptr,
                   QStringLiteral("No se pudo eliminar el registro del archivo\n%1\n\n"
                                  "Motivo: %2.\n\nEl registro sigue en la tabla.")
-                      .arg(QDir::toNativeSeparators(almacen_->ruta()), motivo),
+                      .arg(nombreVisible(almacen_->ruta()), motivo),
                   kTitulo);
 }
 

@@ -31,6 +31,8 @@ private:
     void archivoCambiado(bool borrado);
     void diarioRecuperado(int filas, int ilegibles, const QString& apartado);
     QString textoFallo() const;
+    // The store named as the operator knows it: the file or the database.
+    QString lugar() const;
 
 private slots:
     void tmrCuenta_timeout();

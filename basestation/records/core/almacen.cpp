@@ -1,7 +1,9 @@
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/escritor.h"
+#include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/servidor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +24,19 @@ QHash<QString, AlmacenRegistros*>& almacenes()
     return todos;
 }
 
-const QString kVersion = QStringLiteral("PRAGMA data_version");
+// What changes when anyone commits: SQLite's count of commits, a server's last Id.
+QString consultaVersion(const QString& ruta)
+{
+    return esServidor(ruta) ? QStringLiteral("SELECT coalesce(max(Id), 0) FROM Registros")
+                            : QStringLiteral("PRAGMA data_version");
+}
+
+std::unique_ptr<Escritura> escrituraDe(const QString& ruta, ViaSqlite via)
+{
+    if (esServidor(ruta))
+        return std::make_unique<EscrituraPostgres>(ruta);
+    return std::make_unique<EscrituraSqlite>(ruta, via);
+}
 
 } // namespace
 
@@ -46,16 +60,19 @@ void AlmacenRegistros::soltar()
 
 QString AlmacenRegistros::clave(const QString& ruta)
 {
+    if (esServidor(ruta))
+        return ruta;
     return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
 }
 
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqlite via)
-    : AlmacenRegistros(ruta, std::make_unique<EscrituraSqlite>(clave(ruta), via), parent)
+    : AlmacenRegistros(ruta, escrituraDe(clave(ruta), via), parent)
 { }
 
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
                                    QObject* parent)
-    : QObject(parent), ruta_(clave(ruta)), lectura_(QStringLiteral("registros-almacen")),
+    : QObject(parent), ruta_(clave(ruta)), servidor_(esServidor(ruta)),
+      consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
       escritor_(std::make_unique<Escritor>(std::move(escritura))),
       diario_(std::make_unique<DiarioRegistros>(ruta_))
 {
@@ -98,6 +115,10 @@ void AlmacenRegistros::liberarSiLibre()
 bool AlmacenRegistros::listo()
 {
     cargarDiario();
+    // While a server does not answer the writer, the window's thread does not
+    // wait for it too: the writer says when it answers again.
+    if (servidor_ && enFallo_)
+        return lectura_.abierta();
     const bool primeraVez = !probado_;
     if (abrirLectura()) {
         if (primeraVez && !loteEnVuelo_ && cola_.empty())
@@ -122,6 +143,20 @@ bool AlmacenRegistros::abrirLectura()
         comprobarArchivo();
         return false;
     }
+    if (servidor_) {
+        // The table is made here when missing, as the file is.
+        if (!lectura_.prepararArchivo(ruta_, Preparacion::Crear)
+            || !lectura_.consulta(consultaVersion_)) {
+            motivo_ = lectura_.motivo();
+            clase_ = lectura_.clase();
+            lectura_.cerrar();
+            return false;
+        }
+        cuenta_ = -1;
+        version_datos_ = -1;
+        ++generacion_;
+        return true;
+    }
     // The file, its folder and its table are made here when missing, before
     // the writer opens it too: two connections making one file would wait on
     // each other. A file that was there is set up for writing by the writer,
@@ -136,8 +171,8 @@ bool AlmacenRegistros::abrirLectura()
         clase_ = creadora.clase();
         return false;
     }
-    if (!QFileInfo(ruta_).isFile() || !lectura_.abrirLectura(ruta_) || !lectura_.consulta(kVersion)
-        || !lectura_.forma().existe) {
+    if (!QFileInfo(ruta_).isFile() || !lectura_.abrirLectura(ruta_)
+        || !lectura_.consulta(consultaVersion_) || !lectura_.forma().existe) {
         // Where the making failed, that says why; else the reading does.
         const ConexionRegistros& porQue = escribe ? lectura_ : creadora;
         motivo_ = porQue.motivo().isEmpty() ? QStringLiteral("no se puede abrir el archivo")
@@ -294,6 +329,8 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
         cuenta_ += nuevas;
     if (nuevas > 0)
         propiasSinVer_ = true;
+    for (qint64 id : ids)
+        ultimoPropio_ = std::max(ultimoPropio_, id);
     if (enFallo_)
         escritosEnFallo_ += nuevas;
     // The writer goes on with the rows that came meanwhile while these are told.
@@ -333,8 +370,9 @@ void AlmacenRegistros::reintentar()
         enviar();
         return;
     }
-    // The writer's answer to the empty batch ends the fault, or not.
-    if (enFallo_ && !loteEnVuelo_ && listo())
+    // The writer's answer to the empty batch ends the fault, or not; a server is
+    // asked by the writer alone, off the window's thread.
+    if (enFallo_ && !loteEnVuelo_ && (servidor_ || listo()))
         comprobarArchivo();
 }
 
@@ -590,16 +628,22 @@ quint64 AlmacenRegistros::generacion(bool ahora)
         return generacion_;
     if (!ahora && mirada_.isValid() && !mirada_.hasExpired(kMiradaMs))
         return generacion_;
-    QSqlQuery* q = lectura_.abierta() ? lectura_.consulta(kVersion) : nullptr;
+    QSqlQuery* q = lectura_.abierta() ? lectura_.consulta(consultaVersion_) : nullptr;
     if (!q)
         return generacion_;
     mirada_.start();
-    if (q->exec() && q->next()) {
+    if (!q->exec()) {
+        lectura_.fallarConsulta(q->lastError());
+        return generacion_;
+    }
+    if (q->next()) {
         const qint64 v = q->value(0).toLongLong();
         if (v != version_datos_) {
             // A change after a commit of the writer's is taken for that commit;
-            // another program's commit before it the writer has told apart.
-            if (version_datos_ >= 0 && !propiasSinVer_) {
+            // another program's commit before it the writer has told apart. On
+            // a server the last Id says whose the last row is.
+            const bool propia = propiasSinVer_ && (!servidor_ || v == ultimoPropio_);
+            if (version_datos_ >= 0 && !propia) {
                 ++generacion_;
                 cuenta_ = -1;
             }
@@ -637,8 +681,10 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
     QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     // Without gaps in the ids (no row ever deleted) the place follows from the id.
-    q.prepare(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
-                             "(SELECT max(rowid) FROM Registros)"));
+    const QString orden = forma().clave();
+    q.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM Registros), "
+                             "(SELECT max(%1) FROM Registros)")
+                  .arg(orden));
     if (!q.exec() || !q.next())
         return 0;
     const qint64 menor = q.value(0).toLongLong();
@@ -653,8 +699,9 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
         return id - menor;
     // Count the shorter side.
     const bool desdeAbajo = id - menor <= mayor - id;
-    q.prepare(desdeAbajo ? QStringLiteral("SELECT count(*) FROM Registros WHERE rowid < ?")
-                         : QStringLiteral("SELECT count(*) FROM Registros WHERE rowid >= ?"));
+    q.prepare((desdeAbajo ? QStringLiteral("SELECT count(*) FROM Registros WHERE %1 < ?")
+                          : QStringLiteral("SELECT count(*) FROM Registros WHERE %1 >= ?"))
+                  .arg(orden));
     q.bindValue(0, id);
     if (!q.exec() || !q.next())
         return 0;

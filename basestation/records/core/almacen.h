@@ -159,6 +159,8 @@ private:
     void liberarSiLibre();
 
     QString ruta_;
+    bool servidor_ = false;
+    QString consultaVersion_;
     ConexionRegistros lectura_;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;
@@ -200,6 +202,8 @@ private:
     qint64 version_datos_ = -1;
     // The writer committed since data_version was last read: its change is ours.
     bool propiasSinVer_ = false;
+    // The highest id the writer gave this store's rows.
+    qint64 ultimoPropio_ = -1;
     quint64 generacion_ = 0;
     QElapsedTimer mirada_;
 };

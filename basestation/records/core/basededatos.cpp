@@ -1,4 +1,5 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
 
@@ -83,6 +84,8 @@ Motivo motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
 
 Motivo motivoDe(const QSqlError& error, const QString& ruta)
 {
+    if (esServidor(ruta))
+        return {motivoServidor(error.nativeErrorCode(), error.databaseText(), ruta)};
     bool leido = false;
     const int codigo = error.nativeErrorCode().toInt(&leido);
     return motivoDe(leido ? codigo : -1, error.text(), ruta);
@@ -160,6 +163,34 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
             return fallo();
         forma->conRowid = false;
     }
+    return true;
+}
+
+// The reading connection's settings from the server's URL; false when the URL
+// cannot be read.
+bool ajustarServidor(QSqlDatabase& db, const QString& url)
+{
+    auto ajustes = ajustesServidor(url);
+    if (!ajustes)
+        return false;
+    db.setHostName(ajustes->take(QStringLiteral("host")));
+    db.setDatabaseName(ajustes->take(QStringLiteral("dbname")));
+    db.setUserName(ajustes->take(QStringLiteral("user")));
+    db.setPassword(ajustes->take(QStringLiteral("password")));
+    const QString puerto = ajustes->take(QStringLiteral("port"));
+    if (!puerto.isEmpty())
+        db.setPort(puerto.toInt());
+    // The window's thread waits for these connections: not for long.
+    if (!ajustes->contains(QStringLiteral("connect_timeout")))
+        ajustes->insert(QStringLiteral("connect_timeout"), QString::number(kEsperaConexionS));
+    QStringList opciones;
+    for (auto it = ajustes->cbegin(); it != ajustes->cend(); ++it) {
+        QString valor = it.value();
+        valor.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('\''), QLatin1String("\\'"));
+        opciones << QStringLiteral("%1='%2'").arg(it.key(), valor);
+    }
+    db.setConnectOptions(opciones.join(QLatin1Char(';')));
     return true;
 }
 
@@ -265,12 +296,14 @@ QString FormaTabla::seleccion() const
     for (size_t c = 0; c < kNombresCampos.size(); ++c)
         texto += QStringLiteral(", ")
                  + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
-    return texto + QStringLiteral(" FROM ") + (conRowid ? QStringLiteral("Registros") : kSinRowid)
-           + QLatin1Char(' ');
+    return texto + QStringLiteral(" FROM ")
+           + (conRowid || servidor ? QStringLiteral("Registros") : kSinRowid) + QLatin1Char(' ');
 }
 
 QString FormaTabla::clave() const
 {
+    if (servidor)
+        return QStringLiteral("Id");
     return conRowid ? QStringLiteral("rowid") : QStringLiteral("_fila");
 }
 
@@ -288,6 +321,8 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     clase_ = ClaseFallo::Pasajero;
     forma_ = FormaTabla();
     nombre_ = nombreNuevo(prefijo_);
+    if (esServidor(ruta))
+        return abrirServidor();
     const LecturaSqlite lectura = lecturaSqlite(ruta);
     fija_ = modo == Apertura::Lectura && lectura.fija;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
@@ -306,6 +341,23 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     return true;
 }
 
+bool ConexionRegistros::abrirServidor()
+{
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
+    if (!ajustarServidor(db_, ruta_))
+        return fallar(QStringLiteral("la dirección del servidor no es válida"));
+    if (!db_.open())
+        return fallar(db_.lastError());
+    if (!ejecutar(QStringLiteral("SET statement_timeout = %1").arg(kEsperaLecturaMs)))
+        return false;
+    // The server's table is the station's own: its shape is not read, it is known.
+    forma_.existe = true;
+    forma_.servidor = true;
+    forma_.campos.fill(true);
+    abiertas.push_back(this);
+    return true;
+}
+
 bool ConexionRegistros::abrirLectura(const QString& ruta)
 {
     return abrir(ruta, Apertura::Lectura) && leerForma();
@@ -313,6 +365,8 @@ bool ConexionRegistros::abrirLectura(const QString& ruta)
 
 bool ConexionRegistros::leerForma()
 {
+    if (forma_.servidor)
+        return true;
     FormaTabla forma;
     QSqlError error;
     if (!leerFormaDe(db_, &forma, &error))
@@ -341,6 +395,19 @@ bool ConexionRegistros::comprobarIntegridad()
 
 bool ConexionRegistros::prepararArchivo(const QString& ruta, Preparacion como, bool integridad)
 {
+    if (esServidor(ruta)) {
+        return abrir(ruta, Apertura::Escritura)
+               && (prepararTablaServidor([this](const char* sql) {
+                       ResultadoSql r;
+                       QSqlQuery q(db_);
+                       r.bien = q.exec(QLatin1String(sql));
+                       r.verdadero = r.bien && q.next() && q.value(0).toBool();
+                       if (!r.bien)
+                           fallar(q.lastError());
+                       return r;
+                   })
+                   || fallar(motivo_));
+    }
     const QString sinCarpeta = prepararCarpeta(ruta);
     if (!sinCarpeta.isEmpty())
         return fallar(sinCarpeta);
@@ -415,14 +482,18 @@ qint64 ConexionRegistros::contarFilas(QSqlError* error)
     constexpr qint64 kMapa = qint64(1) << 30;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
+    // A server has no such setting (and an error would end its transaction).
+    const bool archivo = !forma_.servidor;
+    if (archivo)
+        q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
     const qint64 filas = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
                              ? q.value(0).toLongLong()
                              : -1;
     if (filas < 0 && error)
         *error = q.lastError();
     q.finish();
-    q.exec(QStringLiteral("PRAGMA mmap_size=0"));
+    if (archivo)
+        q.exec(QStringLiteral("PRAGMA mmap_size=0"));
     return filas;
 }
 
@@ -448,6 +519,11 @@ bool ConexionRegistros::fallarSqlite()
     return fallar(motivo.texto, motivo.clase);
 }
 
+bool ConexionRegistros::fallarConsulta(const QSqlError& error)
+{
+    return esServidor(ruta_) ? fallar(error) : false;
+}
+
 bool ConexionRegistros::fallar(const QString& motivo, ClaseFallo clase)
 {
     motivo_ = motivo;
@@ -470,6 +546,8 @@ void ConexionRegistros::cerrar()
 
 void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 {
+    if (esServidor(ruta))
+        return;
     const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
     const std::vector<ConexionRegistros*> todas = abiertas;
     for (ConexionRegistros* conexion : todas) {
@@ -481,6 +559,8 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 
 void ConexionRegistros::soltarFijas(const QString& ruta)
 {
+    if (esServidor(ruta))
+        return;
     if (soloLectura(ruta).isEmpty())
         cerrarTodas(ruta, true);
 }

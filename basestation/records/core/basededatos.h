@@ -70,6 +70,8 @@ struct FormaTabla {
     bool vista = false;
     // Its rows carry SQLite's row id: not a view, not WITHOUT ROWID.
     bool conRowid = true;
+    // The table of a PostgreSQL server (servidor.h): its key is Id.
+    bool servidor = false;
     // Which of the five fields it has, in the order of kNombresCampos.
     std::array<bool, 5> campos{};
     // "Field TYPE" of each field whose declared type turns text into numbers.
@@ -79,7 +81,8 @@ struct FormaTabla {
     QString rechazo() const;
     ClaseFallo clase() const;
     // The rows in the order of a view (append order where there are row ids):
-    // the key column (rowid, or the row's place counted from 1 without them),
+    // the key column (rowid, Id on a server, or the row's place counted from 1
+    // without them),
     // then the five fields (NULL for one it lacks), as a FROM clause and a key.
     QString seleccion() const;
     QString clave() const;
@@ -160,9 +163,14 @@ public:
     // writer touches it, since they neither lock nor see a change.
     static void soltarFijas(const QString& ruta);
 
+    // On a server a failed statement may mean a connection that is gone: it is
+    // closed, to be opened again next time; a file's stays open. Always false.
+    bool fallarConsulta(const QSqlError& error);
+
 private:
     bool leerForma();
     bool comprobarIntegridad();
+    bool abrirServidor();
 
     QString prefijo_;
     ViaSqlite via_;

@@ -28,6 +28,16 @@ const char* const kIdsAntes
 const char* const kIdsHastaElFinal
     = "SELECT rowid FROM Registros WHERE rowid <= ? AND rowid >= ? ORDER BY rowid DESC";
 // Without row ids a row's key is its place, counted from 1.
+// A server's table: ordered by Id, and only the five fields are shown (the
+// key's columns follow them).
+QString enServidor(QString sql)
+{
+    return sql
+        .replace(QLatin1String("rowid, *"),
+                 QLatin1String("Id, Motor, Fecha, Temperatura, Alarma, Hora"))
+        .replace(QLatin1String("rowid"), QLatin1String("Id"));
+}
+
 const QString kPaginaSinRowid
     = QStringLiteral("SELECT * FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) "
                      "WHERE _fila BETWEEN ? AND ? ORDER BY _fila");
@@ -39,6 +49,11 @@ ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent, ViaSqlite via)
 { }
 
 ModeloTabla::~ModeloTabla() = default;
+
+QString ModeloTabla::sqlDe(const QString& sql) const
+{
+    return forma_.servidor ? enServidor(sql) : sql;
+}
 
 bool ModeloTabla::cargar()
 {
@@ -56,9 +71,13 @@ bool ModeloTabla::cargar()
     quint64 generacion = 0;
     const bool legible = almacen->listo();
     if (legible) {
-        generacion = almacen->generacion(true);
-        cuenta = almacen->cuenta();
         forma_ = almacen->forma();
+        // A server's other stations write all the time: its rows are counted in
+        // the snapshot read here.
+        if (!forma_.servidor) {
+            generacion = almacen->generacion(true);
+            cuenta = almacen->cuenta();
+        }
     }
     bool bien = legible && (conexion_.abierta() || conexion_.abrir(ruta_, Apertura::Lectura))
                 && conexion_.db().transaction();
@@ -67,11 +86,14 @@ bool ModeloTabla::cargar()
         // Ids, count and columns all come from the one snapshot of this transaction.
         QSqlQuery q(conexion_.db());
         q.setForwardOnly(true);
+        // A server's transaction sees one snapshot only when asked to.
+        if (forma_.servidor)
+            bien = q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         qint64 menor = 1;
         qint64 mayor = 0;
-        if (forma_.conRowid) {
-            bien = q.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
-                                         "(SELECT max(rowid) FROM Registros)"))
+        if (bien && forma_.conRowid) {
+            bien = q.exec(sqlDe(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
+                                               "(SELECT max(rowid) FROM Registros)")))
                    && q.next();
             menor = bien ? q.value(0).toLongLong() : 0;
             mayor = bien ? q.value(1).toLongLong() : -1;
@@ -84,12 +106,17 @@ bool ModeloTabla::cargar()
         }
         if (bien && !forma_.conRowid)
             mayor = cuenta;
-        if (bien)
+        if (bien && !forma_.servidor)
             bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
         if (bien) {
-            const QSqlRecord registro = q.record();
-            for (int c = 0; c < registro.count(); ++c)
-                columnas_ << registro.fieldName(c);
+            if (forma_.servidor) {
+                for (const char* campo : kNombresCampos)
+                    columnas_ << QLatin1String(campo);
+            } else {
+                const QSqlRecord registro = q.record();
+                for (int c = 0; c < registro.count(); ++c)
+                    columnas_ << registro.fieldName(c);
+            }
             q.finish();
             bien = leerFilas(menor, mayor, cuenta);
         }
@@ -103,6 +130,9 @@ bool ModeloTabla::cargar()
     if (error.isValid()) {
         conexion_.fallar(error);
         almacen->lecturaFallida(conexion_);
+    } else if (!bien && forma_.servidor) {
+        // A server's connection that failed may be gone: opened again next time.
+        conexion_.cerrar();
     }
     almacen->soltar();
     if (!bien) {
@@ -166,7 +196,7 @@ bool ModeloTabla::recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
         sqlite3_reset(consulta);
         return !seguir || rc == SQLITE_DONE;
     }
-    QSqlQuery* consulta = conexion_.consulta(QLatin1String(sql));
+    QSqlQuery* consulta = conexion_.consulta(sqlDe(QLatin1String(sql)));
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;
@@ -256,7 +286,7 @@ bool ModeloTabla::leerPaginaConHuecos(Pagina& p, QSqlError* error) const
         return false;
     const int columnas = static_cast<int>(columnas_.size());
     const qint64 largo = std::min<qint64>(kFilasPorPagina, filas_ - p.numero * kFilasPorPagina);
-    QSqlQuery* consulta = conexion_.consulta(kPaginaDesde);
+    QSqlQuery* consulta = conexion_.consulta(sqlDe(kPaginaDesde));
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;
@@ -356,6 +386,8 @@ bool ModeloTabla::leerPagina(Pagina& p) const
                    : leerTramo(p, primera, ultima, &error))
         return true;
     conexion_.anotar(error);
+    // A server's connection that failed may be gone: opened again next time.
+    conexion_.fallarConsulta(error);
     if (!conexion_.abierta() || conexion_.clase() != ClaseFallo::Danado)
         return false;
     // A damaged page of the file fails the whole read: each row on its own,
@@ -371,7 +403,7 @@ bool ModeloTabla::leerTramo(Pagina& p, qint64 primera, qint64 ultima, QSqlError*
 {
     const qint64 desde = p.numero * kFilasPorPagina;
     const int columnas = static_cast<int>(columnas_.size());
-    QSqlQuery* consulta = conexion_.consulta(forma_.conRowid ? kPagina : kPaginaSinRowid);
+    QSqlQuery* consulta = conexion_.consulta(forma_.conRowid ? sqlDe(kPagina) : kPaginaSinRowid);
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;

@@ -87,6 +87,9 @@ private:
     // Each of rows primera .. ultima on its own; false (and error) when one failed.
     bool leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const;
 
+    // sql as it reads the table of forma_ (a server's orders by Id).
+    QString sqlDe(const QString& sql) const;
+
     QString ruta_;
     mutable ConexionRegistros conexion_;
 

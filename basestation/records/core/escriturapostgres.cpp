@@ -1,0 +1,251 @@
+#include "basestation/records/core/escriturapostgres.h"
+#include "basestation/records/core/servidor.h"
+
+#include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <array>
+
+namespace basestation {
+
+namespace {
+
+const char* const kInsertar = "registros_insertar";
+const char* const kBorrar = "registros_borrar";
+
+// The row goes in with the next Id unless its key is there already (its commit
+// went through and the answer was lost); either way the row's Id comes back,
+// and whether it is new. The SELECT does not see the INSERT beside it.
+const char* const kTextoInsertar
+    = "WITH nueva AS (INSERT INTO Registros "
+      "(Motor, Fecha, Temperatura, Alarma, Hora, Id, Estacion, Arranque, Secuencia) "
+      "SELECT $1, $2, $3, $4, $5, coalesce(max(Id), 0) + 1, $6, $7, $8::bigint FROM Registros "
+      "ON CONFLICT (Arranque, Secuencia) DO NOTHING RETURNING Id) "
+      "SELECT Id, true FROM nueva UNION ALL "
+      "SELECT Id, false FROM Registros WHERE Arranque = $7 AND Secuencia = $8::bigint";
+const char* const kTextoBorrar = "DELETE FROM Registros WHERE Id = $1::bigint";
+const char* const kCerrojo = "SELECT pg_advisory_xact_lock(18649174364013895)";
+const char* const kMaximo = "SELECT coalesce(max(Id), 0) FROM Registros";
+
+// Text on the server cannot hold NUL: it is kept as the sign that stands for it.
+QByteArray textoServidor(const QString& texto)
+{
+    if (!texto.contains(QChar(0)))
+        return texto.toUtf8();
+    QString copia = texto;
+    return copia.replace(QChar(0), QChar(0x2400)).toUtf8();
+}
+
+bool enviar(PGconn* c, const char* sql)
+{
+    return PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+}
+
+} // namespace
+
+EscrituraPostgres::EscrituraPostgres(const QString& url)
+    : url_(url), arranque_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      estacion_(nombreEstacion().toUtf8())
+{ }
+
+EscrituraPostgres::~EscrituraPostgres() { cerrar(); }
+
+void EscrituraPostgres::cerrar()
+{
+    if (conexion_)
+        PQfinish(conexion_);
+    conexion_ = nullptr;
+    ultimoId_ = -1;
+}
+
+bool EscrituraPostgres::conectar()
+{
+    if (conexion_ && PQstatus(conexion_) == CONNECTION_OK)
+        return true;
+    cerrar();
+    const QByteArray espera = QByteArray::number(kEsperaConexionS);
+    const QByteArray url = url_.toUtf8();
+    // The URL comes last: what it says wins over these defaults. A connection
+    // whose far end vanished without a word is given up within 10 s.
+    const std::array<const char*, 8> claves{
+        "connect_timeout",     "application_name", "client_encoding", "keepalives_idle",
+        "keepalives_interval", "tcp_user_timeout", "dbname",          nullptr};
+    const std::array<const char*, 8> valores{
+        espera.constData(), "basestation", "UTF8", "5", "2", "10000", url.constData(), nullptr};
+    conexion_ = PQconnectdbParams(claves.data(), valores.data(), 1);
+    if (!conexion_ || PQstatus(conexion_) != CONNECTION_OK) {
+        motivo_ = motivoServidor(
+            QString(), conexion_ ? QString::fromUtf8(PQerrorMessage(conexion_)) : QString(), url_);
+        cerrar();
+        return false;
+    }
+    // A transaction of ours left open by a vanished client would hold the
+    // writers' lock: the server ends it after 10 s.
+    if (!ejecutar("SET idle_in_transaction_session_timeout = 10000")
+        || !prepararTablaServidor([this](const char* sql) {
+               ResultadoSql r;
+               r.bien = ejecutar(sql, &r.verdadero);
+               return r;
+           }))
+        return false;
+    for (const auto& [nombre, texto] :
+         {std::pair{kInsertar, kTextoInsertar}, std::pair{kBorrar, kTextoBorrar}}) {
+        if (!fallar(PQprepare(conexion_, nombre, texto, 0, nullptr)))
+            return false;
+    }
+    return true;
+}
+
+bool EscrituraPostgres::fallar(PGresult* resultado)
+{
+    const ExecStatusType estado = resultado ? PQresultStatus(resultado) : PGRES_FATAL_ERROR;
+    const bool bien = estado == PGRES_COMMAND_OK || estado == PGRES_TUPLES_OK;
+    if (!bien) {
+        const char* codigo = resultado ? PQresultErrorField(resultado, PG_DIAG_SQLSTATE) : nullptr;
+        const char* texto = resultado ? PQresultErrorMessage(resultado) : nullptr;
+        if (!texto || !*texto)
+            texto = conexion_ ? PQerrorMessage(conexion_) : "";
+        motivo_ = motivoServidor(QString::fromLatin1(codigo ? codigo : ""),
+                                 QString::fromUtf8(texto), url_);
+        // Whatever the transaction did is rolled back with the connection.
+        cerrar();
+    }
+    PQclear(resultado);
+    return bien;
+}
+
+bool EscrituraPostgres::ejecutar(const char* sql, bool* verdadero)
+{
+    PGresult* r = PQexec(conexion_, sql);
+    if (verdadero)
+        *verdadero = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                     && PQgetvalue(r, 0, 0)[0] == 't';
+    return fallar(r);
+}
+
+PGresult* EscrituraPostgres::siguiente()
+{
+    PGresult* r = PQgetResult(conexion_);
+    if (r && PQresultStatus(r) != PGRES_PIPELINE_SYNC) {
+        // Each statement's results end with a null.
+        if (PGresult* mas = PQgetResult(conexion_)) {
+            PQclear(mas);
+            PQclear(r);
+            return nullptr;
+        }
+    }
+    return r;
+}
+
+Escritos EscrituraPostgres::escribir(const Lote& lote)
+{
+    Escritos r;
+    if (!conectar()) {
+        r.motivo = motivo_;
+        return r;
+    }
+    if (lote.filas.empty()) {
+        // Asked whether the server answers: the fault ends only if it does.
+        r.bien = ejecutar("SELECT 1");
+        r.motivo = motivo_;
+        return r;
+    }
+    // The whole transaction goes at once; the answers are read after.
+    bool enviado = PQenterPipelineMode(conexion_) == 1 && enviar(conexion_, "BEGIN")
+                   && enviar(conexion_, kCerrojo) && enviar(conexion_, kMaximo);
+    const QByteArray arranque = arranque_.toUtf8();
+    for (size_t i = 0; enviado && i < lote.filas.size(); ++i) {
+        const FilaEntregada& fila = lote.filas[i];
+        std::array<QByteArray, 8> datos;
+        for (int c = 0; c < kCampos; ++c)
+            datos[size_t(c)] = textoServidor(fila.registro.campo(static_cast<Campo>(c)));
+        datos[5] = estacion_;
+        // A journal's row keeps the key of its journal line.
+        datos[6] = fila.diario.isEmpty() ? arranque : fila.diario.toUtf8();
+        datos[7] = QByteArray::number(fila.diario.isEmpty() ? qint64(fila.entrega) : fila.linea);
+        std::array<const char*, 8> valores{};
+        for (size_t p = 0; p < datos.size(); ++p)
+            valores[p] = datos[p].constData();
+        enviado = PQsendQueryPrepared(conexion_, kInsertar, 8, valores.data(), nullptr, nullptr, 0)
+                  == 1;
+    }
+    enviado = enviado && enviar(conexion_, "COMMIT") && PQpipelineSync(conexion_) == 1;
+    if (!enviado) {
+        r.motivo = motivoServidor(QString(), QString::fromUtf8(PQerrorMessage(conexion_)), url_);
+        cerrar();
+        return r;
+    }
+
+    const auto fallo = [&](PGresult* resultado) {
+        // An error of the server's says more than this.
+        motivo_ = QStringLiteral("el servidor dio una respuesta inesperada");
+        fallar(resultado);
+        cerrar();
+        r.motivo = motivo_;
+        r.ids.clear();
+        return r;
+    };
+    for (int i = 0; i < 2; ++i) {
+        PGresult* res = siguiente();
+        if (PQresultStatus(res) != (i == 0 ? PGRES_COMMAND_OK : PGRES_TUPLES_OK))
+            return fallo(res);
+        PQclear(res);
+    }
+    PGresult* maximo = siguiente();
+    if (PQresultStatus(maximo) != PGRES_TUPLES_OK || PQntuples(maximo) != 1)
+        return fallo(maximo);
+    const qint64 antes = QByteArray(PQgetvalue(maximo, 0, 0)).toLongLong();
+    PQclear(maximo);
+    qint64 mayor = antes;
+    r.ids.reserve(lote.filas.size());
+    for (const FilaEntregada& fila : lote.filas) {
+        PGresult* res = siguiente();
+        if (PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) != 1)
+            return fallo(res);
+        const qint64 id = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
+        const bool nueva = PQgetvalue(res, 0, 1)[0] == 't';
+        PQclear(res);
+        mayor = std::max(mayor, id);
+        r.ids.push_back(nueva || fila.diario.isEmpty() ? id : 0);
+    }
+    PGresult* fin = siguiente();
+    // A COMMIT that failed answers ROLLBACK.
+    if (PQresultStatus(fin) != PGRES_COMMAND_OK || qstrcmp(PQcmdStatus(fin), "COMMIT") != 0)
+        return fallo(fin);
+    PQclear(fin);
+    // The rows are in; what is left is the sync point.
+    PGresult* sincronia = PQgetResult(conexion_);
+    const bool sincronizado = PQresultStatus(sincronia) == PGRES_PIPELINE_SYNC;
+    PQclear(sincronia);
+    if (!sincronizado || PQexitPipelineMode(conexion_) != 1)
+        cerrar();
+    // Rows of another station came in since this connection's last commit.
+    r.ajenos = antes != ultimoId_;
+    ultimoId_ = conexion_ ? mayor : -1;
+    r.bien = true;
+    return r;
+}
+
+Borrado EscrituraPostgres::borrar(qint64 id, const IdentidadArchivo&)
+{
+    Borrado b;
+    if (!conectar()) {
+        b.motivo = motivo_;
+        return b;
+    }
+    const QByteArray texto = QByteArray::number(id);
+    const char* valor = texto.constData();
+    PGresult* r = PQexecPrepared(conexion_, kBorrar, 1, &valor, nullptr, nullptr, 0);
+    b.una = r && qstrcmp(PQcmdTuples(r), "1") == 0;
+    b.bien = fallar(r);
+    b.motivo = motivo_;
+    return b;
+}
+
+void EscrituraPostgres::olvidarDiario(const QString&)
+{
+    // A journal's rows are told apart by their key on the server: no marks to drop.
+}
+
+} // namespace basestation

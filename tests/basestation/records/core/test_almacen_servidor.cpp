@@ -1,0 +1,382 @@
+// The record store on a real PostgreSQL server (a throw-away cluster made by
+// the test): the table it makes, rows in commit order with their key, a batch
+// sent again after its answer was lost, several writers on one table as the
+// cursor and the grid see them, and the server's refusals in the operator's words.
+
+#include "apoyo.h"
+
+#include "basestation/records/core/almacen.h"
+#include "basestation/records/core/cursor.h"
+#include "basestation/records/core/escriturapostgres.h"
+#include "basestation/records/core/modelotabla.h"
+#include "basestation/records/core/servidor.h"
+#include "tests/common/servidorprueba.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <memory>
+
+using basestation::AlmacenRegistros;
+using basestation::CursorRegistros;
+using basestation::EscrituraPostgres;
+using basestation::FilaEntregada;
+using basestation::Lote;
+using basestation::ModeloTabla;
+using basestation::Registro;
+using pruebas::filaNumero;
+
+Q_DECLARE_METATYPE(std::function<void(pruebas::ServidorDePrueba&)>)
+
+namespace {
+
+using Arreglo = std::function<void(pruebas::ServidorDePrueba&)>;
+
+Lote lote(std::initializer_list<int> numeros, const QString& diario = QString())
+{
+    Lote l;
+    for (int n : numeros)
+        l.filas.push_back({quint64(n), filaNumero(n), diario, diario.isEmpty() ? 0 : n});
+    return l;
+}
+
+QStringList textos(std::initializer_list<const char*> lista)
+{
+    QStringList t;
+    for (const char* texto : lista)
+        t << QString::fromUtf8(texto);
+    return t;
+}
+
+// Hands the rows over and waits for the writer's answers.
+void agregar(AlmacenRegistros& almacen, int desde, int hasta)
+{
+    for (int i = desde; i <= hasta; ++i)
+        almacen.agregar(filaNumero(i));
+    almacen.esperar();
+}
+
+} // namespace
+
+class TestAlmacenServidor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void tablaConLosCincoCamposPrimero();
+    void filasEnOrdenConSuClave();
+    void loteRepetidoNoSeEscribeDosVeces();
+    void variasEstacionesUnaTabla();
+    void rechazos_data();
+    void rechazos();
+    void claveDesdePgpassOPgpassword_data();
+    void claveDesdePgpassOPgpassword();
+    void servidorParadoYVuelto();
+
+private:
+    QStringList filasEnServidor();
+
+    std::unique_ptr<pruebas::ServidorDePrueba> servidor_;
+};
+
+void TestAlmacenServidor::initTestCase()
+{
+    servidor_ = std::make_unique<pruebas::ServidorDePrueba>();
+    QVERIFY2(servidor_->listo(), qPrintable(servidor_->error()));
+}
+
+void TestAlmacenServidor::init()
+{
+    servidor_->sql(QStringLiteral("DROP TABLE IF EXISTS registros"));
+    pruebas::soltarPendientes();
+}
+
+void TestAlmacenServidor::cleanupTestCase() { servidor_.reset(); }
+
+QStringList TestAlmacenServidor::filasEnServidor()
+{
+    QStringList filas;
+    for (const QStringList& f : servidor_->sql(QStringLiteral(
+             "SELECT Motor, Fecha, Temperatura, Alarma, Hora FROM Registros ORDER BY Id")))
+        filas << f.join(QLatin1Char(','));
+    return filas;
+}
+
+void TestAlmacenServidor::tablaConLosCincoCamposPrimero()
+{
+    AlmacenRegistros almacen(servidor_->url());
+    QVERIFY(almacen.listo());
+    const QList<QStringList> columnas = servidor_->sql(
+        QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                       "WHERE table_name = 'registros' ORDER BY ordinal_position"));
+    const QStringList nombres = textos({"motor", "fecha", "temperatura", "alarma", "hora", "id",
+                                        "estacion", "arranque", "secuencia"});
+    const QStringList tipos
+        = textos({"text", "text", "text", "text", "text", "bigint", "text", "text", "bigint"});
+    QList<QStringList> esperadas;
+    for (int i = 0; i < nombres.size(); ++i)
+        esperadas << QStringList{nombres.at(i), tipos.at(i)};
+    QCOMPARE(columnas, esperadas);
+    // A second store finds it made and leaves it.
+    AlmacenRegistros otro(servidor_->url());
+    QVERIFY(otro.listo());
+    QVERIFY(!otro.enFallo());
+}
+
+void TestAlmacenServidor::filasEnOrdenConSuClave()
+{
+    qputenv("BASESTATION_ESTACION", "estación norte");
+    AlmacenRegistros almacen(servidor_->url());
+    QSignalSpy escritas(&almacen, &AlmacenRegistros::filasEscritas);
+    Registro conNul = filaNumero(0);
+    conNul.Temperatura = QString::fromLatin1("2\0\xe9", 3);
+    almacen.agregar(conNul);
+    agregar(almacen, 1, 300);
+    qunsetenv("BASESTATION_ESTACION");
+    QVERIFY(!almacen.enFallo());
+    QCOMPARE(almacen.pendientes(), 0);
+    QList<qint64> ids;
+    for (const QList<QVariant>& senal : escritas)
+        ids += senal.at(1).value<QList<qint64>>();
+    QCOMPARE(ids.size(), 301);
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids.at(i), qint64(i + 1));
+    QCOMPARE(almacen.cuenta(), qint64(301));
+
+    const QStringList filas = filasEnServidor();
+    QCOMPARE(filas.size(), 301);
+    // NUL has no place in server text: it is kept as the sign that stands for it.
+    QCOMPARE(filas.first(), QStringLiteral("M0,F0,2\u2400é,A0,H0"));
+    for (int i = 1; i <= 300; ++i)
+        QCOMPARE(filas.at(i), QStringLiteral("M%1,F%1,T%1,A%1,H%1").arg(i));
+    const QList<QStringList> claves = servidor_->sql(QStringLiteral(
+        "SELECT count(DISTINCT Arranque), min(Secuencia), max(Secuencia), min(Estacion) "
+        "FROM Registros"));
+    QCOMPARE(claves, QList<QStringList>{textos({"1", "1", "301", "estación norte"})});
+}
+
+void TestAlmacenServidor::loteRepetidoNoSeEscribeDosVeces()
+{
+    // What the writer does when a commit's answer was lost: the same batch again.
+    EscrituraPostgres escritura(servidor_->url());
+    const basestation::Escritos primera = escritura.escribir(lote({1, 2, 3}));
+    QVERIFY2(primera.bien, qPrintable(primera.motivo));
+    escritura.cerrar();
+    const basestation::Escritos otra = escritura.escribir(lote({1, 2, 3, 4}));
+    QVERIFY2(otra.bien, qPrintable(otra.motivo));
+    QCOMPARE(otra.ids, (std::vector<qint64>{1, 2, 3, 4}));
+    // A spill journal's lines are keyed by the journal: those already in say 0.
+    QVERIFY(escritura.escribir(lote({7, 8}, QStringLiteral("diario-a"))).bien);
+    const basestation::Escritos diario
+        = escritura.escribir(lote({7, 8, 9}, QStringLiteral("diario-a")));
+    QVERIFY(diario.bien);
+    QCOMPARE(diario.ids, (std::vector<qint64>{0, 0, 7}));
+    QCOMPARE(filasEnServidor(),
+             textos({"M1,F1,T1,A1,H1", "M2,F2,T2,A2,H2", "M3,F3,T3,A3,H3", "M4,F4,T4,A4,H4",
+                     "M7,F7,T7,A7,H7", "M8,F8,T8,A8,H8", "M9,F9,T9,A9,H9"}));
+}
+
+void TestAlmacenServidor::variasEstacionesUnaTabla()
+{
+    // Two stations (writers of their own) and this process's binding and grid.
+    AlmacenRegistros norte(servidor_->url());
+    AlmacenRegistros sur(servidor_->url());
+    CursorRegistros cursor(servidor_->url());
+    agregar(norte, 1, 3);
+    agregar(sur, 11, 12);
+    agregar(norte, 4, 4);
+    cursor.MoveFirst();
+    QStringList vistas;
+    for (int i = 0; i < 10 && cursor.hayActual(); ++i, cursor.MoveNext())
+        vistas << cursor.actual().Motor;
+    QCOMPARE(vistas, textos({"M1", "M2", "M3", "M11", "M12", "M4"}));
+    QCOMPARE(cursor.RecordCount(), qint64(6));
+    cursor.MoveLast();
+    QCOMPARE(cursor.actual().Motor, QStringLiteral("M4"));
+    QCOMPARE(cursor.AbsolutePosition(), qint64(5));
+    // A row the other station writes now counts at once.
+    agregar(sur, 13, 13);
+    QCOMPARE(cursor.RecordCount(), qint64(7));
+    cursor.MovePrevious();
+    QCOMPARE(cursor.actual().Motor, QStringLiteral("M12"));
+    QCOMPARE(cursor.AbsolutePosition(), qint64(4));
+
+    ModeloTabla modelo(servidor_->url());
+    QVERIFY(modelo.cargar());
+    QCOMPARE(modelo.columnCount(), 5);
+    QCOMPARE(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Motor"));
+    QCOMPARE(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Hora"));
+    QCOMPARE(modelo.rowCount(), 7);
+    QCOMPARE(modelo.data(modelo.index(3, 0)).toString(), QStringLiteral("M11"));
+    QCOMPARE(modelo.data(modelo.index(6, 2)).toString(), QStringLiteral("T13"));
+
+    // A deleted row leaves a gap the grid walks around.
+    cursor.MoveFirst();
+    cursor.MoveNext();
+    QVERIFY(cursor.Delete());
+    QVERIFY(modelo.cargar());
+    QCOMPARE(modelo.rowCount(), 6);
+    QCOMPARE(modelo.data(modelo.index(1, 0)).toString(), QStringLiteral("M3"));
+}
+
+void TestAlmacenServidor::rechazos_data()
+{
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<Arreglo>("arreglar");
+    QTest::addColumn<Arreglo>("deshacer");
+
+    const QString otra = QStringLiteral("Otra-Clave-Mal-9");
+    QTest::newRow("contraseña equivocada")
+        << QStringLiteral("estacion") << otra << QStringLiteral("registros")
+        << QStringLiteral("el servidor rechazó el usuario o la contraseña")
+        << Arreglo([otra](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral("ALTER ROLE estacion PASSWORD '%1'").arg(otra));
+           })
+        << Arreglo([](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral("ALTER ROLE estacion PASSWORD '%1'")
+                         .arg(pruebas::ServidorDePrueba::clave()));
+           });
+    QTest::newRow("sin la base de datos")
+        << QStringLiteral("estacion") << pruebas::ServidorDePrueba::clave()
+        << QStringLiteral("planta")
+        << QStringLiteral("el servidor no tiene la base de datos «planta»")
+        << Arreglo([](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral("CREATE DATABASE planta OWNER estacion"),
+                     QStringLiteral("postgres"));
+           })
+        << Arreglo([](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral("DROP DATABASE planta WITH (FORCE)"),
+                     QStringLiteral("postgres"));
+           });
+    QTest::newRow("sin permiso sobre la tabla")
+        << QStringLiteral("estacion") << pruebas::ServidorDePrueba::clave()
+        << QStringLiteral("registros")
+        << QStringLiteral("el usuario no tiene permiso para usar la tabla Registros del servidor")
+        << Arreglo([](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral("GRANT SELECT, INSERT, DELETE ON registros TO estacion"));
+           })
+        << Arreglo([](pruebas::ServidorDePrueba&) {});
+}
+
+void TestAlmacenServidor::rechazos()
+{
+    QFETCH(QString, usuario);
+    QFETCH(QString, clave);
+    QFETCH(QString, base);
+    QFETCH(QString, motivo);
+    QFETCH(Arreglo, arreglar);
+    QFETCH(Arreglo, deshacer);
+    if (QByteArray(QTest::currentDataTag()) == "sin permiso sobre la tabla") {
+        // A table made by someone else, that this user may not touch.
+        servidor_->sql(QStringLiteral(
+            "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, "
+            "Hora TEXT, Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, Arranque TEXT NOT NULL, "
+            "Secuencia BIGINT NOT NULL, UNIQUE (Arranque, Secuencia))"));
+    }
+    const QString url = servidor_->url(usuario, clave, base);
+    {
+        AlmacenRegistros almacen(url);
+        QSignalSpy fallos(&almacen, &AlmacenRegistros::falloEmpezado);
+        QSignalSpy fin(&almacen, &AlmacenRegistros::falloTerminado);
+        agregar(almacen, 1, 5);
+        QVERIFY(almacen.enFallo());
+        QCOMPARE(fallos.size(), 1);
+        QCOMPARE(almacen.motivo(), motivo);
+        QVERIFY(!almacen.motivo().contains(clave));
+        QCOMPARE(almacen.pendientes(), 5);
+        // More rows while it refuses: told once, kept behind the others.
+        agregar(almacen, 6, 8);
+        almacen.reintentar();
+        almacen.esperar();
+        QCOMPARE(fallos.size(), 1);
+        QCOMPARE(almacen.pendientes(), 8);
+
+        arreglar(*servidor_);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 15000);
+        QCOMPARE(fin.first().at(0).toInt(), 8);
+        QCOMPARE(almacen.pendientes(), 0);
+        QVERIFY(!almacen.enFallo());
+    }
+    QStringList motores;
+    for (const QStringList& f :
+         servidor_->sql(QStringLiteral("SELECT Motor FROM Registros ORDER BY Id"), base))
+        motores << f.first();
+    QCOMPARE(motores, textos({"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"}));
+    deshacer(*servidor_);
+}
+
+void TestAlmacenServidor::claveDesdePgpassOPgpassword_data()
+{
+    QTest::addColumn<bool>("pgpass");
+    QTest::newRow("~/.pgpass") << true;
+    QTest::newRow("PGPASSWORD") << false;
+}
+
+void TestAlmacenServidor::claveDesdePgpassOPgpassword()
+{
+    QFETCH(bool, pgpass);
+    QTemporaryFile archivo;
+    if (pgpass) {
+        QVERIFY(archivo.open());
+        archivo.write(QStringLiteral("127.0.0.1:*:registros:estacion:%1\n")
+                          .arg(pruebas::ServidorDePrueba::clave())
+                          .toUtf8());
+        archivo.close();
+        archivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(archivo.fileName()));
+    } else {
+        qputenv("PGPASSWORD", pruebas::ServidorDePrueba::clave().toUtf8());
+    }
+    {
+        AlmacenRegistros almacen(
+            servidor_->url(QStringLiteral("estacion"), QString(), QStringLiteral("registros")));
+        agregar(almacen, 1, 2);
+        QVERIFY2(!almacen.enFallo(), qPrintable(almacen.motivo()));
+        QCOMPARE(almacen.cuenta(), qint64(2));
+    }
+    qunsetenv("PGPASSFILE");
+    qunsetenv("PGPASSWORD");
+    // Without either, the message says where a password may come from.
+    AlmacenRegistros sin(
+        servidor_->url(QStringLiteral("estacion"), QString(), QStringLiteral("registros")));
+    agregar(sin, 3, 3);
+    QVERIFY(sin.enFallo());
+    QVERIFY2(sin.motivo().contains(QStringLiteral("PGPASSWORD")), qPrintable(sin.motivo()));
+    QCOMPARE(sin.pendientes(), 1);
+}
+
+void TestAlmacenServidor::servidorParadoYVuelto()
+{
+    AlmacenRegistros almacen(servidor_->url());
+    QSignalSpy fallos(&almacen, &AlmacenRegistros::falloEmpezado);
+    QSignalSpy fin(&almacen, &AlmacenRegistros::falloTerminado);
+    agregar(almacen, 1, 10);
+    QVERIFY(servidor_->parar());
+    agregar(almacen, 11, 20);
+    QVERIFY(almacen.enFallo());
+    QCOMPARE(fallos.size(), 1);
+    QVERIFY2(almacen.motivo().startsWith(QStringLiteral("no se puede conectar con el servidor"))
+                 || almacen.motivo().startsWith(QStringLiteral("se perdió la conexión")),
+             qPrintable(almacen.motivo()));
+    QCOMPARE(almacen.pendientes(), 10);
+    QVERIFY(servidor_->arrancar());
+    QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 15000);
+    QCOMPARE(fin.first().at(0).toInt(), 10);
+    QStringList motores;
+    for (const QStringList& f :
+         servidor_->sql(QStringLiteral("SELECT Motor FROM Registros ORDER BY Id")))
+        motores << f.first();
+    QCOMPARE(motores.size(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(motores.at(i), QStringLiteral("M%1").arg(i + 1));
+}
+
+QTEST_GUILESS_MAIN(TestAlmacenServidor)
+#include "test_almacen_servidor.moc"
