@@ -59,7 +59,9 @@ const shell::LineaDeOrdenes kOrdenes{
                    "la línea serie y por TCP, los muestra y los guarda en el archivo de "
                    "registros."),
     {{QStringLiteral("registros"), QStringLiteral("ARCHIVO"),
-      QStringLiteral("Archivo de registros (igual que BASESTATION_DB)."), "BASESTATION_DB"},
+      QStringLiteral("Archivo de registros, o servidor PostgreSQL como "
+                     "postgresql://usuario@servidor:puerto/base (igual que BASESTATION_DB)."),
+      "BASESTATION_DB"},
      {QStringLiteral("serie"), QStringLiteral("DISPOSITIVO"),
       QStringLiteral("Dispositivo que hace de COM1, /dev/ttyS0 si no se da (igual que "
                      "BASESTATION_COM1)."),

@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Real basestation processes recording into one real PostgreSQL server (a
+throw-away cluster made here), one case per run (each a CTest test of the label
+servicios):
+
+    estaciones_servidor.py tres_estaciones | servidor_parado | corte_tras_commit |
+                           rechazos
+
+Each station runs under Xvfb with its own loopback port and receives telegrams
+over TCP; each telegram is sent once the station has read the one before (its
+"Recibiendo:" line on standard error), so that each is one read and one row.
+What the stations received is then compared with the server's rows, station by
+station, in commit order. Every wait is bounded; only the processes started
+here are ended, by id."""
+
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "e2e"))
+import escritorio as e  # noqa: E402
+import servidorpg  # noqa: E402
+
+TRAFICO = {"QT_LOGGING_RULES": "basestation.net.debug=true"}
+
+
+def telegrama(i):
+    """A manual telegram whose temperature field tells it from its neighbours."""
+    return b"Mo%daM%02d" % (i % 3 + 1, i % 100)
+
+
+def esperada(i):
+    return ["Motor%d" % (i % 3 + 1), "%02d" % (i % 100)]
+
+
+class Estacion:
+    """One basestation on the server, its Internet window open."""
+
+    def __init__(self, caso, nombre, url):
+        self.nombre = nombre
+        carpeta = os.path.join(caso.carpeta, nombre)
+        os.makedirs(carpeta, exist_ok=True)
+        self.base = e.Base(caso.procesos, caso.x, carpeta, db=url,
+                           extra=dict(TRAFICO, BASESTATION_ESTACION=nombre))
+        self.base.ventana = self.base.abrir("internet")
+        e.esperar(self.base.escuchando, 15, que="escucha de " + nombre)
+        self.enviados = 0
+
+    def registro(self):
+        with open(self.base.registro, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def leidos(self):
+        return self.registro().count("Recibiendo:")
+
+    def enviar(self, n, antes_de=None):
+        """n telegrams, each after the station has read the one before;
+        antes_de(i) runs before telegram i."""
+        cliente = e.conectar(self.base.puerto)
+        try:
+            for i in range(self.enviados, self.enviados + n):
+                if antes_de:
+                    antes_de(i)
+                cliente.sendall(telegrama(i))
+                e.esperar(lambda: self.leidos() > i, 20, paso=0.002,
+                          que="%s leyó el telegrama %d" % (self.nombre, i))
+            self.enviados += n
+        finally:
+            cliente.close()
+
+
+class Caso:
+    def __init__(self, nombre):
+        self.nombre = nombre
+        self.carpeta = e.carpeta_temporal("servicios-%s-" % nombre)
+        self.procesos = e.Procesos()
+
+    def __enter__(self):
+        self.servidor = servidorpg.Servidor().crear()
+        self.x = e.Escritorio(self.procesos)
+        return self
+
+    def __exit__(self, tipo, *exc):
+        if tipo is not None and getattr(self, "x", None):
+            try:
+                self.x.captura(os.path.join(
+                    e.carpeta_artefactos(os.path.join("servicios", "capturas")),
+                    self.nombre + "-fallo.png"))
+            except Exception:  # the screenshot only helps; the failure is what counts
+                pass
+        self.procesos.terminar_todos()
+        self.servidor.borrar()
+        e.borrar_carpeta(self.carpeta)
+        return False
+
+    def filas(self, estacion, base=servidorpg.BASE):
+        return self.servidor.sql(base, "SELECT Motor, Temperatura, Secuencia FROM Registros "
+                                       "WHERE Estacion = '%s' ORDER BY Id" % estacion)
+
+    def cuenta(self, base=servidorpg.BASE):
+        try:
+            return int(self.servidor.sql(base, "SELECT count(*) FROM Registros")[0][0])
+        except Exception:  # the table or the database is not there yet
+            return -1
+
+    def esperar_cuenta(self, n, segundos=60, base=servidorpg.BASE):
+        e.esperar(lambda: self.cuenta(base) >= n, segundos, paso=0.2,
+                  que="%d filas en el servidor (hay %d)" % (n, self.cuenta(base)))
+        time.sleep(0.5)
+        if self.cuenta(base) != n:
+            e.fallar("%s: %d filas en el servidor, se esperaban %d" % (
+                self.nombre, self.cuenta(base), n))
+
+    def comprobar_estacion(self, est, base=servidorpg.BASE):
+        """The station's rows are what it received, each once, in its order."""
+        filas = self.filas(est.nombre, base)
+        if len(filas) != est.enviados:
+            e.fallar("%s: %d filas de %s, se enviaron %d" % (
+                self.nombre, len(filas), est.nombre, est.enviados))
+        for i, fila in enumerate(filas):
+            if fila[:2] != esperada(i):
+                e.fallar("%s: fila %d de %s es %s, se esperaba %s" % (
+                    self.nombre, i, est.nombre, fila[:2], esperada(i)))
+        secuencias = [int(f[2]) for f in filas]
+        if secuencias != sorted(secuencias) or len(set(secuencias)) != len(secuencias):
+            e.fallar("%s: las secuencias de %s no siguen el orden" % (self.nombre, est.nombre))
+
+    def comprobar(self, condicion, texto):
+        if not condicion:
+            e.fallar("%s: %s" % (self.nombre, texto))
+
+
+def en_paralelo(trabajos):
+    errores = []
+
+    def correr(t):
+        try:
+            t()
+        except Exception as x:  # told after all have ended
+            errores.append(x)
+    hilos = [threading.Thread(target=correr, args=(t,)) for t in trabajos]
+    for h in hilos:
+        h.start()
+    for h in hilos:
+        h.join(600)
+    if errores:
+        raise errores[0]
+
+
+def tres_estaciones(c):
+    n = int(os.environ.get("SERVICIOS_TELEGRAMAS", "3000"))
+    estaciones = [Estacion(c, nombre, c.servidor.url()) for nombre in ("norte", "centro", "sur")]
+    inicio = time.monotonic()
+    en_paralelo([lambda est=est: est.enviar(n) for est in estaciones])
+    c.esperar_cuenta(3 * n)
+    e.paso("%d telegramas en tres estaciones, %d filas, en %.1f s" % (
+        3 * n, c.cuenta(), time.monotonic() - inicio))
+    for est in estaciones:
+        c.comprobar_estacion(est)
+    # The stations wrote at the same time: their rows are interleaved in the table.
+    orden = [f[0] for f in c.servidor.sql(servidorpg.BASE,
+                                          "SELECT Estacion FROM Registros ORDER BY Id")]
+    cambios = sum(1 for a, b in zip(orden, orden[1:]) if a != b)
+    c.comprobar(cambios > 10, "las estaciones no escribieron a la vez (%d cambios)" % cambios)
+    for est in estaciones:
+        c.comprobar(est.base.vive(), est.nombre + " terminó")
+
+
+def servidor_parado(c):
+    n = int(os.environ.get("SERVICIOS_TELEGRAMAS", "3000"))
+    estaciones = [Estacion(c, nombre, c.servidor.url()) for nombre in ("norte", "sur")]
+    parado = threading.Event()
+
+    def parar_y_volver():
+        e.paso("servidor parado")
+        c.servidor.parar()
+        parado.set()
+        time.sleep(10)
+        c.servidor.arrancar()
+        e.paso("servidor arrancado")
+
+    paro = threading.Thread(target=parar_y_volver)
+
+    def antes_de(i):
+        if i == n // 3:
+            paro.start()
+            parado.wait(60)
+
+    en_paralelo([lambda: estaciones[0].enviar(n, antes_de),
+                 lambda: estaciones[1].enviar(n)])
+    paro.join(120)
+    c.esperar_cuenta(2 * n, segundos=90)
+    for est in estaciones:
+        c.comprobar_estacion(est)
+        registro = est.registro()
+        # Told once, and again when the rows that waited were written.
+        c.comprobar(registro.count("No se puede escribir en la base de datos de registros") == 1,
+                    "%s no avisó una vez del fallo" % est.nombre)
+        c.comprobar("registros que estaban pendientes" in registro,
+                    "%s no avisó de lo escrito al volver" % est.nombre)
+        c.comprobar(servidorpg.CLAVE not in registro, "la contraseña salió en el registro")
+        c.comprobar(est.base.vive(), est.nombre + " terminó")
+
+
+class Corte:
+    """A loopback relay in front of the server that, once armed, lets the server
+    commit a transaction of rows and drops the answer: it closes both sides at
+    the CommandComplete of that COMMIT instead of passing it on."""
+
+    def __init__(self, puerto_servidor):
+        self.puerto_servidor = puerto_servidor
+        self.escucha = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.escucha.bind(("127.0.0.1", 0))
+        self.escucha.listen(16)
+        self.puerto = self.escucha.getsockname()[1]
+        self.armado = threading.Event()
+        self.cortes = 0
+        self.candado = threading.Lock()
+        threading.Thread(target=self._aceptar, daemon=True).start()
+
+    def _aceptar(self):
+        while True:
+            try:
+                cliente, _ = self.escucha.accept()
+            except OSError:
+                return
+            servidor = socket.create_connection(("127.0.0.1", self.puerto_servidor))
+            threading.Thread(target=self._pasar, args=(cliente, servidor), daemon=True).start()
+            threading.Thread(target=self._respuestas, args=(servidor, cliente),
+                             daemon=True).start()
+
+    @staticmethod
+    def _pasar(de, a):
+        try:
+            while True:
+                datos = de.recv(65536)
+                if not datos:
+                    break
+                a.sendall(datos)
+        except OSError:
+            pass
+        for s in (de, a):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def _respuestas(self, servidor, cliente):
+        """Server to client, message by message: type byte, length, body."""
+        pendiente = b""
+        filas_en_transaccion = 0
+        try:
+            while True:
+                datos = servidor.recv(65536)
+                if not datos:
+                    break
+                pendiente += datos
+                salida = b""
+                while len(pendiente) >= 5:
+                    largo = struct.unpack("!I", pendiente[1:5])[0]
+                    if len(pendiente) < 1 + largo:
+                        break
+                    mensaje, pendiente = pendiente[:1 + largo], pendiente[1 + largo:]
+                    tipo, cuerpo = mensaje[:1], mensaje[5:]
+                    if tipo == b"D":
+                        filas_en_transaccion += 1
+                    elif tipo == b"C" and cuerpo.startswith(b"BEGIN"):
+                        filas_en_transaccion = 0
+                    elif tipo == b"C" and cuerpo.startswith(b"COMMIT"):
+                        # The writer's batches answer the lock, the last Id and
+                        # a row per telegram; making the table answers two.
+                        with self.candado:
+                            cortar = self.armado.is_set() and filas_en_transaccion >= 4
+                            if cortar:
+                                self.armado.clear()
+                                self.cortes += 1
+                        if cortar:
+                            cliente.sendall(salida)
+                            raise ConnectionAbortedError
+                    salida += mensaje
+                cliente.sendall(salida)
+        except OSError:
+            pass
+        for s in (servidor, cliente):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+
+def corte_tras_commit(c):
+    n = int(os.environ.get("SERVICIOS_TELEGRAMAS_CORTE", "1000"))
+    corte = Corte(c.servidor.puerto)
+    url = "postgresql://%s:%s@127.0.0.1:%d/%s?sslmode=disable&gssencmode=disable" % (
+        servidorpg.USUARIO, servidorpg.CLAVE, corte.puerto, servidorpg.BASE)
+    est = Estacion(c, "norte", url)
+    # Several cuts, each in the middle of the traffic.
+    veces = 3
+
+    def antes_de(i):
+        if i > 0 and i % (n // (veces + 1)) == 0:
+            corte.armado.set()
+
+    est.enviar(n, antes_de)
+    c.esperar_cuenta(n, segundos=60)
+    c.comprobar(corte.cortes >= 2, "solo se cortó %d veces tras COMMIT" % corte.cortes)
+    e.paso("%d cortes tras COMMIT" % corte.cortes)
+    c.comprobar_estacion(est)
+    c.comprobar(est.base.vive(), "basestation terminó")
+
+
+def rechazos(c):
+    casos = [
+        # (what is wrong, the URL, what the operator is told, the remedy)
+        ("contraseña", c.servidor.url(clave="Clave-Equivocada-3"),
+         "el servidor rechazó el usuario o la contraseña", servidorpg.BASE,
+         "ALTER ROLE %s PASSWORD 'Clave-Equivocada-3'" % servidorpg.USUARIO, "postgres"),
+        ("base", c.servidor.url(base="planta"),
+         "el servidor no tiene la base de datos «planta»", "planta",
+         "CREATE DATABASE planta OWNER %s" % servidorpg.USUARIO, "postgres"),
+    ]
+    for que, url, motivo, base, remedio, base_remedio in casos:
+        est = Estacion(c, "estacion-" + que, url)
+        est.enviar(5)
+        e.esperar(lambda: motivo in est.registro(), 15, que="el motivo en el registro")
+        registro = est.registro()
+        c.comprobar(registro.count("No se puede escribir en la base de datos de registros") == 1,
+                    "%s: el fallo no se avisó una vez" % que)
+        c.comprobar("Clave-Equivocada-3" not in registro and servidorpg.CLAVE not in registro,
+                    "%s: la contraseña salió en el registro" % que)
+        avisos = c.x.ventanas(est.base.pid, "Registros")
+        c.comprobar(avisos, "%s: sin el aviso en pantalla" % que)
+        c.x.xdotool("windowraise", avisos[0])
+        c.x.captura(os.path.join(e.carpeta_artefactos(os.path.join("servicios", "capturas")),
+                                 "rechazo-%s.png" % que), avisos[0])
+        c.comprobar(c.cuenta(base) <= 0, "%s: hay filas sin acceso" % que)
+        # The rows wait; more come meanwhile; then the server takes them, in order.
+        est.enviar(5)
+        c.servidor.sql(base_remedio, remedio)
+        c.esperar_cuenta(10, segundos=30, base=base)
+        c.comprobar_estacion(est, base)
+        c.servidor.sql("postgres", "ALTER ROLE %s PASSWORD '%s'" % (
+            servidorpg.USUARIO, servidorpg.CLAVE))
+        c.servidor.sql(servidorpg.BASE, "DROP TABLE IF EXISTS Registros")
+        c.procesos.terminar(est.base.proceso)
+
+
+CASOS = {f.__name__: f for f in (tres_estaciones, servidor_parado, corte_tras_commit, rechazos)}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
+        print("uso: estaciones_servidor.py " + " | ".join(CASOS), file=sys.stderr)
+        sys.exit(2)
+    inicio = time.monotonic()
+    with Caso(sys.argv[1]) as c:
+        CASOS[sys.argv[1]](c)
+    e.paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
+
+
+if __name__ == "__main__":
+    main()
