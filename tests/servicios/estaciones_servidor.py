@@ -206,6 +206,16 @@ def servidor_parado(c):
         c.comprobar(est.base.vive(), est.nombre + " terminó")
 
 
+def _cortar(*sockets):
+    """Both directions of each, whatever state it is in."""
+    for s in sockets:
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        s.close()
+
+
 class Corte:
     """A loopback relay in front of the server that, once armed, lets the server
     commit a transaction of rows and drops the answer: it closes both sides at
@@ -243,11 +253,7 @@ class Corte:
                 a.sendall(datos)
         except OSError:
             pass
-        for s in (de, a):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        _cortar(de, a)
 
     def _respuestas(self, servidor, cliente):
         """Server to client, message by message: type byte, length, body."""
@@ -285,12 +291,7 @@ class Corte:
                 cliente.sendall(salida)
         except OSError:
             pass
-        for s in (servidor, cliente):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            s.close()
+        _cortar(servidor, cliente)
 
 
 def corte_tras_commit(c):
@@ -353,15 +354,5 @@ def rechazos(c):
 CASOS = {f.__name__: f for f in (tres_estaciones, servidor_parado, corte_tras_commit, rechazos)}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
-        print("uso: estaciones_servidor.py " + " | ".join(CASOS), file=sys.stderr)
-        sys.exit(2)
-    inicio = time.monotonic()
-    with Caso(sys.argv[1]) as c:
-        CASOS[sys.argv[1]](c)
-    e.paso("%s: bien, en %.1f s" % (sys.argv[1], time.monotonic() - inicio))
-
-
 if __name__ == "__main__":
-    main()
+    e.correr(CASOS, Caso, "estaciones_servidor.py")
