@@ -13,6 +13,7 @@
 #include "../medicion.h"
 
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/frmtabla.h"
@@ -128,7 +129,10 @@ int medir(const QString& ruta, int veces)
 {
     // Fonts, style and plugins are loaded once per program: not the log's cost.
     {
-        const QString tibio = ruta + QStringLiteral(".tibio");
+        // Beside the file measured, or in the temporary folder for a server.
+        const QString tibio = basestation::esServidor(ruta)
+                                  ? QDir::temp().filePath(QStringLiteral("bench-visores.tibio"))
+                                  : ruta + QStringLiteral(".tibio");
         QFile::remove(tibio);
         qputenv("BASESTATION_DB", QFile::encodeName(tibio));
         abrirEstacion();

@@ -325,12 +325,12 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
     cola_.erase(cola_.begin(), cola_.begin() + std::ptrdiff_t(filas));
     const QList<qint64> ids(escritos.ids.begin(), escritos.ids.end());
     const int nuevas = int(std::count_if(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
-    if (cuenta_ >= 0)
+    if (servidor_)
+        hastaId(escritos.ultimoId);
+    else if (cuenta_ >= 0)
         cuenta_ += nuevas;
     if (nuevas > 0)
         propiasSinVer_ = true;
-    for (qint64 id : ids)
-        ultimoPropio_ = std::max(ultimoPropio_, id);
     if (enFallo_)
         escritosEnFallo_ += nuevas;
     // The writer goes on with the rows that came meanwhile while these are told.
@@ -605,7 +605,8 @@ bool AlmacenRegistros::borrar(qint64 id)
         }
         return rechazarBorrado(id);
     }
-    if (borrado.una && cuenta_ >= 0)
+    // A server gives a deleted last id to the next row: counted again then.
+    if (borrado.una && cuenta_ >= 0 && !(servidor_ && id >= ultimoId_))
         --cuenta_;
     else
         cuenta_ = -1;
@@ -620,8 +621,46 @@ bool AlmacenRegistros::rechazarBorrado(qint64 id)
     return false;
 }
 
+void AlmacenRegistros::hastaId(qint64 ultimo)
+{
+    // Ids on a server follow the commits without gaps: the rows between the
+    // last id known and this one are new, whoever wrote them. A last id below
+    // the known one means rows at the end were deleted: count again.
+    if (ultimo < 0)
+        return;
+    if (ultimo < ultimoId_) {
+        ++generacion_;
+        cuenta_ = -1;
+    } else if (cuenta_ >= 0 && ultimoId_ >= 0) {
+        cuenta_ += ultimo - ultimoId_;
+    }
+    ultimoId_ = cuenta_ >= 0 ? ultimo : -1;
+}
+
+quint64 AlmacenRegistros::generacionServidor(bool ahora)
+{
+    // Not on every save: the window's thread would wait for the server each time.
+    if (filasEnVuelo_ > 0 || !lectura_.abierta()
+        || (!ahora && vistazo_.isValid() && vistazo_.elapsed() < kVistazoServidorMs))
+        return generacion_;
+    vistazo_.start();
+    QSqlQuery* q = lectura_.consulta(consultaVersion_);
+    if (!q)
+        return generacion_;
+    if (!q->exec()) {
+        lectura_.fallarConsulta(q->lastError());
+        return generacion_;
+    }
+    if (q->next())
+        hastaId(q->value(0).toLongLong());
+    q->finish();
+    return generacion_;
+}
+
 quint64 AlmacenRegistros::generacion(bool ahora)
 {
+    if (servidor_)
+        return generacionServidor(ahora);
     // While rows are with the writer a change may be their commit, not yet
     // answered: it is looked at once it is.
     if (filasEnVuelo_ > 0)
@@ -640,10 +679,8 @@ quint64 AlmacenRegistros::generacion(bool ahora)
         const qint64 v = q->value(0).toLongLong();
         if (v != version_datos_) {
             // A change after a commit of the writer's is taken for that commit;
-            // another program's commit before it the writer has told apart. On
-            // a server the last Id says whose the last row is.
-            const bool propia = propiasSinVer_ && (!servidor_ || v == ultimoPropio_);
-            if (version_datos_ >= 0 && !propia) {
+            // another program's commit before it the writer has told apart.
+            if (version_datos_ >= 0 && !propiasSinVer_) {
                 ++generacion_;
                 cuenta_ = -1;
             }
@@ -661,9 +698,22 @@ qint64 AlmacenRegistros::cuenta()
     if (cuenta_ >= 0 || !listo())
         return qMax<qint64>(cuenta_, 0);
     QSqlError error;
-    const qint64 filas = lectura_.contarFilas(&error);
-    if (filas >= 0)
-        cuenta_ = filas;
+    if (servidor_) {
+        QSqlQuery q(lectura_.db());
+        q.setForwardOnly(true);
+        // On a server the count goes with the last id of the same snapshot.
+        if (q.exec(QStringLiteral("SELECT count(*), coalesce(max(Id), 0) FROM Registros"))
+            && q.next()) {
+            cuenta_ = q.value(0).toLongLong();
+            ultimoId_ = q.value(1).toLongLong();
+        } else {
+            error = q.lastError();
+        }
+    } else {
+        const qint64 filas = lectura_.contarFilas(&error);
+        if (filas >= 0)
+            cuenta_ = filas;
+    }
     if (error.isValid()) {
         lectura_.fallar(error);
         lecturaFallida(lectura_);

@@ -109,6 +109,9 @@ public:
     static constexpr int kReintentoMs = 500;
     // At most this many rows in one commit.
     static constexpr int kFilasPorLote = 4096;
+    // How often the window's thread asks a server for its last id: rows other
+    // stations append are counted within this time.
+    static constexpr int kVistazoServidorMs = 250;
 
 signals:
     // A row is in the file: its commit has returned.
@@ -157,6 +160,8 @@ private:
     bool escritorPuede();
     void terminarFallo();
     void liberarSiLibre();
+    quint64 generacionServidor(bool ahora);
+    void hastaId(qint64 ultimo);
 
     QString ruta_;
     bool servidor_ = false;
@@ -202,8 +207,10 @@ private:
     qint64 version_datos_ = -1;
     // The writer committed since data_version was last read: its change is ours.
     bool propiasSinVer_ = false;
-    // The highest id the writer gave this store's rows.
-    qint64 ultimoPropio_ = -1;
+    // A server's table: its last id when cuenta_ was right, and when it was
+    // last asked from the window's thread.
+    qint64 ultimoId_ = -1;
+    QElapsedTimer vistazo_;
     quint64 generacion_ = 0;
     QElapsedTimer mirada_;
 };

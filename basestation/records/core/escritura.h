@@ -45,6 +45,9 @@ struct Escritos {
     bool cambiado = false;
     // The file written to.
     IdentidadArchivo identidad;
+    // A server's table: its last id once this commit was in (rows of other
+    // stations before it included); -1 for a file.
+    qint64 ultimoId = -1;
 };
 
 struct Borrado {

@@ -13,6 +13,8 @@ namespace {
 
 const char* const kInsertar = "registros_insertar";
 const char* const kBorrar = "registros_borrar";
+const char* const kCerrojo = "registros_cerrojo";
+const char* const kMaximo = "registros_maximo";
 
 // The row goes in with the next Id unless its key is there already (its commit
 // went through and the answer was lost); either way the row's Id comes back,
@@ -25,8 +27,8 @@ const char* const kTextoInsertar
       "SELECT Id, true FROM nueva UNION ALL "
       "SELECT Id, false FROM Registros WHERE Arranque = $7 AND Secuencia = $8::bigint";
 const char* const kTextoBorrar = "DELETE FROM Registros WHERE Id = $1::bigint";
-const char* const kCerrojo = "SELECT pg_advisory_xact_lock(18649174364013895)";
-const char* const kMaximo = "SELECT coalesce(max(Id), 0) FROM Registros";
+const char* const kTextoCerrojo = "SELECT pg_advisory_xact_lock(18649174364013895)";
+const char* const kTextoMaximo = "SELECT coalesce(max(Id), 0) FROM Registros";
 
 // Text on the server cannot hold NUL: it is kept as the sign that stands for it.
 QByteArray textoServidor(const QString& texto)
@@ -40,6 +42,11 @@ QByteArray textoServidor(const QString& texto)
 bool enviar(PGconn* c, const char* sql)
 {
     return PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+}
+
+bool enviarPreparada(PGconn* c, const char* nombre)
+{
+    return PQsendQueryPrepared(c, nombre, 0, nullptr, nullptr, nullptr, 0) == 1;
 }
 
 } // namespace
@@ -56,7 +63,6 @@ void EscrituraPostgres::cerrar()
     if (conexion_)
         PQfinish(conexion_);
     conexion_ = nullptr;
-    ultimoId_ = -1;
 }
 
 bool EscrituraPostgres::conectar()
@@ -90,7 +96,8 @@ bool EscrituraPostgres::conectar()
            }))
         return false;
     for (const auto& [nombre, texto] :
-         {std::pair{kInsertar, kTextoInsertar}, std::pair{kBorrar, kTextoBorrar}}) {
+         {std::pair{kInsertar, kTextoInsertar}, std::pair{kBorrar, kTextoBorrar},
+          std::pair{kCerrojo, kTextoCerrojo}, std::pair{kMaximo, kTextoMaximo}}) {
         if (!fallar(PQprepare(conexion_, nombre, texto, 0, nullptr)))
             return false;
     }
@@ -153,7 +160,7 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
     }
     // The whole transaction goes at once; the answers are read after.
     bool enviado = PQenterPipelineMode(conexion_) == 1 && enviar(conexion_, "BEGIN")
-                   && enviar(conexion_, kCerrojo) && enviar(conexion_, kMaximo);
+                   && enviarPreparada(conexion_, kCerrojo) && enviarPreparada(conexion_, kMaximo);
     const QByteArray arranque = arranque_.toUtf8();
     for (size_t i = 0; enviado && i < lote.filas.size(); ++i) {
         const FilaEntregada& fila = lote.filas[i];
@@ -220,9 +227,9 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
     PQclear(sincronia);
     if (!sincronizado || PQexitPipelineMode(conexion_) != 1)
         cerrar();
-    // Rows of another station came in since this connection's last commit.
-    r.ajenos = antes != ultimoId_;
-    ultimoId_ = conexion_ ? mayor : -1;
+    // Rows of other stations only ever come after the last: they change no
+    // place worked out before, and ultimoId says how many came.
+    r.ultimoId = mayor;
     r.bien = true;
     return r;
 }

@@ -37,8 +37,6 @@ private:
     QString arranque_;
     QByteArray estacion_;
     PGconn* conexion_ = nullptr;
-    // The highest Id this connection wrote: rows above it are another station's.
-    qint64 ultimoId_ = -1;
     QString motivo_;
 };
 

@@ -198,9 +198,10 @@ void TestAlmacenServidor::variasEstacionesUnaTabla()
     cursor.MoveLast();
     QCOMPARE(cursor.actual().Motor, QStringLiteral("M4"));
     QCOMPARE(cursor.AbsolutePosition(), qint64(5));
-    // A row the other station writes now counts at once.
+    // A row the other station writes now counts soon (the window's thread asks
+    // the server a few times a second).
     agregar(sur, 13, 13);
-    QCOMPARE(cursor.RecordCount(), qint64(7));
+    QTRY_COMPARE_WITH_TIMEOUT(cursor.RecordCount(), qint64(7), 2000);
     cursor.MovePrevious();
     QCOMPARE(cursor.actual().Motor, QStringLiteral("M12"));
     QCOMPARE(cursor.AbsolutePosition(), qint64(4));
