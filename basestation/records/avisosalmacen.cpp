@@ -12,12 +12,6 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Registros");
 
-// The store as the operator may see it: a server without its password.
-QString nombreVisible(const QString& ruta)
-{
-    return esServidor(ruta) ? rutaVisible(ruta) : QDir::toNativeSeparators(ruta);
-}
-
 } // namespace
 
 void AvisosAlmacen::vigilar(AlmacenRegistros* almacen)
@@ -125,7 +119,7 @@ void AvisosAlmacen::tmrCuenta_timeout()
 void AvisosAlmacen::falloTerminado(int escritos)
 {
     tmrCuenta.stop();
-    const QString archivo = nombreVisible(almacen_->ruta());
+    const QString archivo = rutaVisible(almacen_->ruta());
     QString texto;
     if (escritos == 0) {
         QString sujeto = lugar();
@@ -151,9 +145,11 @@ QString AvisosAlmacen::lugar() const
 void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
 {
     shell::avisar(nullptr,
-                  QStringLiteral("No se pudo eliminar el registro del archivo\n%1\n\n"
-                                 "Motivo: %2.\n\nEl registro sigue en la tabla.")
-                      .arg(nombreVisible(almacen_->ruta()), motivo),
+                  QStringLiteral("No se pudo eliminar el registro %1\n%2\n\n"
+                                 "Motivo: %3.\n\nEl registro sigue en la tabla.")
+                      .arg(esServidor(almacen_->ruta()) ? QStringLiteral("de la base de datos")
+                                                        : QStringLiteral("del archivo"),
+                           rutaVisible(almacen_->ruta()), motivo),
                   kTitulo);
 }
 
@@ -178,8 +174,7 @@ void AvisosAlmacen::diarioRecuperado(int filas, int ilegibles, const QString& ap
                         : QStringLiteral("Se recuperaron %1 registros que quedaron pendientes al "
                                          "cerrar el programa la última vez; ya están")
                               .arg(filas);
-    texto += QStringLiteral(" en el archivo de registros\n%1")
-                 .arg(QDir::toNativeSeparators(almacen_->ruta()));
+    texto += QStringLiteral(" en %1\n%2").arg(lugar(), rutaVisible(almacen_->ruta()));
     if (ilegibles > 0) {
         texto += (ilegibles == 1
                       ? QStringLiteral("\n\n1 línea del archivo de pendientes no se pudo leer; "

@@ -491,11 +491,10 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
             return Escritor::Respuesta();
         });
     }
-    qCInfo(lcRegistros).noquote() << QStringLiteral(
-                                         "%1 registros recuperados del diario %2 en el archivo %3")
+    qCInfo(lcRegistros).noquote() << QStringLiteral("%1 registros recuperados del diario %2 en %3")
                                          .arg(reposicion.escritas)
                                          .arg(QDir::toNativeSeparators(ruta),
-                                              QDir::toNativeSeparators(ruta_));
+                                              almacenVisible(ruta_));
     emit diarioRecuperado(reposicion.escritas, ilegibles, apartado);
 }
 
@@ -522,10 +521,10 @@ int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, Q
     const QString ruta = diario_->agregar(nuevas);
     if (ruta.isEmpty()) {
         qCCritical(lcRegistros).noquote()
-            << QStringLiteral("%1 registros no se pudieron escribir en el archivo %2 ni en un "
+            << QStringLiteral("%1 registros no se pudieron escribir en %2 ni en un "
                               "diario de pendientes (%3): se pierden")
                    .arg(nuevas.size())
-                   .arg(QDir::toNativeSeparators(ruta_), diario_->motivo());
+                   .arg(almacenVisible(ruta_), diario_->motivo());
         return enDiario;
     }
     if (donde && !donde->contains(ruta))
@@ -564,10 +563,11 @@ int AlmacenRegistros::terminar()
         for (QString& lugar : lugares)
             lugar = QDir::toNativeSeparators(lugar);
         qCWarning(lcRegistros).noquote()
-            << QStringLiteral("%1 registros no se pudieron escribir en el archivo %2: quedan en "
-                              "%3 y se escribirán en él al volver a arrancar el programa")
+            << QStringLiteral("%1 registros no se pudieron escribir en %2: quedan en "
+                              "%3 y se escribirán en %4 al volver a arrancar el programa")
                    .arg(guardadas)
-                   .arg(QDir::toNativeSeparators(ruta_), lugares.join(QStringLiteral(", ")));
+                   .arg(almacenVisible(ruta_), lugares.join(QStringLiteral(", ")),
+                        servidor_ ? QStringLiteral("ella") : QStringLiteral("él"));
     }
     return guardadas;
 }

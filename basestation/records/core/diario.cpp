@@ -1,5 +1,6 @@
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/servidor.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,9 +32,8 @@ QByteArray cabecera(const QString& archivo, const QString& id)
                "registros.\n"
                "# Al volver a arrancar, el programa los escribe en él, cada uno una vez, y "
                "borra este archivo.\n")
-           + kArchivo + QDir::toNativeSeparators(archivo).toUtf8() + '\n' + kDiario + id.toUtf8()
-           + '\n' + kCreado + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8()
-           + '\n'
+           + kArchivo + rutaVisible(archivo).toUtf8() + '\n' + kDiario + id.toUtf8() + '\n'
+           + kCreado + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + '\n'
            + QByteArrayLiteral(
                "# Una línea por registro: número, Motor, Fecha, Temperatura, Alarma y Hora, "
                "separados por\n"
@@ -154,11 +154,19 @@ DiarioRegistros::DiarioRegistros(const QString& rutaArchivo) : archivo_(rutaArch
 
 QStringList DiarioRegistros::lugares() const
 {
-    const QString nombre = QFileInfo(archivo_).fileName();
+    // A server has no folder of its own here, and its password stays out of
+    // every name.
+    const bool servidor = esServidor(archivo_);
+    const QString nombre = servidor ? QStringLiteral("servidor") : QFileInfo(archivo_).fileName();
     const QString huella = QString::fromLatin1(
-        QCryptographicHash::hash(archivo_.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+        QCryptographicHash::hash((servidor ? rutaVisible(archivo_) : archivo_).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(8));
     const QString propio = nombre + QLatin1Char('-') + huella + kSufijo;
-    QStringList lugares{archivo_ + kSufijo};
+    QStringList lugares;
+    if (!servidor)
+        lugares << archivo_ + kSufijo;
     const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!datos.isEmpty())
         lugares << QDir(datos).filePath(propio);

@@ -36,7 +36,8 @@ public:
     explicit DiarioRegistros(const QString& rutaArchivo);
 
     // Where the journal of the record file is made, in order of preference:
-    // beside the record file, in the user's data folder, in the temporary folder.
+    // beside the record file (not for a server), in the user's data folder, in
+    // the temporary folder.
     QStringList lugares() const;
 
     // The rows of every journal of the record file, the oldest journal first,

@@ -1,5 +1,6 @@
 #include "basestation/records/core/servidor.h"
 
+#include <QDir>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -52,7 +53,7 @@ std::optional<QMap<QString, QString>> ajustesServidor(const QString& url)
 QString rutaVisible(const QString& ruta)
 {
     if (!esServidor(ruta))
-        return ruta;
+        return QDir::toNativeSeparators(ruta);
     const auto ajustes = ajustesServidor(ruta);
     if (!ajustes)
         return QStringLiteral("postgresql:// (dirección no válida)");
@@ -81,6 +82,12 @@ QString rutaVisible(const QString& ruta)
     if (!parametros.isEmpty())
         texto += QLatin1Char('?') + parametros.join(QLatin1Char('&'));
     return texto;
+}
+
+QString almacenVisible(const QString& ruta)
+{
+    return (esServidor(ruta) ? QStringLiteral("la base de datos ") : QStringLiteral("el archivo "))
+           + rutaVisible(ruta);
 }
 
 QString nombreEstacion()

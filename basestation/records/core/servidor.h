@@ -25,9 +25,11 @@ namespace basestation {
 // ruta names a server, not a file.
 bool esServidor(const QString& ruta);
 
-// What may be shown or logged of ruta: a file path as it is, a URL without its
-// password.
+// What may be shown or logged of ruta: a file path in the system's spelling, a
+// URL without its password.
 QString rutaVisible(const QString& ruta);
+// The same with what it is: "el archivo ..." or "la base de datos ...".
+QString almacenVisible(const QString& ruta);
 
 // The libpq settings of the URL (host, port, dbname, user, password, sslmode,
 // ...), those libpq defaults left out. None when libpq cannot read it.

@@ -7,12 +7,18 @@
 
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/cursor.h"
+#include "basestation/records/core/diario.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/core/servidor.h"
 #include "tests/common/servidorprueba.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -20,6 +26,7 @@
 
 using basestation::AlmacenRegistros;
 using basestation::CursorRegistros;
+using basestation::DiarioRegistros;
 using basestation::EscrituraPostgres;
 using basestation::FilaEntregada;
 using basestation::Lote;
@@ -76,15 +83,18 @@ private slots:
     void claveDesdePgpassOPgpassword_data();
     void claveDesdePgpassOPgpassword();
     void servidorParadoYVuelto();
+    void pendientesAlDiarioSinLaClave();
 
 private:
     QStringList filasEnServidor();
+    QStringList motoresEnServidor();
 
     std::unique_ptr<pruebas::ServidorDePrueba> servidor_;
 };
 
 void TestAlmacenServidor::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
     servidor_ = std::make_unique<pruebas::ServidorDePrueba>();
     QVERIFY2(servidor_->listo(), qPrintable(servidor_->error()));
 }
@@ -96,6 +106,15 @@ void TestAlmacenServidor::init()
 }
 
 void TestAlmacenServidor::cleanupTestCase() { servidor_.reset(); }
+
+QStringList TestAlmacenServidor::motoresEnServidor()
+{
+    QStringList motores;
+    for (const QStringList& f :
+         servidor_->sql(QStringLiteral("SELECT Motor FROM Registros ORDER BY Id")))
+        motores << f.first();
+    return motores;
+}
 
 QStringList TestAlmacenServidor::filasEnServidor()
 {
@@ -377,6 +396,66 @@ void TestAlmacenServidor::servidorParadoYVuelto()
     QCOMPARE(motores.size(), 20);
     for (int i = 0; i < 20; ++i)
         QCOMPARE(motores.at(i), QStringLiteral("M%1").arg(i + 1));
+}
+
+// The program ends while the server is stopped: the rows that waited go to a
+// journal in the user's data folder, not to a folder named after the URL, with
+// the password neither in its name nor in its text. At the next start they go
+// into the server once, and once only when the journal is found again (a start
+// that wrote them and stopped before removing it).
+void TestAlmacenServidor::pendientesAlDiarioSinLaClave()
+{
+    const QString url = servidor_->url();
+    const QString clave = pruebas::ServidorDePrueba::clave();
+    const QStringList lugares = DiarioRegistros(url).lugares();
+    for (const QString& lugar : lugares) {
+        QVERIFY(!lugar.contains(clave));
+        QVERIFY(!lugar.contains(QLatin1String("postgresql:")));
+        QFile::remove(lugar);
+    }
+    {
+        AlmacenRegistros almacen(url);
+        agregar(almacen, 1, 2);
+        QVERIFY(servidor_->parar());
+        agregar(almacen, 3, 7);
+        QVERIFY(almacen.enFallo());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^5 registros no se pudieron escribir en la base de datos postgresql://[^ ]*: "
+                "quedan en .* y se escribirán en ella al volver a arrancar el programa$")));
+        QCOMPARE(almacen.terminar(), 5);
+    }
+    QString diario;
+    for (const QString& lugar : lugares) {
+        if (QFileInfo::exists(lugar))
+            diario = lugar;
+    }
+    QVERIFY2(!diario.isEmpty(), qPrintable(lugares.join(QLatin1Char(' '))));
+    QFile f(diario);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray texto = f.readAll();
+    f.close();
+    QVERIFY(texto.contains("# archivo: " + basestation::rutaVisible(url).toUtf8() + '\n'));
+    QVERIFY(!texto.contains(clave.toUtf8()));
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("postgresql:"))));
+    const QString copia = diario + QStringLiteral(".copia");
+    QFile::remove(copia);
+    QVERIFY(QFile::copy(diario, copia));
+
+    QVERIFY(servidor_->arrancar());
+    const QStringList todas = textos({"M1", "M2", "M3", "M4", "M5", "M6", "M7"});
+    for (int vez = 0; vez < 2; ++vez) {
+        AlmacenRegistros siguiente(url);
+        QSignalSpy recuperados(&siguiente, &AlmacenRegistros::diarioRecuperado);
+        QTRY_VERIFY_WITH_TIMEOUT(siguiente.listo(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recuperados.count(), 1, 10000);
+        QCOMPARE(recuperados.first().at(0).toInt(), vez == 0 ? 5 : 0);
+        QCOMPARE(motoresEnServidor(), todas);
+        QVERIFY(!QFileInfo::exists(diario));
+        if (vez == 0)
+            QVERIFY(QFile::rename(copia, diario));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAlmacenServidor)
