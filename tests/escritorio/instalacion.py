@@ -182,7 +182,7 @@ def paquete(build):
             debs[programa] = deb
             depende = campo(deb, "Depends")
             for necesita in ("libqt6widgets6", "libqt6serialport6", "qt6-qpa-plugins",
-                             "fonts-liberation") + (("libqt6sql6-sqlite",)
+                             "fonts-liberation") + (("libqt6sql6-sqlite", "libqt6sql6-psql", "libpq5")
                                                     if programa == "basestation" else ()):
                 if necesita not in depende:
                     fallar("%s no depende de %s: %s" % (deb, necesita, depende))
