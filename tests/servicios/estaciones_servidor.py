@@ -45,7 +45,7 @@ class Estacion:
         carpeta = os.path.join(caso.carpeta, nombre)
         os.makedirs(carpeta, exist_ok=True)
         self.base = e.Base(caso.procesos, caso.x, carpeta, db=url,
-                           extra=dict(TRAFICO, BASESTATION_ESTACION=nombre))
+                           extra=dict(TRAFICO, BASESTATION_NAME=nombre))
         self.base.ventana = self.base.abrir("internet")
         e.esperar(self.base.escuchando, 15, que="escucha de " + nombre)
         self.enviados = 0

@@ -27,7 +27,6 @@ const char* const kTextoInsertar
       "SELECT Id, true FROM nueva UNION ALL "
       "SELECT Id, false FROM Registros WHERE Arranque = $7 AND Secuencia = $8::bigint";
 const char* const kTextoBorrar = "DELETE FROM Registros WHERE Id = $1::bigint";
-const char* const kTextoCerrojo = "SELECT pg_advisory_xact_lock(18649174364013895)";
 const char* const kTextoMaximo = "SELECT coalesce(max(Id), 0) FROM Registros";
 
 // Text on the server cannot hold NUL: it is kept as the sign that stands for it.
@@ -97,7 +96,7 @@ bool EscrituraPostgres::conectar()
         return false;
     for (const auto& [nombre, texto] :
          {std::pair{kInsertar, kTextoInsertar}, std::pair{kBorrar, kTextoBorrar},
-          std::pair{kCerrojo, kTextoCerrojo}, std::pair{kMaximo, kTextoMaximo}}) {
+          std::pair{kCerrojo, kCerrojoRegistros}, std::pair{kMaximo, kTextoMaximo}}) {
         if (!fallar(PQprepare(conexion_, nombre, texto, 0, nullptr)))
             return false;
     }

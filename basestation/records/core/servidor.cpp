@@ -92,15 +92,14 @@ QString almacenVisible(const QString& ruta)
 
 QString nombreEstacion()
 {
-    const QString propio = qEnvironmentVariable("BASESTATION_ESTACION");
+    const QString propio = qEnvironmentVariable("BASESTATION_NAME");
     return propio.isEmpty() ? QSysInfo::machineHostName() : propio;
 }
 
 bool prepararTablaServidor(const std::function<ResultadoSql(const char* sql)>& ejecutar)
 {
     // Under the writers' lock: two stations starting at once would both make it.
-    if (!ejecutar("BEGIN").bien
-        || !ejecutar("SELECT pg_advisory_xact_lock(18649174364013895)").bien)
+    if (!ejecutar("BEGIN").bien || !ejecutar(kCerrojoRegistros).bien)
         return false;
     // Asked first: a user who may only write rows may not run CREATE at all.
     const ResultadoSql hay = ejecutar("SELECT to_regclass('registros') IS NOT NULL");

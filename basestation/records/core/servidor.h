@@ -6,7 +6,7 @@
 //
 // Registros on a server: the five fields first, as text, then
 //   Id        BIGINT PRIMARY KEY  the row's place in commit order: 1, 2, 3, ...
-//   Estacion  TEXT                the station that wrote it (BASESTATION_ESTACION
+//   Estacion  TEXT                the station that wrote it (BASESTATION_NAME
 //                                 or the host name), for people reading the table
 //   Arranque  TEXT, Secuencia BIGINT, unique together: the key the station makes
 //             for each row (one run of the program, the row's number in that run),
@@ -38,8 +38,9 @@ std::optional<QMap<QString, QString>> ajustesServidor(const QString& url);
 // Who writes, for the column Estacion.
 QString nombreEstacion();
 
-// The key of the advisory lock every writer of Registros holds for its transaction.
-inline constexpr qint64 kCerrojoRegistros = 0x42415345524547; // "BASEREG"
+// The advisory lock every writer of Registros holds for its transaction (its key
+// is "BASEREG" in ASCII).
+inline constexpr const char* kCerrojoRegistros = "SELECT pg_advisory_xact_lock(18649174364013895)";
 
 // Seconds a connection may take to open, and milliseconds a statement of the
 // reading connections (those of the window's thread) may take.

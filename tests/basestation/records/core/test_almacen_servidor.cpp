@@ -148,14 +148,14 @@ void TestAlmacenServidor::tablaConLosCincoCamposPrimero()
 
 void TestAlmacenServidor::filasEnOrdenConSuClave()
 {
-    qputenv("BASESTATION_ESTACION", "estación norte");
+    qputenv("BASESTATION_NAME", "estación norte");
     AlmacenRegistros almacen(servidor_->url());
     QSignalSpy escritas(&almacen, &AlmacenRegistros::filasEscritas);
     Registro conNul = filaNumero(0);
     conNul.Temperatura = QString::fromLatin1("2\0\xe9", 3);
     almacen.agregar(conNul);
     agregar(almacen, 1, 300);
-    qunsetenv("BASESTATION_ESTACION");
+    qunsetenv("BASESTATION_NAME");
     QVERIFY(!almacen.enFallo());
     QCOMPARE(almacen.pendientes(), 0);
     QList<qint64> ids;
