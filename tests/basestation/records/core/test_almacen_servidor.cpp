@@ -205,9 +205,20 @@ void TestAlmacenServidor::variasEstacionesUnaTabla()
     AlmacenRegistros norte(servidor_->url());
     AlmacenRegistros sur(servidor_->url());
     CursorRegistros cursor(servidor_->url());
+    QSignalSpy surAgregados(&sur, &AlmacenRegistros::registroAgregado);
     agregar(norte, 1, 3);
     agregar(sur, 11, 12);
     agregar(norte, 4, 4);
+    // Each row is told with the server's key, the one every station sees (and
+    // the one the plant integration publishes), not a count of its own.
+    QCOMPARE(surAgregados.size(), 2);
+    for (const QList<QVariant>& senal : surAgregados) {
+        const QString motor = senal.at(1).value<Registro>().Motor;
+        QCOMPARE(servidor_->sql(
+                     QStringLiteral("SELECT Id FROM Registros WHERE Motor = '%1'").arg(motor)),
+                 QList<QStringList>{{senal.at(0).toString()}});
+    }
+    QCOMPARE(surAgregados.first().at(0).toLongLong(), qint64(4));
     cursor.MoveFirst();
     QStringList vistas;
     for (int i = 0; i < 10 && cursor.hayActual(); ++i, cursor.MoveNext())
