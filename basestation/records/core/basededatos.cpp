@@ -180,9 +180,12 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
     const QString puerto = ajustes->take(QStringLiteral("port"));
     if (!puerto.isEmpty())
         db.setPort(puerto.toInt());
-    // The window's thread waits for these connections: not for long.
+    // The window's thread waits for these connections: not for long, not even
+    // for a server whose network went silent (no answer, no refusal).
     if (!ajustes->contains(QStringLiteral("connect_timeout")))
         ajustes->insert(QStringLiteral("connect_timeout"), QString::number(kEsperaConexionS));
+    if (!ajustes->contains(QStringLiteral("tcp_user_timeout")))
+        ajustes->insert(QStringLiteral("tcp_user_timeout"), QString::number(kEsperaLecturaMs));
     QStringList opciones;
     for (auto it = ajustes->cbegin(); it != ajustes->cend(); ++it) {
         QString valor = it.value();
