@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -260,13 +261,22 @@ void TestAlmacenServidor::rechazos_data()
     QTest::addColumn<QString>("clave");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("motivo");
+    QTest::addColumn<Arreglo>("preparar");
     QTest::addColumn<Arreglo>("arreglar");
     QTest::addColumn<Arreglo>("deshacer");
 
+    const Arreglo nada = [](pruebas::ServidorDePrueba&) {};
     const QString otra = QStringLiteral("Otra-Clave-Mal-9");
+    QTest::newRow("servidor parado al empezar")
+        << QStringLiteral("estacion") << pruebas::ServidorDePrueba::clave()
+        << QStringLiteral("registros")
+        << QStringLiteral("no se puede conectar con el servidor 127.0.0.1:%1")
+               .arg(QUrl(servidor_->url()).port())
+        << Arreglo([](pruebas::ServidorDePrueba& s) { QVERIFY(s.parar()); })
+        << Arreglo([](pruebas::ServidorDePrueba& s) { QVERIFY(s.arrancar()); }) << nada;
     QTest::newRow("contraseña equivocada")
         << QStringLiteral("estacion") << otra << QStringLiteral("registros")
-        << QStringLiteral("el servidor rechazó el usuario o la contraseña")
+        << QStringLiteral("el servidor rechazó el usuario o la contraseña") << nada
         << Arreglo([otra](pruebas::ServidorDePrueba& s) {
                s.sql(QStringLiteral("ALTER ROLE estacion PASSWORD '%1'").arg(otra));
            })
@@ -277,7 +287,7 @@ void TestAlmacenServidor::rechazos_data()
     QTest::newRow("sin la base de datos")
         << QStringLiteral("estacion") << pruebas::ServidorDePrueba::clave()
         << QStringLiteral("planta")
-        << QStringLiteral("el servidor no tiene la base de datos «planta»")
+        << QStringLiteral("el servidor no tiene la base de datos «planta»") << nada
         << Arreglo([](pruebas::ServidorDePrueba& s) {
                s.sql(QStringLiteral("CREATE DATABASE planta OWNER estacion"),
                      QStringLiteral("postgres"));
@@ -290,10 +300,18 @@ void TestAlmacenServidor::rechazos_data()
         << QStringLiteral("estacion") << pruebas::ServidorDePrueba::clave()
         << QStringLiteral("registros")
         << QStringLiteral("el usuario no tiene permiso para usar la tabla Registros del servidor")
+        // A table made by someone else, that this user may not touch.
+        << Arreglo([](pruebas::ServidorDePrueba& s) {
+               s.sql(QStringLiteral(
+                   "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, "
+                   "Alarma TEXT, Hora TEXT, Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, "
+                   "Arranque TEXT NOT NULL, Secuencia BIGINT NOT NULL, "
+                   "UNIQUE (Arranque, Secuencia))"));
+           })
         << Arreglo([](pruebas::ServidorDePrueba& s) {
                s.sql(QStringLiteral("GRANT SELECT, INSERT, DELETE ON registros TO estacion"));
            })
-        << Arreglo([](pruebas::ServidorDePrueba&) {});
+        << nada;
 }
 
 void TestAlmacenServidor::rechazos()
@@ -302,15 +320,10 @@ void TestAlmacenServidor::rechazos()
     QFETCH(QString, clave);
     QFETCH(QString, base);
     QFETCH(QString, motivo);
+    QFETCH(Arreglo, preparar);
     QFETCH(Arreglo, arreglar);
     QFETCH(Arreglo, deshacer);
-    if (QByteArray(QTest::currentDataTag()) == "sin permiso sobre la tabla") {
-        // A table made by someone else, that this user may not touch.
-        servidor_->sql(QStringLiteral(
-            "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, "
-            "Hora TEXT, Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, Arranque TEXT NOT NULL, "
-            "Secuencia BIGINT NOT NULL, UNIQUE (Arranque, Secuencia))"));
-    }
+    preparar(*servidor_);
     const QString url = servidor_->url(usuario, clave, base);
     {
         AlmacenRegistros almacen(url);
