@@ -74,9 +74,7 @@ ConsultaRegistros::~ConsultaRegistros()
 
 void ConsultaRegistros::fallar()
 {
-    error_ = QStringLiteral("No se pudo leer el archivo de registros %1: %2.")
-                 .arg(QDir::toNativeSeparators(indice_.ruta()),
-                      QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no se puede abrir"));
+    error_ = indice_.noSeLee(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no se puede abrir"));
 }
 
 bool ConsultaRegistros::abrir()

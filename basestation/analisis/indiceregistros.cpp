@@ -1,5 +1,6 @@
 #include "basestation/analisis/indiceregistros.h"
 #include "basestation/records/core/lecturasqlite.h"
+#include "basestation/records/core/servidor.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kColumnas = "SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora "
                                   "FROM Registros ";
 // A reader waits on the log's recovery after a crash, never on a writer.
-constexpr int kEsperaLecturaMs = 2000;
+constexpr int kEsperaRecuperacionMs = 2000;
 constexpr qint64 kFilasPorHilo = 100000;
 
 std::atomic<int> hilosFijados{0};
@@ -31,7 +32,10 @@ QHash<QString, IndiceRegistros*>& indices()
     return todos;
 }
 
-QString clave(const QString& ruta) { return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath()); }
+QString clave(const QString& ruta)
+{
+    return esServidor(ruta) ? ruta : QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+}
 
 std::string_view texto(sqlite3_stmt* s, int columna)
 {
@@ -73,7 +77,7 @@ sqlite3* abrirLectura(const QByteArray& archivo, QString* error, bool* fija = nu
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kEsperaLecturaMs);
+    sqlite3_busy_timeout(db, kEsperaRecuperacionMs);
     return db;
 }
 
@@ -149,10 +153,11 @@ IndiceRegistros::~IndiceRegistros()
     cerrar();
 }
 
-void IndiceRegistros::fallar(const QString& motivo)
+void IndiceRegistros::fallar(const QString& motivo) { error_ = noSeLee(motivo); }
+
+QString IndiceRegistros::noSeLee(const QString& motivo) const
 {
-    error_ = QStringLiteral("No se pudo leer el archivo de registros %1: %2.")
-                 .arg(QDir::toNativeSeparators(ruta_), motivo);
+    return QStringLiteral("No se pudo leer %1: %2.").arg(registrosVisibles(ruta_), motivo);
 }
 
 bool IndiceRegistros::abrir()
@@ -162,6 +167,11 @@ bool IndiceRegistros::abrir()
         cerrar();
     if (db_)
         return true;
+    if (esServidor(ruta_)) {
+        fallar(QStringLiteral("el gráfico, el filtro y la exportación leen un archivo de "
+                              "registros, no un servidor"));
+        return false;
+    }
     if (!QFileInfo::exists(ruta_)) {
         fallar(QStringLiteral("el archivo no existe"));
         return false;

@@ -38,6 +38,8 @@ public:
     int lecturasCompletas() const { return lecturas_; }
     // Why the last reading failed ("" when it did not).
     const QString& error() const { return error_; }
+    // The text of a failed read of the records, which the operator may see.
+    QString noSeLee(const QString& motivo) const;
 
     // Reads the whole file the first time, and brings the rows up to date after.
     // completo also counts the rows, which notices rows another program deleted

@@ -90,6 +90,13 @@ QString almacenVisible(const QString& ruta)
            + rutaVisible(ruta);
 }
 
+QString registrosVisibles(const QString& ruta)
+{
+    return (esServidor(ruta) ? QStringLiteral("la base de datos de registros ")
+                             : QStringLiteral("el archivo de registros "))
+           + rutaVisible(ruta);
+}
+
 QString nombreEstacion()
 {
     const QString propio = qEnvironmentVariable("BASESTATION_NAME");

@@ -28,8 +28,10 @@ bool esServidor(const QString& ruta);
 // What may be shown or logged of ruta: a file path in the system's spelling, a
 // URL without its password.
 QString rutaVisible(const QString& ruta);
-// The same with what it is: "el archivo ..." or "la base de datos ...".
+// The same with what it is: "el archivo ..." or "la base de datos ...", and
+// "el archivo de registros ..." or "la base de datos de registros ...".
 QString almacenVisible(const QString& ruta);
+QString registrosVisibles(const QString& ruta);
 
 // The libpq settings of the URL (host, port, dbname, user, password, sslmode,
 // ...), those libpq defaults left out. None when libpq cannot read it.
