@@ -78,8 +78,8 @@ const shell::LineaDeOrdenes kOrdenes{
                      "BASESTATION_MQTT_PASSWORD_FILE)."),
       "BASESTATION_MQTT"},
      {QStringLiteral("nombre"), QStringLiteral("NOMBRE"),
-      QStringLiteral("Nombre de la estación en MQTT y en la vista web, el del equipo si no se da "
-                     "(igual que BASESTATION_NAME)."),
+      QStringLiteral("Nombre de la estación en MQTT, en la vista web y en las filas que escribe "
+                     "en un servidor, el del equipo si no se da (igual que BASESTATION_NAME)."),
       "BASESTATION_NAME"},
      {QStringLiteral("web"), QStringLiteral("DIRECCION:PUERTO"),
       QStringLiteral("Sirve la vista web de solo lectura, por ejemplo 0.0.0.0:8080 (igual que "
