@@ -41,7 +41,9 @@ EscrituraSqlite::Estado EscrituraSqlite::preparar(const IdentidadArchivo& espera
     *reabierta = false;
     const IdentidadArchivo actual = IdentidadArchivo::de(ruta_);
     if (conexion_.abierta()) {
-        if (actual == abierta_)
+        // No file at the path, also when it went while the connection was
+        // being opened (abierta_ then names none): nothing goes into the old one.
+        if (actual.existe && actual == abierta_)
             return Estado::Abierta;
         // Deleted or replaced: rows written now would go into a file nobody sees.
         // What the old file's log holds goes into it first, through the handles
