@@ -104,7 +104,7 @@ void AlmacenRegistros::liberarSiLibre()
 {
     // Rows still waiting keep the store alive after the last window has gone;
     // a look at the file (an empty batch) does not.
-    if (!compartido_ || usuarios_ > 0 || !cola_.empty() || (loteEnVuelo_ && filasEnVuelo_ > 0))
+    if (!compartido_ || usuarios_ > 0 || pendientes() > 0 || (loteEnVuelo_ && filasEnVuelo_ > 0))
         return;
     if (almacenes().value(ruta_) == this)
         almacenes().remove(ruta_);
@@ -240,11 +240,104 @@ quint64 AlmacenRegistros::agregar(const Registro& registro)
         return entregas_;
     }
     cargarDiario();
-    cola_.push_back({++entregas_, registro, QString(), 0});
+    const FilaEntregada fila{++entregas_, registro, QString(), 0};
+    // Memory is full: the rows of memory get their place in the journal,
+    // which a batch with the writer must not have, unmarked, at the same time.
+    while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
+        escritor_->esperar(loteEnVuelo_);
+    const bool lleno = enFallo_ && cola_.size() >= limite_;
+    if ((lleno || detrasDelDiario()) && alDiario(fila))
+        return entregas_;
+    if (detrasDelDiario()) {
+        tras_.push_back(fila);
+        return entregas_;
+    }
+    cola_.push_back(fila);
     // While the file refuses rows they wait for the timer, behind the others.
     if (!enFallo_)
         enviar();
     return entregas_;
+}
+
+int AlmacenRegistros::pendientes() const
+{
+    return static_cast<int>(cola_.size() + tras_.size()) + enDiario();
+}
+
+int AlmacenRegistros::enDiario() const
+{
+    // Once the program ends, what the journal holds is the next start's.
+    return terminado_ ? 0 : static_cast<int>(diario_->sinCargar());
+}
+
+QString AlmacenRegistros::lugarDiario() const
+{
+    return diario_->leidos().empty() ? QString() : diario_->leidos().back().ruta;
+}
+
+bool AlmacenRegistros::detrasDelDiario() const
+{
+    return !tras_.empty() || diario_->sinCargar() > 0;
+}
+
+bool AlmacenRegistros::alDiario(const FilaEntregada& fila)
+{
+    if (diarioRehusado_.isValid() && !diarioRehusado_.hasExpired(kReintentoMs))
+        return false;
+    const bool detras = detrasDelDiario();
+    std::vector<Registro> filas;
+    std::vector<FilaEntregada*> enCola;
+    if (!detras) {
+        for (FilaEntregada& enMemoria : cola_) {
+            if (enMemoria.diario.isEmpty()) {
+                enCola.push_back(&enMemoria);
+                filas.push_back(enMemoria.registro);
+            }
+        }
+    }
+    for (const FilaEntregada& detrasDe : tras_)
+        filas.push_back(detrasDe.registro);
+    filas.push_back(fila.registro);
+    const bool vacio = diario_->sinCargar() == 0;
+    QString id;
+    qint64 primera = 0;
+    if (diario_->agregar(filas, enCola.size(), &id, &primera).isEmpty()) {
+        diarioRehusado_.start();
+        if (sinDiario_.isEmpty()) {
+            qCWarning(lcRegistros).noquote()
+                << QStringLiteral("ningún diario de pendientes toma los registros (%1): esperan "
+                                  "en memoria")
+                       .arg(diario_->motivo());
+        }
+        sinDiario_ = diario_->motivo();
+        return false;
+    }
+    diarioRehusado_.invalidate();
+    sinDiario_.clear();
+    for (size_t i = 0; i < enCola.size(); ++i) {
+        enCola[i]->diario = id;
+        enCola[i]->linea = primera + qint64(i);
+    }
+    reposiciones_[id].faltan += int(enCola.size());
+    if (vacio)
+        siguienteEnDiario_ = tras_.empty() ? fila.entrega : tras_.front().entrega;
+    tras_.clear();
+    return true;
+}
+
+void AlmacenRegistros::cargarMas()
+{
+    if (cola_.size() < limite_ && diario_->sinCargar() > 0) {
+        for (FilaEntregada& fila : diario_->siguientes(limite_ - cola_.size())) {
+            fila.entrega = siguienteEnDiario_++;
+            ++reposiciones_[fila.diario].faltan;
+            cola_.push_back(std::move(fila));
+        }
+    }
+    if (diario_->sinCargar() == 0 && !tras_.empty()) {
+        std::move(tras_.begin(), tras_.end(), std::back_inserter(cola_));
+        tras_.clear();
+    }
 }
 
 void AlmacenRegistros::enviar()
@@ -323,6 +416,7 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
         std::make_move_iterator(cola_.begin()),
         std::make_move_iterator(cola_.begin() + std::ptrdiff_t(filas)));
     cola_.erase(cola_.begin(), cola_.begin() + std::ptrdiff_t(filas));
+    cargarMas();
     const QList<qint64> ids(escritos.ids.begin(), escritos.ids.end());
     const int nuevas = int(std::count_if(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
     if (servidor_)
@@ -345,7 +439,7 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);
-    if (cola_.empty() && !loteEnVuelo_ && enFallo_)
+    if (cola_.empty() && !loteEnVuelo_ && enFallo_ && !detrasDelDiario())
         terminarFallo();
     else
         liberarSiLibre();
@@ -366,6 +460,7 @@ void AlmacenRegistros::cambiarDeArchivo()
 
 void AlmacenRegistros::reintentar()
 {
+    cargarMas();
     if (!cola_.empty()) {
         enviar();
         return;
@@ -415,23 +510,21 @@ void AlmacenRegistros::cargarDiario()
     if (diarioCargado_)
         return;
     diarioCargado_ = true;
-    std::vector<FilaEntregada> filas = diario_->leer();
+    diario_->explorar();
     if (diario_->leidos().empty())
         return;
-    for (const DiarioRegistros::Leido& leido : diario_->leidos())
-        reposiciones_[leido.id];
-    // Ahead of every row that comes from now on, in the journal's order.
-    for (FilaEntregada& fila : filas) {
-        fila.entrega = ++entregas_;
-        ++reposiciones_[fila.diario].faltan;
-        cola_.push_back(std::move(fila));
-    }
-    // A journal without rows is done at once; told once someone listens.
+    // Ahead of every row that comes from now on, in the journal's order; they
+    // come into memory a bound's worth at a time.
     std::vector<QString> vacios;
-    for (const auto& [id, reposicion] : reposiciones_) {
-        if (reposicion.faltan == 0)
-            vacios.push_back(id);
+    for (const DiarioRegistros::Leido& leido : diario_->leidos()) {
+        reposiciones_[leido.id];
+        // A journal without rows is done at once; told once someone listens.
+        if (leido.filas == 0)
+            vacios.push_back(leido.id);
     }
+    siguienteEnDiario_ = entregas_ + 1;
+    entregas_ += quint64(diario_->sinCargar());
+    cargarMas();
     if (!vacios.empty()) {
         QTimer::singleShot(0, this, [this, vacios] {
             for (const QString& id : vacios)
@@ -452,7 +545,9 @@ void AlmacenRegistros::notarDiarios(size_t filas, const std::vector<qint64>& ids
         --r.faltan;
         if (i < ids.size() && ids[i] > 0)
             ++r.escritas;
-        if (r.faltan == 0)
+        // Not while some of its rows are still only in it.
+        const DiarioRegistros::Leido* leido = diario_->leido(id);
+        if (r.faltan == 0 && (!leido || leido->cargadas >= leido->filas))
             hechos.push_back(id);
     }
     for (const QString& id : hechos)
@@ -471,6 +566,7 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
         return;
     const QString ruta = leido->ruta;
     const int ilegibles = leido->ilegibles;
+    const bool propio = leido->propio;
     QString apartado;
     bool fuera = false;
     if (ilegibles > 0) {
@@ -491,6 +587,9 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
             return Escritor::Respuesta();
         });
     }
+    // A journal of this run held rows of a fault that is told as it ends.
+    if (propio && ilegibles == 0)
+        return;
     qCInfo(lcRegistros).noquote() << QStringLiteral("%1 registros recuperados del diario %2 en %3")
                                          .arg(reposicion.escritas)
                                          .arg(QDir::toNativeSeparators(ruta),
@@ -538,7 +637,7 @@ int AlmacenRegistros::terminar()
         return 0;
     terminado_ = true;
     reintento_.stop();
-    if (cola_.empty() && !loteEnVuelo_) {
+    if (cola_.empty() && tras_.empty() && !loteEnVuelo_) {
         escritor_->detener();
         lectura_.cerrar();
         return 0;
@@ -551,14 +650,25 @@ int AlmacenRegistros::terminar()
     }
     escritor_->detener();
     lectura_.cerrar();
-    const std::vector<FilaEntregada> resto(cola_.begin(), cola_.end());
+    // The rows kept behind the journal's come after them there.
+    std::vector<FilaEntregada> resto(cola_.begin(), cola_.end());
+    resto.insert(resto.end(), tras_.begin(), tras_.end());
     cola_.clear();
+    tras_.clear();
     loteEnVuelo_ = 0;
     filasEnVuelo_ = 0;
-    if (resto.empty())
+    const int yaEnDiario = int(diario_->sinCargar());
+    if (resto.empty() && yaEnDiario == 0)
         return 0;
     QStringList lugares;
-    const int guardadas = guardarEnDiario(resto, &lugares);
+    int guardadas = guardarEnDiario(resto, &lugares);
+    if (yaEnDiario > 0) {
+        guardadas += yaEnDiario;
+        for (const DiarioRegistros::Leido& leido : diario_->leidos()) {
+            if (leido.cargadas < leido.filas && !lugares.contains(leido.ruta))
+                lugares << leido.ruta;
+        }
+    }
     if (guardadas > 0) {
         for (QString& lugar : lugares)
             lugar = QDir::toNativeSeparators(lugar);

@@ -3,11 +3,12 @@
 // appends and deletes through it, so rows keep their order. Rows are handed to
 // the writer thread (escritor.h) and the caller goes on at once; the rows that
 // wait are committed together, in order; a row the file refuses now waits in
-// memory, in order, until the file takes it, and what still waits when the
-// program ends goes to the spill journal (diario.h), replayed at the next
-// start. Before each write the path must still name the file in use; when it
-// names another one (or none) the rows go to the file there now. It says what
-// happened through its signals; it shows nothing.
+// memory, in order, until the file takes it; beyond kFilasEnMemoria rows the
+// newer ones go to the spill journal (diario.h), flushed, and come back from
+// it in order once the file takes rows again. What still waits when the
+// program ends goes to the journal too, replayed at the next start. Before each write the path must
+// still name the file in use; when it names another one (or none) the rows go to the file there
+// now. It says what happened through its signals; it shows nothing.
 
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/cursor.h"
@@ -17,6 +18,8 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <deque>
 #include <map>
@@ -82,8 +85,22 @@ public:
     quint64 generacion(bool ahora = false);
     static constexpr int kMiradaMs = 33;
 
-    // Rows handed over and not in the file yet (waiting or being written).
-    int pendientes() const { return static_cast<int>(cola_.size()); }
+    // Rows handed over and not in the file yet (waiting or being written), in
+    // memory or in the spill journal.
+    int pendientes() const;
+    // Of those, the ones in the journal only, and where it is.
+    int enDiario() const;
+    QString lugarDiario() const;
+    // Rows in memory.
+    int enMemoria() const { return static_cast<int>(cola_.size() + tras_.size()); }
+    // Why no journal took the rows beyond the bound (they stay in memory); empty
+    // when one did.
+    const QString& sinDiario() const { return sinDiario_; }
+    // While the file refuses rows, at most this many wait in memory (when a
+    // journal takes the others); rows of the journal come back as many at a time.
+    static constexpr size_t kFilasEnMemoria = 10000;
+    // Another bound (for tests).
+    void limitarMemoria(size_t filas) { limite_ = std::max<size_t>(filas, 1); }
     // Writes what is waiting, in order, as far as the file allows (the timer's job).
     void reintentar();
     // Returns once the writer has answered for the rows it was handed and for
@@ -145,6 +162,16 @@ private:
     // The rows in a journal: appended unless their own journal holds them. How
     // many are in one now, and where.
     int guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* lugares = nullptr);
+    // Rows in the journal that memory does not hold, or rows kept in memory
+    // behind them: a new row goes behind them.
+    bool detrasDelDiario() const;
+    // The row into the journal, behind those there; when memory is full and
+    // nothing is there yet, with the rows of memory ahead of it, which stay in
+    // memory with their place in it. False: no journal took it.
+    bool alDiario(const FilaEntregada& fila);
+    // Rows of the journal into memory, up to the bound, in order; once none is
+    // left there, the rows kept behind them.
+    void cargarMas();
     void responder(quint64 numero, const Escritos& escritos);
     bool abrirLectura();
     void enviar();
@@ -174,6 +201,14 @@ private:
 
     std::deque<FilaEntregada> cola_;
     quint64 entregas_ = 0;
+    size_t limite_ = kFilasEnMemoria;
+    // Rows no journal took while rows wait in one: they come after those.
+    std::deque<FilaEntregada> tras_;
+    // The hand-over number of the first row in the journal and not in memory.
+    quint64 siguienteEnDiario_ = 0;
+    QString sinDiario_;
+    // A journal refused rows: not tried again for every row, only once per kReintentoMs.
+    QElapsedTimer diarioRehusado_;
     // The batch with the writer now: its work number and its rows (the first
     // of cola_). One at a time: the rows that come meanwhile go in the next.
     quint64 loteEnVuelo_ = 0;

@@ -199,62 +199,126 @@ bool DiarioRegistros::leerLinea(const QByteArray& linea, qint64* numero, Registr
     return true;
 }
 
-bool DiarioRegistros::leerUno(const QString& ruta, std::vector<FilaEntregada>* filas)
+bool DiarioRegistros::recorrer(const QString& ruta, qint64 desde,
+                               const std::function<bool(const QByteArray&, qint64)>& seguir)
 {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(desde))
         return false;
-    const QByteArray todo = f.readAll();
-    Leido leido;
-    leido.ruta = ruta;
-    qsizetype desde = 0;
     // A last line without its line feed was being written when the program
     // stopped: it is no row, and the next append goes in its place.
-    for (qsizetype fin; (fin = todo.indexOf('\n', desde)) >= 0; desde = fin + 1) {
-        const QByteArray linea = todo.mid(desde, fin - desde);
-        leido.fin = fin + 1;
+    while (!f.atEnd()) {
+        QByteArray linea = f.readLine();
+        if (!linea.endsWith('\n'))
+            break;
+        linea.chop(1);
+        if (!seguir(linea, f.pos()))
+            break;
+    }
+    return f.error() == QFileDevice::NoError;
+}
+
+namespace {
+
+bool esComentario(const QByteArray& linea)
+{
+    return linea.startsWith('#') || linea.trimmed().isEmpty();
+}
+
+// Numbers go up: a row's mark in the record file is its number.
+bool filaDe(const QByteArray& linea, qint64 anterior, FilaEntregada* fila)
+{
+    return DiarioRegistros::leerLinea(linea, &fila->linea, &fila->registro)
+           && fila->linea > anterior;
+}
+
+} // namespace
+
+bool DiarioRegistros::explorarUno(const QString& ruta)
+{
+    Leido leido;
+    leido.ruta = ruta;
+    const bool bien = recorrer(ruta, 0, [&leido](const QByteArray& linea, qint64 fin) {
+        leido.fin = fin;
         if (linea.startsWith(kDiario))
             leido.id = QString::fromUtf8(linea.mid(kDiario.size())).trimmed();
         else if (linea.startsWith(kCreado))
             leido.creado = QString::fromUtf8(linea.mid(kCreado.size())).trimmed();
-        if (linea.startsWith('#') || linea.trimmed().isEmpty())
-            continue;
+        if (esComentario(linea))
+            return true;
         FilaEntregada fila;
-        // Numbers go up: a row's mark in the record file is its number.
-        if (!leerLinea(linea, &fila.linea, &fila.registro) || fila.linea <= leido.ultima) {
+        if (filaDe(linea, leido.ultima, &fila)) {
+            leido.ultima = fila.linea;
+            ++leido.filas;
+        } else {
             ++leido.ilegibles;
-            continue;
         }
-        leido.ultima = fila.linea;
-        filas->push_back(std::move(fila));
-    }
+        return true;
+    });
+    if (!bien)
+        return false;
     if (leido.id.isEmpty()) {
         leido.id = QStringLiteral("sin-id-")
                    + QString::fromLatin1(
                        QCryptographicHash::hash(ruta.toUtf8(), QCryptographicHash::Sha1).toHex());
     }
-    for (FilaEntregada& fila : *filas)
-        fila.diario = leido.id;
     leidos_.push_back(leido);
     return true;
 }
 
-std::vector<FilaEntregada> DiarioRegistros::leer()
+void DiarioRegistros::explorar()
 {
     leidos_.clear();
-    std::vector<std::pair<Leido, std::vector<FilaEntregada>>> todos;
     for (const QString& lugar : lugares()) {
-        std::vector<FilaEntregada> filas;
-        if (QFileInfo::exists(lugar) && leerUno(lugar, &filas))
-            todos.emplace_back(leidos_.back(), std::move(filas));
+        if (QFileInfo::exists(lugar))
+            explorarUno(lugar);
     }
-    std::stable_sort(todos.begin(), todos.end(),
-                     [](const auto& a, const auto& b) { return a.first.creado < b.first.creado; });
-    leidos_.clear();
+    std::stable_sort(leidos_.begin(), leidos_.end(),
+                     [](const Leido& a, const Leido& b) { return a.creado < b.creado; });
+}
+
+std::vector<FilaEntregada> DiarioRegistros::siguientes(size_t maximo)
+{
     std::vector<FilaEntregada> filas;
-    for (auto& [leido, suyas] : todos) {
-        leidos_.push_back(leido);
-        std::move(suyas.begin(), suyas.end(), std::back_inserter(filas));
+    for (Leido& l : leidos_) {
+        if (filas.size() >= maximo)
+            break;
+        if (l.cargadas >= l.filas || !QFileInfo::exists(l.ruta))
+            continue;
+        const bool bien = recorrer(l.ruta, l.desde, [&](const QByteArray& linea, qint64 fin) {
+            if (fin > l.fin)
+                return false;
+            FilaEntregada fila;
+            if (!esComentario(linea) && filaDe(linea, l.ultimaCargada, &fila)) {
+                fila.diario = l.id;
+                l.ultimaCargada = fila.linea;
+                ++l.cargadas;
+                filas.push_back(std::move(fila));
+            }
+            l.desde = fin;
+            return filas.size() < maximo && l.cargadas < l.filas;
+        });
+        if (!bien) {
+            // A later journal's rows do not overtake this one's.
+            motivo_ = QStringLiteral("no se pudo leer %1").arg(QDir::toNativeSeparators(l.ruta));
+            break;
+        }
+    }
+    return filas;
+}
+
+std::vector<FilaEntregada> DiarioRegistros::leer()
+{
+    explorar();
+    return siguientes(SIZE_MAX);
+}
+
+qint64 DiarioRegistros::sinCargar() const
+{
+    qint64 filas = 0;
+    for (const Leido& l : leidos_) {
+        if (l.cargadas < l.filas && QFileInfo::exists(l.ruta))
+            filas += l.filas - l.cargadas;
     }
     return filas;
 }
@@ -268,30 +332,67 @@ const DiarioRegistros::Leido* DiarioRegistros::leido(const QString& id) const
     return nullptr;
 }
 
-QString DiarioRegistros::agregar(const std::vector<Registro>& filas)
+QString DiarioRegistros::agregar(const std::vector<Registro>& filas, size_t enMemoria, QString* id,
+                                 qint64* primera)
 {
     if (filas.empty())
         return QString();
+    const Leido* destino = nullptr;
     if (!leidos_.empty() && QFileInfo::exists(leidos_.back().ruta)
-        && agregarA(leidos_.back(), filas))
-        return leidos_.back().ruta;
+        && agregarA(leidos_.back(), filas, enMemoria))
+        destino = &leidos_.back();
     for (const QString& lugar : lugares()) {
         // A journal there that was not read is not this one's to append to.
-        if (!QFileInfo::exists(lugar) && crearEn(lugar, filas))
-            return lugar;
+        if (!destino && !QFileInfo::exists(lugar) && crearEn(lugar, filas, enMemoria))
+            destino = &leidos_.back();
     }
-    return QString();
+    if (!destino)
+        return QString();
+    if (id)
+        *id = destino->id;
+    if (primera)
+        *primera = destino->ultima - qint64(filas.size()) + 1;
+    return destino->ruta;
 }
 
-bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas)
+namespace {
+
+// The rows' lines from the number after ultima; hasta gets the bytes up to the
+// end of the first enMemoria of them.
+QByteArray lineas(const std::vector<Registro>& filas, qint64 ultima, size_t enMemoria,
+                  qint64* hasta)
+{
+    QByteArray texto;
+    for (size_t i = 0; i < filas.size(); ++i) {
+        if (i == enMemoria)
+            *hasta = texto.size();
+        texto += DiarioRegistros::linea(++ultima, filas[i]) + '\n';
+    }
+    if (enMemoria >= filas.size())
+        *hasta = texto.size();
+    return texto;
+}
+
+void contar(DiarioRegistros::Leido& diario, size_t filas, size_t enMemoria, qint64 hasta)
+{
+    diario.filas += qint64(filas);
+    diario.ultima += qint64(filas);
+    if (enMemoria == 0)
+        return;
+    diario.cargadas += qint64(enMemoria);
+    diario.ultimaCargada = diario.ultima - qint64(filas - enMemoria);
+    diario.desde = hasta;
+}
+
+} // namespace
+
+bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas, size_t enMemoria)
 {
     QFile f(diario.ruta);
     bool bien = f.open(QIODevice::ReadWrite) && (f.size() == diario.fin || f.resize(diario.fin))
                 && f.seek(diario.fin);
-    QByteArray texto;
-    qint64 numero = diario.ultima;
-    for (const Registro& fila : filas)
-        texto += linea(++numero, fila) + '\n';
+    qint64 hasta = 0;
+    const QByteArray texto = lineas(filas, diario.ultima, enMemoria, &hasta);
     bien = bien && f.write(texto) == texto.size() && aDisco(f);
     if (!bien) {
         motivo_ = QStringLiteral("no se pudo escribir en %1 (%2)")
@@ -301,20 +402,23 @@ bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas
             aDisco(f);
         return false;
     }
-    diario.ultima = numero;
+    contar(diario, filas.size(), enMemoria, diario.fin + hasta);
     diario.fin += texto.size();
     return true;
 }
 
-bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& filas)
+bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& filas,
+                              size_t enMemoria)
 {
     Leido nuevo;
     nuevo.ruta = ruta;
+    nuevo.propio = true;
     nuevo.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     nuevo.creado = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QByteArray texto = cabecera(archivo_, nuevo.id);
-    for (const Registro& fila : filas)
-        texto += linea(++nuevo.ultima, fila) + '\n';
+    nuevo.desde = texto.size();
+    qint64 hasta = 0;
+    texto += lineas(filas, 0, enMemoria, &hasta);
     QFile f(ruta);
     // Without HOME the data folder lies under the root, where no folder is made.
     const QString sinCarpeta = prepararCarpeta(ruta);
@@ -330,6 +434,7 @@ bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& 
         }
         return false;
     }
+    contar(nuevo, filas.size(), enMemoria, nuevo.desde + hasta);
     nuevo.fin = texto.size();
     leidos_.push_back(nuevo);
     return true;
