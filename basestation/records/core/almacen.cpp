@@ -246,7 +246,7 @@ quint64 AlmacenRegistros::agregar(const Registro& registro)
     while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
         escritor_->esperar(loteEnVuelo_);
     const bool lleno = enFallo_ && cola_.size() >= limite_;
-    if ((lleno || detrasDelDiario()) && alDiario(fila))
+    if ((lleno || detrasDelDiario()) && derramar(&fila))
         return entregas_;
     if (detrasDelDiario()) {
         tras_.push_back(fila);
@@ -280,28 +280,34 @@ bool AlmacenRegistros::detrasDelDiario() const
     return !tras_.empty() || diario_->sinCargar() > 0;
 }
 
-bool AlmacenRegistros::alDiario(const FilaEntregada& fila)
+bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
 {
     if (diarioRehusado_.isValid() && !diarioRehusado_.hasExpired(kReintentoMs))
         return false;
     const bool detras = detrasDelDiario();
+    // Memory holds the journal's rows first, then the others (sin).
     std::vector<Registro> filas;
-    std::vector<FilaEntregada*> enCola;
+    size_t sin = 0;
+    size_t quedan = 0;
     if (!detras) {
-        for (FilaEntregada& enMemoria : cola_) {
-            if (enMemoria.diario.isEmpty()) {
-                enCola.push_back(&enMemoria);
-                filas.push_back(enMemoria.registro);
-            }
-        }
+        const auto primera = std::find_if(
+            cola_.begin(), cola_.end(), [](const FilaEntregada& f) { return f.diario.isEmpty(); });
+        const size_t con = size_t(primera - cola_.begin());
+        sin = cola_.size() - con;
+        quedan = std::min(sin, limite_ > con ? limite_ - con : 0);
+        for (auto it = primera; it != cola_.end(); ++it)
+            filas.push_back(it->registro);
     }
     for (const FilaEntregada& detrasDe : tras_)
         filas.push_back(detrasDe.registro);
-    filas.push_back(fila.registro);
+    if (nueva)
+        filas.push_back(nueva->registro);
+    if (filas.empty())
+        return true;
     const bool vacio = diario_->sinCargar() == 0;
     QString id;
-    qint64 primera = 0;
-    if (diario_->agregar(filas, enCola.size(), &id, &primera).isEmpty()) {
+    qint64 linea = 0;
+    if (diario_->agregar(filas, quedan, &id, &linea).isEmpty()) {
         diarioRehusado_.start();
         if (sinDiario_.isEmpty()) {
             qCWarning(lcRegistros).noquote()
@@ -314,13 +320,19 @@ bool AlmacenRegistros::alDiario(const FilaEntregada& fila)
     }
     diarioRehusado_.invalidate();
     sinDiario_.clear();
-    for (size_t i = 0; i < enCola.size(); ++i) {
-        enCola[i]->diario = id;
-        enCola[i]->linea = primera + qint64(i);
+    // Those memory keeps have their place in the journal; the others are only there.
+    const size_t desde = cola_.size() - sin;
+    for (size_t i = 0; i < quedan; ++i) {
+        cola_[desde + i].diario = id;
+        cola_[desde + i].linea = linea + qint64(i);
     }
-    reposiciones_[id].faltan += int(enCola.size());
-    if (vacio)
-        siguienteEnDiario_ = tras_.empty() ? fila.entrega : tras_.front().entrega;
+    reposiciones_[id].faltan += int(quedan);
+    if (vacio) {
+        siguienteEnDiario_ = quedan < sin     ? cola_[desde + quedan].entrega
+                             : !tras_.empty() ? tras_.front().entrega
+                                              : nueva->entrega;
+    }
+    cola_.erase(cola_.begin() + std::ptrdiff_t(desde + quedan), cola_.end());
     tras_.clear();
     return true;
 }
@@ -397,6 +409,9 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
         if (escritos.clase == ClaseFallo::Danado && !danado_.existe)
             danado_ = IdentidadArchivo::de(ruta_);
         fallar(escritos.motivo, escritos.clase);
+        // The rows that came before the file refused them, beyond the bound.
+        if (cola_.size() > limite_ && !detrasDelDiario())
+            derramar(nullptr);
         return;
     }
     if (!identidad_.existe)

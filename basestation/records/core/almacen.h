@@ -165,10 +165,12 @@ private:
     // Rows in the journal that memory does not hold, or rows kept in memory
     // behind them: a new row goes behind them.
     bool detrasDelDiario() const;
-    // The row into the journal, behind those there; when memory is full and
-    // nothing is there yet, with the rows of memory ahead of it, which stay in
-    // memory with their place in it. False: no journal took it.
-    bool alDiario(const FilaEntregada& fila);
+    // The rows kept behind the journal's and nueva (if any) into the journal,
+    // behind those there. When nothing is there yet, the rows of memory that
+    // are in no journal go ahead of them: memory keeps those within the bound,
+    // with their place in the journal, and lets go of the others. False: no
+    // journal took them.
+    bool derramar(const FilaEntregada* nueva);
     // Rows of the journal into memory, up to the bound, in order; once none is
     // left there, the rows kept behind them.
     void cargarMas();

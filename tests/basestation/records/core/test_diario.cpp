@@ -41,6 +41,15 @@ QByteArray leerTodo(const QString& ruta)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The rows of every journal of the record file at ruta, in order.
+QList<Registro> filasEnDiarios(const QString& ruta)
+{
+    QList<Registro> filas;
+    for (const basestation::FilaEntregada& fila : DiarioRegistros(ruta).leer())
+        filas << fila.registro;
+    return filas;
+}
+
 QStringList tablas(const QString& ruta)
 {
     return pruebas::consultarEnArchivo(
@@ -74,6 +83,10 @@ private slots:
     void diarioConLineasIlegibles();
     void archivoCambiado_data();
     void archivoCambiado();
+    void falloLargoAcotado();
+    void falloLargoYReinicio_data();
+    void falloLargoYReinicio();
+    void falloLargoSinDiario();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -468,6 +481,150 @@ void TestDiario::archivoCambiado()
     esperadas << filasDe(4, 8);
     QCOMPARE(pruebas::filasEnArchivo(ruta()), esperadas);
     QCOMPARE(almacen.cuenta(), esperadas.size());
+}
+
+// A long fault: rows beyond the bound in memory go to the journal, flushed;
+// memory keeps the bound. The rows that come while the journal's are written
+// come after them; every row is in the file once, in order, and the journal goes.
+void TestDiario::falloLargoAcotado()
+{
+    pruebas::crearArchivo(ruta(), 2);
+    AlmacenRegistros almacen(ruta());
+    almacen.limitarMemoria(5);
+    QSignalSpy vueltas(&almacen, &AlmacenRegistros::falloTerminado);
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    for (int i = 3; i <= 25; ++i) {
+        almacen.agregar(filaNumero(i));
+        almacen.esperar();
+        QVERIFY(almacen.enMemoria() <= 5);
+    }
+    QVERIFY(almacen.enFallo());
+    QCOMPARE(almacen.enMemoria(), 5);
+    QCOMPARE(almacen.enDiario(), 18);
+    QCOMPARE(almacen.pendientes(), 23);
+    QCOMPARE(almacen.lugarDiario(), diarioAlLado());
+    // Those in memory have their place in the journal too, ahead of the others.
+    QCOMPARE(filasEnDiarios(ruta()), filasDe(3, 25));
+
+    cerrojo.abrir();
+    almacen.reintentar();
+    for (int i = 26; i <= 28; ++i)
+        almacen.agregar(filaNumero(i));
+    almacen.esperar();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), filasDe(1, 28));
+    QCOMPARE(almacen.pendientes(), 0);
+    QVERIFY(!almacen.enFallo());
+    QCOMPARE(vueltas.count(), 1);
+    QCOMPARE(vueltas.first().at(0).toInt(), 26);
+    QVERIFY(!QFile::exists(diarioAlLado()));
+    QCOMPARE(tablas(ruta()), QStringList{QStringLiteral("Registros")});
+}
+
+void TestDiario::falloLargoYReinicio_data()
+{
+    QTest::addColumn<bool>("terminar");
+    QTest::newRow("el programa se detiene de golpe") << false;
+    QTest::newRow("el programa termina") << true;
+}
+
+// The program stops while the rows beyond the bound are being written (a
+// first batch has gone in): the next start writes the others, each once, in
+// order, and nothing twice.
+void TestDiario::falloLargoYReinicio()
+{
+    QFETCH(bool, terminar);
+    pruebas::crearArchivo(ruta(), 1);
+    {
+        AlmacenRegistros almacen(ruta());
+        almacen.limitarMemoria(4);
+        pruebas::CerrojoConexion cerrojo(ruta());
+        QVERIFY(cerrojo.cerrar());
+        for (int i = 2; i <= 21; ++i)
+            almacen.agregar(filaNumero(i));
+        almacen.esperar();
+        QCOMPARE(almacen.enMemoria(), 4);
+        cerrojo.abrir();
+        // One batch, the rows in memory; the writer ends after it, unheard.
+        almacen.reintentar();
+        if (terminar)
+            almacen.terminar();
+    }
+    const QList<Registro> antes = pruebas::filasEnArchivo(ruta());
+    QVERIFY(antes.size() >= 5);
+    QCOMPARE(antes, filasDe(1, int(antes.size())));
+    if (!terminar)
+        QCOMPARE(antes.size(), 5);
+
+    AlmacenRegistros siguiente(ruta());
+    siguiente.limitarMemoria(4);
+    QVERIFY(siguiente.listo());
+    siguiente.agregar(filaNumero(22));
+    siguiente.esperar();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), filasDe(1, 22));
+    QCOMPARE(siguiente.pendientes(), 0);
+    QCOMPARE(filasEnDiarios(ruta()), QList<Registro>());
+}
+
+// No journal can be made anywhere: the rows beyond the bound stay in memory,
+// as before, said once; once a journal can be made again, memory keeps the
+// bound again, the others go there in order, and all reach the file.
+void TestDiario::falloLargoSinDiario()
+{
+    pruebas::crearArchivo(ruta(), 0);
+    const QStringList lugares = DiarioRegistros(ruta()).lugares();
+    QCOMPARE(lugares.size(), 3);
+    const QString datos = QFileInfo(lugares.at(1)).absolutePath();
+    const QString temporal = dir_->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(datos));
+    QVERIFY(QDir().mkpath(temporal));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporal));
+    const QStringList cerradas{dir_->path(), datos, temporal};
+    const auto abrirCarpetas = [&] {
+        for (const QString& carpeta : cerradas)
+            pruebas::ponerInmutable(carpeta, false);
+    };
+    bool inmutables = true;
+    for (const QString& carpeta : cerradas)
+        inmutables = inmutables && pruebas::ponerInmutable(carpeta, true);
+    if (!inmutables) {
+        abrirCarpetas();
+        qputenv("TMPDIR", tmpdir);
+        QSKIP("este sistema de archivos no deja hacer una carpeta inmutable");
+    }
+    AlmacenRegistros almacen(ruta());
+    almacen.limitarMemoria(3);
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^ningún diario de pendientes toma los registros .*: esperan en "
+                             "memoria$")));
+    for (int i = 1; i <= 6; ++i) {
+        almacen.agregar(filaNumero(i));
+        almacen.esperar();
+    }
+    const int enMemoria = almacen.enMemoria();
+    const QString sinDiario = almacen.sinDiario();
+    abrirCarpetas();
+    qputenv("TMPDIR", tmpdir);
+    QCOMPARE(enMemoria, 6);
+    QVERIFY(!sinDiario.isEmpty());
+    QCOMPARE(almacen.pendientes(), 6);
+
+    // A journal again: the rows of memory and the next one go there, in order.
+    QTest::qWait(AlmacenRegistros::kReintentoMs + 50);
+    almacen.agregar(filaNumero(7));
+    QVERIFY(almacen.sinDiario().isEmpty());
+    QCOMPARE(almacen.enMemoria(), 3);
+    QCOMPARE(almacen.enDiario(), 4);
+    QCOMPARE(filasEnDiarios(ruta()), filasDe(1, 7));
+    cerrojo.abrir();
+    almacen.reintentar();
+    almacen.esperar();
+    QCOMPARE(pruebas::filasEnArchivo(ruta()), filasDe(1, 7));
+    QCOMPARE(almacen.pendientes(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDiario)
