@@ -38,7 +38,8 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
 {
     motivo_ = motivo;
     contados_ = almacen_->pendientes();
-    shell::avisar(nullptr, textoFallo(), kTitulo);
+    mostrado_ = textoFallo();
+    shell::avisar(nullptr, mostrado_, kTitulo);
     tmrCuenta.start();
 }
 
@@ -46,10 +47,11 @@ QString AvisosAlmacen::textoFallo() const
 {
     const QString archivo = rutaVisible(almacen_->ruta());
     const QString& motivo = motivo_;
-    const QString esperan = contados_ == 0 ? QStringLiteral("Ningún registro espera todavía.")
-                            : contados_ == 1
-                                ? QStringLiteral("Espera 1 registro.")
-                                : QStringLiteral("Esperan %1 registros.").arg(contados_);
+    const QString esperan
+        = (contados_ == 0   ? QStringLiteral("Ningún registro espera todavía.")
+           : contados_ == 1 ? QStringLiteral("Espera 1 registro.")
+                            : QStringLiteral("Esperan %1 registros.").arg(contados_))
+          + textoDiario();
     const QString guardados
         = QStringLiteral("Los datos recibidos se guardan en memoria, en orden, y se escribirán "
                          "%1. %2 El programa sigue funcionando.")
@@ -110,10 +112,33 @@ void AvisosAlmacen::tmrCuenta_timeout()
         tmrCuenta.stop();
         return;
     }
-    if (almacen_->pendientes() == contados_)
-        return;
     contados_ = almacen_->pendientes();
-    shell::actualizarAviso(kTitulo, textoFallo());
+    // Rows may move from memory to the journal without a change of the count.
+    const QString texto = textoFallo();
+    if (texto == mostrado_)
+        return;
+    mostrado_ = texto;
+    shell::actualizarAviso(kTitulo, mostrado_);
+}
+
+QString AvisosAlmacen::textoDiario() const
+{
+    if (!almacen_->sinDiario().isEmpty()) {
+        return QStringLiteral(" No se pueden guardar en un archivo de pendientes (%1): todos "
+                              "quedan en memoria.")
+            .arg(almacen_->sinDiario());
+    }
+    const int enDiario = almacen_->enDiario();
+    if (enDiario == 0)
+        return QString();
+    const QString diario = QDir::toNativeSeparators(almacen_->lugarDiario());
+    return enDiario == 1 ? QStringLiteral(" De ellos, 1 está guardado en disco, en el archivo de "
+                                          "pendientes %1.")
+                               .arg(diario)
+                         : QStringLiteral(" De ellos, %1 están guardados en disco, en el archivo "
+                                          "de pendientes %2.")
+                               .arg(enDiario)
+                               .arg(diario);
 }
 
 void AvisosAlmacen::falloTerminado(int escritos)

@@ -3,7 +3,8 @@
 // delete the file refused, the file replaced under the program, and the rows
 // recovered from a spill journal. Boxes that do not wait, so reports keep coming
 // in, and one box at a time: a later message takes the place of the one shown.
-// While the fault lasts, the box's count of waiting rows follows the store.
+// While the fault lasts, the box's count of waiting rows follows the store,
+// and says how many of them are in the spill journal.
 
 #include <QObject>
 #include <QTimer>
@@ -33,6 +34,8 @@ private:
     QString textoFallo() const;
     // The store named as the operator knows it: the file or the database.
     QString lugar() const;
+    // What of the waiting rows is in the spill journal, or why none is.
+    QString textoDiario() const;
 
 private slots:
     void tmrCuenta_timeout();
@@ -41,6 +44,7 @@ private:
     AlmacenRegistros* almacen_ = nullptr;
     QString motivo_;
     int contados_ = 0;
+    QString mostrado_;
     QTimer tmrCuenta;
 };
 

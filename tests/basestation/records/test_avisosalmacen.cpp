@@ -80,6 +80,7 @@ private slots:
 
     void falloYVuelta_data();
     void falloYVuelta();
+    void cuentaConDiario();
     void unAvisoPorAlmacen();
     void unaCajaALaVez();
     void borradoRechazado();
@@ -172,6 +173,42 @@ void TestAvisosAlmacen::falloYVuelta()
     basestation::GuardarRegistro(v);
     v.enlace().Delete();
     QCOMPARE(avisos.avisos.size(), 2);
+}
+
+// Rows beyond what memory keeps during a fault are in the spill journal: the
+// box's count still counts them, and it says how many are there and where.
+void TestAvisosAlmacen::cuentaConDiario()
+{
+    pruebas::AvisosGrabados avisos;
+    pruebas::crearArchivo(ruta(), 1);
+    VentanaPrueba v(ruta());
+    pruebas::esperarEscritor(v.enlace());
+    basestation::AlmacenRegistros* almacen = v.enlace().almacen();
+    almacen->limitarMemoria(2);
+    pruebas::CerrojoConexion cerrojo(ruta());
+    QVERIFY(cerrojo.cerrar());
+    for (int i = 1; i <= 5; ++i) {
+        v.mostrar(filaNumero(10 + i));
+        basestation::GuardarRegistro(v);
+        almacen->esperar();
+    }
+    auto* vigia = almacen->findChild<basestation::AvisosAlmacen*>();
+    QVERIFY(vigia);
+    QVERIFY(QMetaObject::invokeMethod(vigia, "tmrCuenta_timeout"));
+    QCOMPARE(avisos.avisos.size(), 1);
+    const QString diario = QDir::toNativeSeparators(ruta() + QStringLiteral("-pendientes.txt"));
+    QCOMPARE(avisos.actualizados.value(QStringLiteral("Registros")),
+             textoFallo(ruta(), QStringLiteral("el archivo está bloqueado por otro programa"),
+                        esperan(5)
+                            + QStringLiteral(" De ellos, 3 están guardados en disco, en el "
+                                             "archivo de pendientes %1.")
+                                  .arg(diario)));
+
+    cerrojo.abrir();
+    v.enlace().reintentarPendientes();
+    QCOMPARE(v.enlace().filasPendientes(), 0);
+    QCOMPARE(pruebas::filasEnArchivo(ruta()).size(), 6);
+    compararAviso(avisos.avisos.last(), textoVuelta(ruta(), 5));
 }
 
 // Every binding of a file listens to its one store: a fault is told once, also
