@@ -327,7 +327,8 @@ bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
         cola_[desde + i].linea = linea + qint64(i);
     }
     reposiciones_[id].faltan += int(quedan);
-    if (vacio) {
+    // The first row that is only in the journal now, when none was before.
+    if (vacio && filas.size() > quedan) {
         siguienteEnDiario_ = quedan < sin     ? cola_[desde + quedan].entrega
                              : !tras_.empty() ? tras_.front().entrega
                                               : nueva->entrega;
