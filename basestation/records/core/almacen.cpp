@@ -73,6 +73,7 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritur
                                    QObject* parent)
     : QObject(parent), ruta_(clave(ruta)), servidor_(esServidor(ruta)),
       consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
+      limite_(escritura->rechazoSinHuella() ? kFilasEnMemoria : SIZE_MAX),
       escritor_(std::make_unique<Escritor>(std::move(escritura))),
       diario_(std::make_unique<DiarioRegistros>(ruta_))
 {

@@ -97,7 +97,8 @@ public:
     // when one did.
     const QString& sinDiario() const { return sinDiario_; }
     // While the file refuses rows, at most this many wait in memory (when a
-    // journal takes the others); rows of the journal come back as many at a time.
+    // journal takes the others, and the store's refusals leave nothing in it);
+    // rows of the journal come back as many at a time.
     static constexpr size_t kFilasEnMemoria = 10000;
     // Another bound (for tests).
     void limitarMemoria(size_t filas) { limite_ = std::max<size_t>(filas, 1); }
@@ -196,6 +197,9 @@ private:
     bool servidor_ = false;
     QString consultaVersion_;
     ConexionRegistros lectura_;
+    // Rows the file refuses beyond it go to the journal; no bound where a
+    // refusal may have left them in the store (Escritura::rechazoSinHuella).
+    size_t limite_ = kFilasEnMemoria;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;
     int usuarios_ = 0;
@@ -203,7 +207,6 @@ private:
 
     std::deque<FilaEntregada> cola_;
     quint64 entregas_ = 0;
-    size_t limite_ = kFilasEnMemoria;
     // Rows no journal took while rows wait in one: they come after those.
     std::deque<FilaEntregada> tras_;
     // The hand-over number of the first row in the journal and not in memory.

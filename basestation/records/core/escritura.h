@@ -68,6 +68,11 @@ public:
     virtual Borrado borrar(qint64 id, const IdentidadArchivo& esperada) = 0;
     // Every row of the journal diario is in the store: its marks can go.
     virtual void olvidarDiario(const QString& diario) = 0;
+    // A refused batch left nothing in the store, so its rows may be written
+    // later as journal rows (marked by their journal line instead). A store
+    // whose refusal may come after a commit (an answer lost on the way) keeps
+    // its rows as they were handed over, in memory.
+    virtual bool rechazoSinHuella() const { return false; }
     // Lets go of the store (called on the writer's thread before it ends).
     virtual void cerrar() = 0;
 };

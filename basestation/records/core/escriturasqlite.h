@@ -24,6 +24,8 @@ public:
     Escritos escribir(const Lote& lote) override;
     Borrado borrar(qint64 id, const IdentidadArchivo& esperada) override;
     void olvidarDiario(const QString& diario) override;
+    // A transaction refused is rolled back.
+    bool rechazoSinHuella() const override { return true; }
     void cerrar() override;
 
 private:

@@ -64,6 +64,7 @@ public:
     basestation::Escritos escribir(const basestation::Lote& lote) override;
     basestation::Borrado borrar(qint64 id, const basestation::IdentidadArchivo& esperada) override;
     void olvidarDiario(const QString& diario) override;
+    bool rechazoSinHuella() const override { return real_.rechazoSinHuella(); }
     void cerrar() override;
 
 private:
