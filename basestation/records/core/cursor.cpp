@@ -5,7 +5,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 namespace basestation {
@@ -60,7 +59,9 @@ struct CursorRegistros::Datos {
     // The rows this binding handed over that are not in the file yet, by their
     // number of hand-over. Once the last of them is written the binding stands
     // on it, unless it was moved meanwhile.
-    std::deque<std::pair<quint64, Registro>> entregadas;
+    // Only the newest row handed over is gone to once written, so one is kept
+    // however many wait through a long fault.
+    std::optional<std::pair<quint64, Registro>> entregada;
     bool irAEscrita = false;
     // Rows before the row (or the deleted row's place), valid for one generation
     // of the file; appends of this process never change it, deletes adjust it.
@@ -187,12 +188,12 @@ void CursorRegistros::Datos::alBorrar(qint64 id)
 void CursorRegistros::Datos::alEscribir(quint64 primera, const QList<qint64>& ids)
 {
     const quint64 fin = primera + quint64(ids.size());
+    if (!entregada || entregada->first >= fin)
+        return;
     std::optional<std::pair<quint64, Registro>> ultima;
-    while (!entregadas.empty() && entregadas.front().first < fin) {
-        if (entregadas.front().first >= primera)
-            ultima = std::move(entregadas.front());
-        entregadas.pop_front();
-    }
+    if (entregada->first >= primera)
+        ultima = std::move(entregada);
+    entregada.reset();
     if (!ultima || !irAEscrita || cursor.nueva)
         return;
     const int lugar = int(ultima->first - primera);
@@ -286,7 +287,7 @@ CursorRegistros::CursorRegistros(const QString& ruta, QObject* parent)
             [this](quint64 primera, const QList<qint64>& ids) { d_->alEscribir(primera, ids); });
     connect(d_->almacen, &AlmacenRegistros::falloEmpezado, this, [this] {
         // The rows handed over wait: the controls show the current row again.
-        if (!d_->entregadas.empty() && !d_->cursor.nueva)
+        if (d_->entregada && !d_->cursor.nueva)
             d_->mostrar();
     });
     d_->irAlExtremo(true);
@@ -314,7 +315,7 @@ void CursorRegistros::Update(const Registro& fila)
         return;
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = false;
-    d_->entregadas.emplace_back(d_->almacen->agregar(fila), fila);
+    d_->entregada.emplace(d_->almacen->agregar(fila), fila);
     d_->irAEscrita = true;
     // Back on the row that was current until the new one is in the file. The
     // bound controls keep the new row meanwhile, as they will show it then,

@@ -48,6 +48,7 @@ private slots:
     void actualCambiadaAntesDeReposition();
     void guardarDejaLaFilaNuevaComoActual();
     void guardarRechazadoVuelveALaFilaAnterior();
+    void variosRechazadosTerminanEnElUltimo();
     void moverDuranteNuevaDescartaLaFila();
     void otroEnlaceBorraLaFilaActual();
     void posicionesConHuecosYCambiosExternos();
@@ -246,6 +247,31 @@ void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
     QCOMPARE(c.actual(), filaNumero(7));
     QCOMPARE(c.AbsolutePosition(), 2);
     QCOMPARE(repos.count(), 3);
+}
+
+// Several rows wait through a fault: once written, the binding stands on the
+// newest, whatever batches the writer made of them.
+void TestCursor::variosRechazadosTerminanEnElUltimo()
+{
+    pruebas::crearArchivo(ruta(), 2);
+    CursorRegistros c(ruta());
+    c.MoveLast();
+    QCoreApplication::processEvents();
+    {
+        pruebas::CerrojoConexion cerrojo(ruta());
+        QVERIFY(cerrojo.cerrar());
+        for (int i = 7; i <= 9; ++i) {
+            guardar(c, filaNumero(i));
+            c.almacen()->esperar();
+        }
+        QCOMPARE(c.filasPendientes(), 3);
+        QCOMPARE(c.actual(), filaNumero(2));
+    }
+    c.reintentarPendientes();
+    QCOMPARE(c.filasPendientes(), 0);
+    QCOMPARE(c.RecordCount(), 5);
+    QCOMPARE(c.actual(), filaNumero(9));
+    QCOMPARE(c.AbsolutePosition(), 4);
 }
 
 void TestCursor::moverDuranteNuevaDescartaLaFila()
