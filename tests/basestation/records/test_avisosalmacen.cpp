@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using pruebas::filaNumero;
 using pruebas::VentanaPrueba;
 
@@ -313,9 +315,16 @@ void TestAvisosAlmacen::archivoCambiado()
     pruebas::AvisosGrabados avisos;
     pruebas::crearArchivo(ruta(), 1);
     VentanaPrueba v(ruta());
-    QVERIFY(QFile::remove(ruta()));
-    if (!borrar)
-        pruebas::crearArchivo(ruta(), 2);
+    // The writer's first open done, and the other file made aside and moved in
+    // at once, as a copy would be: the store never meets a file half made.
+    pruebas::esperarEscritor(v.enlace());
+    if (borrar) {
+        QVERIFY(QFile::remove(ruta()));
+    } else {
+        const QString otro = ruta() + QStringLiteral(".otro");
+        pruebas::crearArchivo(otro, 2);
+        QVERIFY(::rename(qPrintable(otro), qPrintable(ruta())) == 0);
+    }
     for (int i = 1; i <= 3; ++i) {
         v.mostrar(filaNumero(10 + i));
         basestation::GuardarRegistro(v);
