@@ -278,9 +278,10 @@ class Corte:
                         filas_en_transaccion = 0
                     elif tipo == b"C" and cuerpo.startswith(b"COMMIT"):
                         # The writer's batches answer the lock, the last Id and
-                        # a row per telegram; making the table answers two.
+                        # a row per telegram (a batch may hold one telegram
+                        # only); making the table answers two.
                         with self.candado:
-                            cortar = self.armado.is_set() and filas_en_transaccion >= 4
+                            cortar = self.armado.is_set() and filas_en_transaccion >= 3
                             if cortar:
                                 self.armado.clear()
                                 self.cortes += 1
