@@ -562,7 +562,11 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 
 void ConexionRegistros::soltarFijas(const QString& ruta)
 {
-    if (esServidor(ruta))
+    // Asked before every batch: without an immutable reader open, nothing to
+    // look at on disk.
+    const bool algunaFija = std::any_of(abiertas.begin(), abiertas.end(),
+                                        [](const ConexionRegistros* c) { return c->fija_; });
+    if (!algunaFija || esServidor(ruta))
         return;
     if (soloLectura(ruta).isEmpty())
         cerrarTodas(ruta, true);
