@@ -60,11 +60,14 @@ void desenchufarYVolver(CableEnlazado& cable, const shell::LineaSerie& linea, in
         QElapsedTimer reloj;
         reloj.start();
         QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), plazoMs);
+        // The reopen is what is timed; what the cycle checks afterwards
+        // (a telegram recorded, a command shown) may be slow under sanitizers.
+        const qint64 reabierta = reloj.elapsed();
+        QVERIFY2(reabierta <= plazoMs,
+                 qPrintable(QStringLiteral("ciclo %1: %2 ms").arg(i).arg(reabierta)));
         ciclo.vuelta(i);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(reloj.elapsed() <= plazoMs,
-                 qPrintable(QStringLiteral("ciclo %1: %2 ms").arg(i).arg(reloj.elapsed())));
     }
     QCOMPARE(descriptoresAbiertos(), descriptores);
 }
