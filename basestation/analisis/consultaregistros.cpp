@@ -1,16 +1,74 @@
 #include "basestation/analisis/consultaregistros.h"
 #include "basestation/analisis/indiceregistros.h"
+#include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/lecturasqlite.h"
+#include "basestation/records/core/servidor.h"
 
 #include <QDir>
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace basestation {
 
+struct ConsultaRegistros::Paginado {
+    explicit Paginado(const QString& url) : lectura(url) { }
+    LecturaPostgres lectura;
+    FiltroRegistros filtro;
+    std::string sql;
+    std::vector<QByteArray> valores;
+    int columnaId = 0;
+    LecturaPostgres::Filas pagina;
+    int fila = -1;
+    bool abierto = false;
+};
+
 namespace {
+
+// Rows a statement reads from a server: each page well within its time limit.
+constexpr int kFilasPorPagina = 50000;
+// What the export takes of a server's table: the five fields, then its key and
+// the station that wrote the row (the key the station made for it is left out).
+constexpr const char* kColumnasServidor
+    = "Motor AS \"Motor\", Fecha AS \"Fecha\", Temperatura AS \"Temperatura\", "
+      "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\"";
+constexpr int kColumnaIdServidor = 5;
+
+// The rowids a filter's rows lie between: its time range narrows them (where the
+// index knows which ids it holds), hastaId ends them.
+std::pair<std::optional<qint64>, std::optional<qint64>>
+rangoIds(const TablaInstantes& tabla, const FiltroRegistros& filtro, std::optional<qint64> hastaId)
+{
+    if (!filtro.desde && !filtro.hasta)
+        return {std::nullopt, hastaId};
+    const double t0
+        = filtro.desde ? double(*filtro.desde) : -std::numeric_limits<double>::infinity();
+    const double t1
+        = filtro.hasta ? double(*filtro.hasta) : std::numeric_limits<double>::infinity();
+    // Rows in that time range lie between these ids; none: no row can pass.
+    const auto ids = tabla.idsEntre(t0, t1);
+    return {ids ? ids->first : 1, ids ? std::min(ids->second, hastaId.value_or(ids->second)) : 0};
+}
+
+// The filter's conditions on the instant and the temperature, as the index reads
+// them (what instante() and grados() answer in a file's SQL).
+bool pasaPorIndice(const FiltroRegistros& f, const TablaInstantes& tabla, qint64 id)
+{
+    if (f.desde || f.hasta) {
+        const std::optional<qint64> t = tabla.instanteDe(id);
+        if (!t || (f.desde && *t < *f.desde) || (f.hasta && *t > *f.hasta))
+            return false;
+    }
+    if (f.gradosDesde || f.gradosHasta) {
+        const std::optional<double> g = tabla.gradosDe(id);
+        if (!g || (f.gradosDesde && *g < *f.gradosDesde) || (f.gradosHasta && *g > *f.gradosHasta))
+            return false;
+    }
+    return true;
+}
 
 const TablaInstantes& tablaDe(sqlite3_context* contexto)
 {
@@ -64,7 +122,11 @@ bool enlazar(sqlite3_stmt* s, const QList<QVariant>& valores)
 
 } // namespace
 
-ConsultaRegistros::ConsultaRegistros(const IndiceRegistros& indice) : indice_(indice) { }
+ConsultaRegistros::ConsultaRegistros(const IndiceRegistros& indice) : indice_(indice)
+{
+    if (esServidor(indice.ruta()))
+        paginado_ = std::make_unique<Paginado>(indice.ruta());
+}
 
 ConsultaRegistros::~ConsultaRegistros()
 {
@@ -118,23 +180,83 @@ sqlite3_stmt* ConsultaRegistros::preparar(const ConsultaSql& consulta)
 ConsultaSql ConsultaRegistros::sql(const FiltroRegistros& filtro, const QString& columnas,
                                    std::optional<qint64> hastaId) const
 {
-    std::optional<qint64> desde;
-    std::optional<qint64> hasta = hastaId;
-    if (filtro.desde || filtro.hasta) {
-        const double t0
-            = filtro.desde ? double(*filtro.desde) : -std::numeric_limits<double>::infinity();
-        const double t1
-            = filtro.hasta ? double(*filtro.hasta) : std::numeric_limits<double>::infinity();
-        // Rows in that time range lie between these ids; none: no row can pass.
-        const auto ids = indice_.tabla().idsEntre(t0, t1);
-        desde = ids ? ids->first : 1;
-        hasta = ids ? std::min(ids->second, hasta.value_or(ids->second)) : 0;
-    }
+    const auto [desde, hasta] = rangoIds(indice_.tabla(), filtro, hastaId);
     return sqlFiltro(filtro, columnas, desde, hasta);
+}
+
+bool ConsultaRegistros::empezarServidor(const FiltroRegistros& filtro, const char* columnas,
+                                        int columnaId, std::optional<qint64> hastaId)
+{
+    terminar();
+    error_.clear();
+    const auto [desde, hasta] = rangoIds(indice_.tabla(), filtro, hastaId);
+    Paginado& p = *paginado_;
+    p.filtro = filtro;
+    p.columnaId = columnaId;
+    // $1 is the last Id read: each page starts after the one before.
+    p.valores = {QByteArray::number(desde ? *desde - 1 : 0)};
+    p.sql = std::string("SELECT ") + columnas + " FROM Registros WHERE Id > $1::bigint";
+    const auto condicion = [&p](const char* sql, const QByteArray& valor) {
+        p.valores.push_back(valor);
+        p.sql += std::string(" AND ") + sql + std::to_string(p.valores.size());
+    };
+    if (hasta)
+        condicion("Id <= $", QByteArray::number(*hasta));
+    if (!filtro.motor.isEmpty())
+        condicion("Motor = $", filtro.motor.toUtf8());
+    if (!filtro.alarma.isEmpty())
+        condicion("Alarma = $", filtro.alarma.toUtf8());
+    p.sql += " ORDER BY Id LIMIT " + std::to_string(kFilasPorPagina);
+    if (!pedirPagina())
+        return false;
+    for (int c = 0; c < p.pagina.columnas(); ++c)
+        columnas_ << p.pagina.nombre(c);
+    p.abierto = true;
+    return true;
+}
+
+bool ConsultaRegistros::pedirPagina()
+{
+    Paginado& p = *paginado_;
+    p.pagina = p.lectura.consultar(p.sql.c_str(), p.valores);
+    p.fila = -1;
+    if (!p.pagina)
+        error_ = indice_.noSeLee(p.lectura.error());
+    return bool(p.pagina);
+}
+
+bool ConsultaRegistros::siguienteServidor()
+{
+    Paginado& p = *paginado_;
+    if (!p.abierto)
+        return false;
+    for (;;) {
+        if (++p.fila >= p.pagina.cuantas()) {
+            // A short page was the last.
+            if (p.pagina.cuantas() < kFilasPorPagina || !pedirPagina()) {
+                terminar();
+                return false;
+            }
+            continue;
+        }
+        const qint64 id = p.pagina.entero(p.fila, p.columnaId);
+        p.valores[0] = QByteArray::number(id);
+        if (pasaPorIndice(p.filtro, indice_.tabla(), id))
+            return true;
+    }
 }
 
 std::optional<qint64> ConsultaRegistros::ultimoId()
 {
+    if (paginado_) {
+        error_.clear();
+        const LecturaPostgres::Filas f
+            = paginado_->lectura.consultar("SELECT coalesce(max(Id), 0) FROM Registros");
+        if (f.cuantas() == 1)
+            return f.entero(0, 0);
+        error_ = indice_.noSeLee(paginado_->lectura.error());
+        return std::nullopt;
+    }
     sqlite3_stmt* s = preparar({QStringLiteral("SELECT max(rowid) FROM Registros"), {}});
     if (!s)
         return std::nullopt;
@@ -150,6 +272,16 @@ std::optional<qint64> ConsultaRegistros::ultimoId()
 std::optional<std::vector<qint64>> ConsultaRegistros::ids(const FiltroRegistros& filtro,
                                                           std::optional<qint64> hastaId)
 {
+    if (paginado_) {
+        if (!empezarServidor(filtro, "Id", 0, hastaId))
+            return std::nullopt;
+        std::vector<qint64> ids;
+        while (siguienteServidor())
+            ids.push_back(paginado_->pagina.entero(paginado_->fila, 0));
+        if (!error_.isEmpty())
+            return std::nullopt;
+        return ids;
+    }
     sqlite3_stmt* s = preparar(sql(filtro, QStringLiteral("rowid"), hastaId));
     if (!s)
         return std::nullopt;
@@ -168,6 +300,8 @@ std::optional<std::vector<qint64>> ConsultaRegistros::ids(const FiltroRegistros&
 
 bool ConsultaRegistros::empezar(const FiltroRegistros& filtro, std::optional<qint64> hastaId)
 {
+    if (paginado_)
+        return empezarServidor(filtro, kColumnasServidor, kColumnaIdServidor, hastaId);
     terminar();
     cursor_ = preparar(sql(filtro, QStringLiteral("*"), hastaId));
     if (!cursor_)
@@ -179,6 +313,8 @@ bool ConsultaRegistros::empezar(const FiltroRegistros& filtro, std::optional<qin
 
 bool ConsultaRegistros::siguiente()
 {
+    if (paginado_)
+        return siguienteServidor();
     if (!cursor_)
         return false;
     const int rc = sqlite3_step(cursor_);
@@ -192,6 +328,8 @@ bool ConsultaRegistros::siguiente()
 
 std::string_view ConsultaRegistros::campo(int columna) const
 {
+    if (paginado_)
+        return paginado_->pagina.texto(paginado_->fila, columna);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(cursor_, columna));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(cursor_, columna)))
              : std::string_view();
@@ -199,6 +337,10 @@ std::string_view ConsultaRegistros::campo(int columna) const
 
 void ConsultaRegistros::terminar()
 {
+    if (paginado_) {
+        paginado_->pagina = LecturaPostgres::Filas();
+        paginado_->abierto = false;
+    }
     sqlite3_finalize(cursor_);
     cursor_ = nullptr;
     columnas_.clear();

@@ -1,4 +1,5 @@
 #include "basestation/analisis/indiceregistros.h"
+#include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/lecturasqlite.h"
 #include "basestation/records/core/servidor.h"
 
@@ -6,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -20,6 +23,10 @@ namespace {
 
 constexpr const char* kColumnas = "SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora "
                                   "FROM Registros ";
+constexpr const char* kColumnasServidor = "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora "
+                                          "FROM Registros ";
+// Rows a statement reads from the server: each page well within its time limit.
+constexpr int kFilasPorPagina = 50000;
 // A reader waits on the log's recovery after a crash, never on a writer.
 constexpr int kEsperaRecuperacionMs = 2000;
 constexpr qint64 kFilasPorHilo = 100000;
@@ -43,18 +50,30 @@ std::string_view texto(sqlite3_stmt* s, int columna)
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(s, columna))) : std::string_view();
 }
 
-// The five texts of the row at columns 1..5 of s.
-FilaLeida leerFila(LectorFilas& lector, sqlite3_stmt* s)
+// The five texts of a row, Motor to Hora, as both stores read them (columns 1..5).
+using Textos = std::array<std::string_view, 5>;
+
+Textos textos(sqlite3_stmt* s)
 {
-    return lector.leer(texto(s, 1), texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5));
+    return {texto(s, 1), texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5)};
+}
+
+Textos textos(const LecturaPostgres::Filas& f, int fila)
+{
+    return {f.texto(fila, 1), f.texto(fila, 2), f.texto(fila, 3), f.texto(fila, 4),
+            f.texto(fila, 5)};
+}
+
+FilaLeida leerFila(LectorFilas& lector, const Textos& t)
+{
+    return lector.leer(t[0], t[1], t[2], t[3], t[4]);
 }
 
 // FNV-1a over the five texts: tells whether the row behind an id is still the one read.
-quint64 firmaFila(sqlite3_stmt* s)
+quint64 firmaFila(const Textos& textos)
 {
     quint64 h = 14695981039346656037ull;
-    for (int c = 1; c <= 5; ++c) {
-        const std::string_view t = texto(s, c);
+    for (const std::string_view t : textos) {
         for (char b : t)
             h = (h ^ static_cast<unsigned char>(b)) * 1099511628211ull;
         h = (h ^ quint64(t.size() + 0x100)) * 1099511628211ull;
@@ -109,7 +128,7 @@ void leerTrozo(const QByteArray& archivo, qint64 desde, qint64 hasta, LectorFila
         int rc = SQLITE_OK;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             trozo->ids.push_back(sqlite3_column_int64(s, 0));
-            trozo->filas.push_back(leerFila(lector, s));
+            trozo->filas.push_back(leerFila(lector, textos(s)));
         }
         if (rc != SQLITE_DONE)
             trozo->error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -165,12 +184,12 @@ bool IndiceRegistros::abrir()
     // A reader that sees no change lets go once the file may be written.
     if (db_ && fija_ && soloLectura(ruta_).isEmpty())
         cerrar();
-    if (db_)
+    if (db_ || servidor_)
         return true;
     if (esServidor(ruta_)) {
-        fallar(QStringLiteral("el gráfico, el filtro y la exportación leen un archivo de "
-                              "registros, no un servidor"));
-        return false;
+        // Opened by its first statement, and again after one that failed.
+        servidor_ = std::make_unique<LecturaPostgres>(ruta_);
+        return true;
     }
     if (!QFileInfo::exists(ruta_)) {
         fallar(QStringLiteral("el archivo no existe"));
@@ -190,10 +209,18 @@ void IndiceRegistros::cerrar()
     nuevas_ = fila_ = nullptr;
     sqlite3_close(db_);
     db_ = nullptr;
+    servidor_.reset();
 }
 
 qint64 IndiceRegistros::consultarEntero(const char* sql, bool* bien)
 {
+    if (servidor_) {
+        // The same questions of the server, whose key is Id.
+        const QByteArray texto = QByteArray(sql).replace("rowid", "Id");
+        const LecturaPostgres::Filas f = servidor_->consultar(texto.constData());
+        *bien = f && f.cuantas() == 1;
+        return *bien ? f.entero(0, 0) : 0;
+    }
     sqlite3_stmt* s = nullptr;
     qint64 valor = 0;
     *bien = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK
@@ -208,6 +235,60 @@ bool IndiceRegistros::cargar()
 {
     if (!abrir())
         return false;
+    TablaInstantes nueva;
+    if (servidor_) {
+        // One snapshot for all the pages.
+        if (!servidor_->empezarLectura()) {
+            fallar(servidor_->error());
+            return false;
+        }
+        nueva.empezarCarga(0);
+        firmaUltima_ = 0;
+        const bool leida = leerServidor(0, nueva, &firmaUltima_);
+        servidor_->terminarLectura();
+        if (!leida)
+            return false;
+    } else if (!cargarArchivo(nueva)) {
+        return false;
+    }
+    nueva.terminarCarga();
+    tabla_ = std::move(nueva);
+    if (!servidor_)
+        firmaUltima_ = firmaDe(tabla_.ultimoId()).value_or(0);
+    cargado_ = true;
+    ++lecturas_;
+    error_.clear();
+    emit cambiado();
+    return true;
+}
+
+bool IndiceRegistros::leerServidor(qint64 desde, TablaInstantes& tabla, quint64* firma)
+{
+    const std::string sql = std::string(kColumnasServidor) + "WHERE Id > $1::bigint ORDER BY Id "
+                            + "LIMIT " + std::to_string(kFilasPorPagina);
+    for (;;) {
+        const LecturaPostgres::Filas f
+            = servidor_->consultar(sql.c_str(), {QByteArray::number(desde)});
+        if (!f) {
+            // No table yet is an empty log: the store makes the table with the first row.
+            if (servidor_->sinTabla())
+                return true;
+            fallar(servidor_->error());
+            return false;
+        }
+        for (int i = 0; i < f.cuantas(); ++i) {
+            desde = f.entero(i, 0);
+            tabla.agregar(desde, leerFila(lector_, textos(f, i)));
+        }
+        if (f.cuantas() > 0)
+            *firma = firmaFila(textos(f, f.cuantas() - 1));
+        if (f.cuantas() < kFilasPorPagina)
+            return true;
+    }
+}
+
+bool IndiceRegistros::cargarArchivo(TablaInstantes& nueva)
+{
     bool bien = false;
     // Before the read: whatever is committed after it shows in the next look.
     versionDatos_ = versionContada_ = consultarEntero("PRAGMA data_version", &bien);
@@ -264,26 +345,24 @@ bool IndiceRegistros::cargar()
         }
         total += t.ids.size();
     }
-    TablaInstantes nueva;
     nueva.empezarCarga(total);
     // In append order: the date's day count follows the rows one after another.
     for (const Trozo& t : trozos)
         for (size_t i = 0; i < t.ids.size(); ++i)
             nueva.agregar(t.ids[i], t.filas[i]);
-    nueva.terminarCarga();
-
-    tabla_ = std::move(nueva);
-    const std::optional<quint64> firma = firmaDe(tabla_.ultimoId());
-    firmaUltima_ = firma.value_or(0);
-    cargado_ = true;
-    ++lecturas_;
-    error_.clear();
-    emit cambiado();
     return true;
 }
 
 std::optional<quint64> IndiceRegistros::firmaDe(qint64 id)
 {
+    if (servidor_) {
+        const std::string sql = std::string(kColumnasServidor) + "WHERE Id = $1::bigint";
+        const LecturaPostgres::Filas f
+            = servidor_->consultar(sql.c_str(), {QByteArray::number(id)});
+        if (f.cuantas() == 1)
+            return firmaFila(textos(f, 0));
+        return std::nullopt;
+    }
     if (!db_)
         return std::nullopt;
     if (!fila_) {
@@ -297,7 +376,7 @@ std::optional<quint64> IndiceRegistros::firmaDe(qint64 id)
     sqlite3_bind_int64(fila_, 1, id);
     std::optional<quint64> firma;
     if (sqlite3_step(fila_) == SQLITE_ROW)
-        firma = firmaFila(fila_);
+        firma = firmaFila(textos(fila_));
     // Reset at once: a statement left running would hold its read open.
     sqlite3_reset(fila_);
     return firma;
@@ -307,6 +386,13 @@ bool IndiceRegistros::leerNuevas()
 {
     if (!abrir())
         return false;
+    if (servidor_) {
+        const size_t antes = tabla_.filas();
+        const bool bien = leerServidor(tabla_.ultimoId(), tabla_, &firmaUltima_);
+        if (tabla_.filas() != antes)
+            emit cambiado();
+        return bien;
+    }
     if (!nuevas_) {
         const std::string sql = std::string(kColumnas) + "WHERE rowid > ? ORDER BY rowid";
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &nuevas_, nullptr) != SQLITE_OK) {
@@ -322,8 +408,9 @@ bool IndiceRegistros::leerNuevas()
     int rc = SQLITE_OK;
     bool alguna = false;
     while ((rc = sqlite3_step(nuevas_)) == SQLITE_ROW) {
-        tabla_.agregar(sqlite3_column_int64(nuevas_, 0), leerFila(lector_, nuevas_));
-        firmaUltima_ = firmaFila(nuevas_);
+        const Textos t = textos(nuevas_);
+        tabla_.agregar(sqlite3_column_int64(nuevas_, 0), leerFila(lector_, t));
+        firmaUltima_ = firmaFila(t);
         alguna = true;
     }
     const bool bien = rc == SQLITE_DONE;
@@ -342,19 +429,34 @@ bool IndiceRegistros::sincronizar(bool completo)
     if (!abrir())
         return false;
     bool bien = false;
-    const qint64 version = consultarEntero("PRAGMA data_version", &bien);
+    // A server has no such counter: every look asks it.
+    const qint64 version = servidor_ ? -1 : consultarEntero("PRAGMA data_version", &bien);
     if (bien && version == versionDatos_ && (!completo || version == versionContada_))
         return true;
     // One snapshot for the looks below: a row committed between them would
     // make the count disagree with the rows read.
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    const int estado = revisar(completo);
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    int estado = 0;
+    if (servidor_) {
+        if (!servidor_->empezarLectura()) {
+            fallar(servidor_->error());
+            return false;
+        }
+        estado = revisar(completo);
+        servidor_->terminarLectura();
+    } else {
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        estado = revisar(completo);
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
     if (estado < 0)
         return cargar();
     versionDatos_ = version;
-    if (completo && estado > 0)
-        versionContada_ = version;
+    if (estado > 0) {
+        // A read that failed before is over.
+        error_.clear();
+        if (completo)
+            versionContada_ = version;
+    }
     return estado > 0;
 }
 
@@ -363,6 +465,9 @@ int IndiceRegistros::revisar(bool completo)
 {
     bool bien = false;
     const qint64 mayor = consultarEntero("SELECT max(rowid) FROM Registros", &bien);
+    // A server without the table: nothing to read (and the snapshot is broken).
+    if (!bien && servidor_ && servidor_->sinTabla())
+        return tabla_.filas() > 0 ? -1 : 1;
     // The last row read is gone, or another row has taken its id.
     if (tabla_.filas() > 0
         && (mayor < tabla_.ultimoId() || firmaDe(tabla_.ultimoId()) != firmaUltima_))
@@ -379,8 +484,21 @@ int IndiceRegistros::revisar(bool completo)
 
 void IndiceRegistros::filaAgregada(qint64 id)
 {
-    if (cargado_ && id > tabla_.ultimoId())
+    if (!cargado_ || id <= tabla_.ultimoId())
+        return;
+    if (!servidor_) {
         leerNuevas();
+        return;
+    }
+    // A batch's rows come one signal each: on a server they are read in one
+    // round trip once the batch's signals are through.
+    if (nuevasPedidas_)
+        return;
+    nuevasPedidas_ = true;
+    QTimer::singleShot(0, this, [this] {
+        nuevasPedidas_ = false;
+        leerNuevas();
+    });
 }
 
 void IndiceRegistros::filaBorrada(qint64 id)

@@ -7,7 +7,9 @@
 //
 // It only reads, through read-only connections of its own: it never takes the
 // file's write lock and never makes a writer wait (the log lets readers and the
-// writer work side by side).
+// writer work side by side). On a server it reads Registros by Id, a page at a
+// time, through a read-only libpq connection; rows of other stations are found
+// by looking, as those of another program are in a file.
 
 #include "basestation/analisis/lectorfilas.h"
 #include "basestation/analisis/tablainstantes.h"
@@ -15,10 +17,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace basestation {
+
+class LecturaPostgres;
 
 class IndiceRegistros : public QObject {
     Q_OBJECT
@@ -60,6 +66,9 @@ private:
     bool abrir();
     void cerrar();
     bool cargar();
+    bool cargarArchivo(TablaInstantes& nueva);
+    // Rows of the server after id desde, into tabla; *firma: that of the last read.
+    bool leerServidor(qint64 desde, TablaInstantes& tabla, quint64* firma);
     bool leerNuevas();
     int revisar(bool completo);
     std::optional<quint64> firmaDe(qint64 id);
@@ -73,6 +82,8 @@ private:
     bool fija_ = false; // db_ reads the file as immutable
     sqlite3_stmt* nuevas_ = nullptr;
     sqlite3_stmt* fila_ = nullptr;
+    std::unique_ptr<LecturaPostgres> servidor_;
+    bool nuevasPedidas_ = false;
     bool cargado_ = false;
     qint64 versionDatos_ = -1;   // of the file, when last looked at
     qint64 versionContada_ = -1; // when its rows were last counted

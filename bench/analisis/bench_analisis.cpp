@@ -7,6 +7,8 @@
 //
 //   bench_analisis [--carpeta DIR] [--generador RUTA] [--sin-diez] [--veces N]
 //   bench_analisis --medir RUTA [--veces N] [--captura PNG]   (one file, in this process)
+//   bench_analisis --medir-servidor URL   (a server's table: the chart opened, two
+//                                          filters, the export; bench/servidor/ingest_servidor)
 //
 // The files are made once with bench_registros --crear and kept in DIR (default:
 // bench-analisis in the temporary folder); the 10,000,000-row one takes a while.
@@ -213,6 +215,44 @@ Filtrado filtrar(basestation::frmTabla& tabla, const QString& desde, const QStri
     return f;
 }
 
+// Every row of the grid's table to CSV in salida, through "Exportar..."; the ms it
+// took, and *mb the size of the file.
+double exportarTodas(basestation::frmTabla& tabla, const QTemporaryDir& salida, double* mb)
+{
+    const QString csv = salida.filePath(QStringLiteral("registros.csv"));
+    basestation::instalarElegirArchivo(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return csv; });
+    tabla.findChild<QPushButton*>(QStringLiteral("cmdQuitarFiltro"))->click();
+    QElapsedTimer reloj;
+    reloj.start();
+    tabla.findChild<QPushButton*>(QStringLiteral("cmdExportar"))->click();
+    const double exportar = ms(reloj);
+    *mb = double(QFileInfo(csv).size()) / 1e6;
+    return exportar;
+}
+
+// Fonts and style are loaded once per program: not the file's cost.
+void calentar()
+{
+    QTemporaryDir tibio;
+    basestation::frmGrafico g(tibio.filePath(QStringLiteral("t.mdb")));
+    g.show();
+    QCoreApplication::processEvents();
+}
+
+// "Gráfico de Temperaturas" of ruta, shown and painted once; *abrir: how long that took.
+std::unique_ptr<basestation::frmGrafico> abrirGrafico(const QString& ruta, double* abrir)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    auto grafico = std::make_unique<basestation::frmGrafico>(ruta);
+    grafico->resize(1200, 700);
+    grafico->show();
+    esperarPintado(grafico->findChild<LienzoGrafico*>(QStringLiteral("picGrafico")), 0);
+    *abrir = ms(reloj);
+    return grafico;
+}
+
 int medir(const QString& ruta, int veces, const QString& captura)
 {
     SinCuadros cuadros;
@@ -222,13 +262,7 @@ int medir(const QString& ruta, int veces, const QString& captura)
     // The station windows keep the store open; the chart finds it so.
     basestation::AlmacenRegistros* almacen = basestation::AlmacenRegistros::tomar(ruta);
     almacen->listo();
-    // Fonts and style are loaded once per program: not the file's cost.
-    {
-        QTemporaryDir tibio;
-        basestation::frmGrafico g(tibio.filePath(QStringLiteral("t.mdb")));
-        g.show();
-        QCoreApplication::processEvents();
-    }
+    calentar();
 
     // Rows of the other writer and the live ones carry the last date of the file.
     const QByteArray fecha = texto(ruta, "SELECT Fecha FROM Registros ORDER BY rowid DESC LIMIT 1");
@@ -248,14 +282,9 @@ int medir(const QString& ruta, int veces, const QString& captura)
     fase(true);
     QTest::qWait(2000);
     fase(true);
-    QElapsedTimer reloj;
-    reloj.start();
-    auto grafico = std::make_unique<basestation::frmGrafico>(ruta);
+    double abrir = 0;
+    auto grafico = abrirGrafico(ruta, &abrir);
     auto* lienzo = grafico->findChild<LienzoGrafico*>(QStringLiteral("picGrafico"));
-    grafico->resize(1200, 700);
-    grafico->show();
-    esperarPintado(lienzo, 0);
-    const double abrir = ms(reloj);
     const double rss = residenteMb();
 
     // Zooms of the wheel into the middle and out again, each drawn at once.
@@ -322,14 +351,8 @@ int medir(const QString& ruta, int veces, const QString& captura)
     // Every row of the file to CSV.
     fase(true);
     QTemporaryDir salida(QFileInfo(ruta).absolutePath() + QStringLiteral("/export-XXXXXX"));
-    const QString csv = salida.filePath(QStringLiteral("registros.csv"));
-    basestation::instalarElegirArchivo(
-        [&](QWidget*, const QString&, const QString&, const QString&) { return csv; });
-    tabla.findChild<QPushButton*>(QStringLiteral("cmdQuitarFiltro"))->click();
-    reloj.restart();
-    tabla.findChild<QPushButton*>(QStringLiteral("cmdExportar"))->click();
-    const double exportar = ms(reloj);
-    const double mbCsv = double(QFileInfo(csv).size()) / 1e6;
+    double mbCsv = 0;
+    const double exportar = exportarTodas(tabla, salida, &mbCsv);
 
     fase(false);
     // The bench's own rows go: the file stays the made-up one.
@@ -348,6 +371,40 @@ int medir(const QString& ruta, int veces, const QString& captura)
                 static_cast<long long>(mitadGrados.filas), exportar, mbCsv, escritas, rechazadas,
                 peores[0], peores[1], peores[2], peores[3], limpio ? 1 : 0);
     almacen->soltar();
+    return 0;
+}
+
+// The chart, the filter and the export on a server's table, as a station of it
+// opens them: nothing else writes meanwhile.
+int medirServidor(const QString& url)
+{
+    SinCuadros cuadros;
+    shell::instalarAvisos(&cuadros);
+    calentar();
+    double abrir = 0;
+    auto grafico = abrirGrafico(url, &abrir);
+    auto* lienzo = grafico->findChild<LienzoGrafico*>(QStringLiteral("picGrafico"));
+    const double rss = residenteMb();
+    QElapsedTimer reloj;
+    reloj.start();
+    lienzo->repaint();
+    const double redibujo = ms(reloj);
+    grafico.reset();
+
+    basestation::frmTabla tabla(url);
+    tabla.show();
+    QCoreApplication::processEvents();
+    const Filtrado todas = filtrar(tabla, {}, {}, QStringLiteral("Activada"), {}, {});
+    const Filtrado grados = filtrar(tabla, {}, {}, {}, QStringLiteral("0"), QStringLiteral("29"));
+    QTemporaryDir salida;
+    double mbCsv = 0;
+    const double exportar = exportarTodas(tabla, salida, &mbCsv);
+    std::printf(
+        "RESULTADO abrir=%.1f rss=%.1f redibujo=%.1f alarma=%.1f alarmafilas=%lld "
+        "grados=%.1f gradosfilas=%lld exportar=%.1f csv=%.1f aviso=%s\n",
+        abrir, rss, redibujo, todas.despues, static_cast<long long>(todas.filas), grados.despues,
+        static_cast<long long>(grados.filas), exportar, mbCsv,
+        cuadros.ultimo.left(40).replace(QLatin1Char(' '), QLatin1Char('_')).toUtf8().constData());
     return 0;
 }
 
@@ -424,15 +481,20 @@ int main(int argc, char* argv[])
     const QCommandLineOption frioOpcion(QStringLiteral("frio"),
                                         QStringLiteral("Un primer filtro en este proceso."),
                                         QStringLiteral("RUTA"));
+    const QCommandLineOption servidorOpcion(QStringLiteral("medir-servidor"),
+                                            QStringLiteral("Mide la tabla de un servidor."),
+                                            QStringLiteral("URL"));
     const QCommandLineOption capturaOpcion(QStringLiteral("captura"),
                                            QStringLiteral("Imagen del gráfico al abrirlo."),
                                            QStringLiteral("PNG"));
     opciones.addOptions({carpetaOpcion, generadorOpcion, sinDiez, vecesOpcion, medirOpcion,
-                         frioOpcion, capturaOpcion});
+                         frioOpcion, capturaOpcion, servidorOpcion});
     opciones.process(app);
     const int veces = std::max(1, opciones.value(vecesOpcion).toInt());
     if (opciones.isSet(medirOpcion))
         return medir(opciones.value(medirOpcion), veces, opciones.value(capturaOpcion));
+    if (opciones.isSet(servidorOpcion))
+        return medirServidor(opciones.value(servidorOpcion));
     if (opciones.isSet(frioOpcion))
         return filtrarEnFrio(opciones.value(frioOpcion));
 

@@ -1,4 +1,5 @@
 #include "basestation/records/core/escriturapostgres.h"
+#include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QUuid>
@@ -69,22 +70,9 @@ bool EscrituraPostgres::conectar()
     if (conexion_ && PQstatus(conexion_) == CONNECTION_OK)
         return true;
     cerrar();
-    const QByteArray espera = QByteArray::number(kEsperaConexionS);
-    const QByteArray url = url_.toUtf8();
-    // The URL comes last: what it says wins over these defaults. A connection
-    // whose far end vanished without a word is given up within 10 s.
-    const std::array<const char*, 8> claves{
-        "connect_timeout",     "application_name", "client_encoding", "keepalives_idle",
-        "keepalives_interval", "tcp_user_timeout", "dbname",          nullptr};
-    const std::array<const char*, 8> valores{
-        espera.constData(), "basestation", "UTF8", "5", "2", "10000", url.constData(), nullptr};
-    conexion_ = PQconnectdbParams(claves.data(), valores.data(), 1);
-    if (!conexion_ || PQstatus(conexion_) != CONNECTION_OK) {
-        motivo_ = motivoServidor(
-            QString(), conexion_ ? QString::fromUtf8(PQerrorMessage(conexion_)) : QString(), url_);
-        cerrar();
+    conexion_ = conectarPostgres(url_, "basestation", &motivo_);
+    if (!conexion_)
         return false;
-    }
     // A transaction of ours left open by a vanished client would hold the
     // writers' lock: the server ends it after 10 s.
     if (!ejecutar("SET idle_in_transaction_session_timeout = 10000")
@@ -105,15 +93,9 @@ bool EscrituraPostgres::conectar()
 
 bool EscrituraPostgres::fallar(PGresult* resultado)
 {
-    const ExecStatusType estado = resultado ? PQresultStatus(resultado) : PGRES_FATAL_ERROR;
-    const bool bien = estado == PGRES_COMMAND_OK || estado == PGRES_TUPLES_OK;
+    const bool bien = resultadoBien(resultado);
     if (!bien) {
-        const char* codigo = resultado ? PQresultErrorField(resultado, PG_DIAG_SQLSTATE) : nullptr;
-        const char* texto = resultado ? PQresultErrorMessage(resultado) : nullptr;
-        if (!texto || !*texto)
-            texto = conexion_ ? PQerrorMessage(conexion_) : "";
-        motivo_ = motivoServidor(QString::fromLatin1(codigo ? codigo : ""),
-                                 QString::fromUtf8(texto), url_);
+        motivo_ = motivoResultado(conexion_, resultado, url_);
         // Whatever the transaction did is rolled back with the connection.
         cerrar();
     }

@@ -440,15 +440,15 @@ void TestFiltro::sinArchivoOSinTabla()
     QVERIFY(!consulta.ids(FiltroRegistros()));
     QVERIFY(!consulta.error().isEmpty());
 
-    // A PostgreSQL server as the store: said so, its password in no text, and no
-    // file made after the URL.
+    // A PostgreSQL server that does not answer: said so, its password in no
+    // text, and no file made after the URL.
     const QString url = QStringLiteral("postgresql://estacion:S3creta@127.0.0.1:1/registros");
     IndiceRegistros servidor(url);
     QVERIFY(!servidor.sincronizar());
     QCOMPARE(servidor.error(),
              QStringLiteral("No se pudo leer la base de datos de registros "
-                            "postgresql://estacion@127.0.0.1:1/registros: el gráfico, el filtro "
-                            "y la exportación leen un archivo de registros, no un servidor."));
+                            "postgresql://estacion@127.0.0.1:1/registros: no se puede conectar "
+                            "con el servidor 127.0.0.1:1."));
     ConsultaRegistros enServidor(servidor);
     QVERIFY(!enServidor.ids(FiltroRegistros()));
     QVERIFY2(!enServidor.error().contains(QLatin1String("S3creta")),
