@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -139,6 +141,42 @@ void leerTrozo(const QByteArray& archivo, qint64 desde, qint64 hasta, LectorFila
     sqlite3_close(db);
 }
 
+// The rows of a server's table after id desde up to hasta, a page of rows a
+// statement, each handed to cada in Id order; false when a statement failed.
+bool paginasServidor(LecturaPostgres& lectura, qint64 desde, qint64 hasta,
+                     const std::function<void(qint64, const Textos&)>& cada)
+{
+    const std::string sql = std::string(kColumnasServidor)
+                            + "WHERE Id > $1::bigint AND Id <= $2::bigint ORDER BY Id LIMIT "
+                            + std::to_string(kFilasPorPagina);
+    for (;;) {
+        const LecturaPostgres::Filas f = lectura.consultar(
+            sql.c_str(), {QByteArray::number(desde), QByteArray::number(hasta)});
+        if (!f)
+            return false;
+        for (int i = 0; i < f.cuantas(); ++i) {
+            desde = f.entero(i, 0);
+            cada(desde, textos(f, i));
+        }
+        if (f.cuantas() < kFilasPorPagina)
+            return true;
+    }
+}
+
+// Rows desde..hasta of a server's table, through a connection of this thread's own.
+void leerTrozoServidor(const QString& url, qint64 desde, qint64 hasta, LectorFilas lector,
+                       Trozo* trozo)
+{
+    LecturaPostgres lectura(url);
+    trozo->ids.reserve(size_t(hasta - desde + 1));
+    trozo->filas.reserve(size_t(hasta - desde + 1));
+    if (!paginasServidor(lectura, desde - 1, hasta, [&](qint64 id, const Textos& t) {
+            trozo->ids.push_back(id);
+            trozo->filas.push_back(leerFila(lector, t));
+        }))
+        trozo->error = lectura.error();
+}
+
 } // namespace
 
 IndiceRegistros* IndiceRegistros::tomar(const QString& ruta)
@@ -235,89 +273,16 @@ bool IndiceRegistros::cargar()
 {
     if (!abrir())
         return false;
-    TablaInstantes nueva;
-    if (servidor_) {
-        // One snapshot for all the pages.
-        if (!servidor_->empezarLectura()) {
-            fallar(servidor_->error());
-            return false;
-        }
-        nueva.empezarCarga(0);
-        firmaUltima_ = 0;
-        const bool leida = leerServidor(0, nueva, &firmaUltima_);
-        servidor_->terminarLectura();
-        if (!leida)
-            return false;
-    } else if (!cargarArchivo(nueva)) {
-        return false;
-    }
-    nueva.terminarCarga();
-    tabla_ = std::move(nueva);
-    if (!servidor_)
-        firmaUltima_ = firmaDe(tabla_.ultimoId()).value_or(0);
-    cargado_ = true;
-    ++lecturas_;
-    error_.clear();
-    emit cambiado();
-    return true;
-}
-
-bool IndiceRegistros::leerServidor(qint64 desde, TablaInstantes& tabla, quint64* firma)
-{
-    const std::string sql = std::string(kColumnasServidor) + "WHERE Id > $1::bigint ORDER BY Id "
-                            + "LIMIT " + std::to_string(kFilasPorPagina);
-    for (;;) {
-        const LecturaPostgres::Filas f
-            = servidor_->consultar(sql.c_str(), {QByteArray::number(desde)});
-        if (!f) {
-            // No table yet is an empty log: the store makes the table with the first row.
-            if (servidor_->sinTabla())
-                return true;
-            fallar(servidor_->error());
-            return false;
-        }
-        for (int i = 0; i < f.cuantas(); ++i) {
-            desde = f.entero(i, 0);
-            tabla.agregar(desde, leerFila(lector_, textos(f, i)));
-        }
-        if (f.cuantas() > 0)
-            *firma = firmaFila(textos(f, f.cuantas() - 1));
-        if (f.cuantas() < kFilasPorPagina)
-            return true;
-    }
-}
-
-bool IndiceRegistros::cargarArchivo(TablaInstantes& nueva)
-{
     bool bien = false;
     // Before the read: whatever is committed after it shows in the next look.
-    versionDatos_ = versionContada_ = consultarEntero("PRAGMA data_version", &bien);
-    sqlite3_stmt* s = nullptr;
+    if (!servidor_)
+        versionDatos_ = versionContada_ = consultarEntero("PRAGMA data_version", &bien);
     qint64 menor = 0, mayor = -1;
-    // Each in a query of its own: together in one they walk the whole table.
-    if (sqlite3_prepare_v2(db_,
-                           "SELECT (SELECT min(rowid) FROM Registros), "
-                           "(SELECT max(rowid) FROM Registros)",
-                           -1, &s, nullptr)
-        == SQLITE_OK) {
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
-            menor = sqlite3_column_int64(s, 0);
-            mayor = sqlite3_column_int64(s, 1);
-        } else if (rc != SQLITE_ROW) {
-            fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
-            sqlite3_finalize(s);
-            return false;
-        }
-    } else if (!sinTabla(db_)) {
-        // No table yet is an empty log: the store makes the table with the first row.
-        fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
-        sqlite3_finalize(s);
+    if (!rangoIds(&menor, &mayor))
         return false;
-    }
-    sqlite3_finalize(s);
 
-    // A large file is read by several threads at once, each a run of ids.
+    // A large table is read by several threads at once, each a run of ids
+    // through a connection of its own.
     const qint64 span = mayor - menor + 1;
     int hilos = hilosFijados > 0
                     ? hilosFijados.load()
@@ -326,13 +291,21 @@ bool IndiceRegistros::cargarArchivo(TablaInstantes& nueva)
     std::vector<Trozo> trozos(size_t(span > 0 ? hilos : 0));
     std::vector<std::thread> trabajos;
     const QByteArray archivo = QFile::encodeName(ruta_);
+    const bool servidor = servidor_ != nullptr;
+    const auto leer
+        = [&archivo, servidor, this](qint64 desde, qint64 hasta, LectorFilas lector, Trozo* trozo) {
+              if (servidor)
+                  leerTrozoServidor(ruta_, desde, hasta, std::move(lector), trozo);
+              else
+                  leerTrozo(archivo, desde, hasta, std::move(lector), trozo);
+          };
     for (int h = 0; h < int(trozos.size()); ++h) {
         const qint64 desde = menor + span * h / hilos;
         const qint64 hasta = menor + span * (h + 1) / hilos - 1;
         if (h + 1 < int(trozos.size()))
-            trabajos.emplace_back(leerTrozo, archivo, desde, hasta, lector_, &trozos[size_t(h)]);
+            trabajos.emplace_back(leer, desde, hasta, lector_, &trozos[size_t(h)]);
         else
-            leerTrozo(archivo, desde, hasta, lector_, &trozos[size_t(h)]);
+            leer(desde, hasta, lector_, &trozos[size_t(h)]);
     }
     for (std::thread& t : trabajos)
         t.join();
@@ -345,11 +318,63 @@ bool IndiceRegistros::cargarArchivo(TablaInstantes& nueva)
         }
         total += t.ids.size();
     }
+    TablaInstantes nueva;
     nueva.empezarCarga(total);
     // In append order: the date's day count follows the rows one after another.
     for (const Trozo& t : trozos)
         for (size_t i = 0; i < t.ids.size(); ++i)
             nueva.agregar(t.ids[i], t.filas[i]);
+    nueva.terminarCarga();
+    tabla_ = std::move(nueva);
+    firmaUltima_ = firmaDe(tabla_.ultimoId()).value_or(0);
+    cargado_ = true;
+    ++lecturas_;
+    error_.clear();
+    emit cambiado();
+    return true;
+}
+
+bool IndiceRegistros::rangoIds(qint64* menor, qint64* mayor)
+{
+    if (servidor_) {
+        const LecturaPostgres::Filas f
+            = servidor_->consultar("SELECT min(Id), max(Id) FROM Registros");
+        if (!f) {
+            // No table yet is an empty log: the store makes the table with the first row.
+            if (servidor_->sinTabla())
+                return true;
+            fallar(servidor_->error());
+            return false;
+        }
+        if (!f.texto(0, 0).empty()) {
+            *menor = f.entero(0, 0);
+            *mayor = f.entero(0, 1);
+        }
+        return true;
+    }
+    sqlite3_stmt* s = nullptr;
+    // Each in a query of its own: together in one they walk the whole table.
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT (SELECT min(rowid) FROM Registros), "
+                           "(SELECT max(rowid) FROM Registros)",
+                           -1, &s, nullptr)
+        == SQLITE_OK) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            *menor = sqlite3_column_int64(s, 0);
+            *mayor = sqlite3_column_int64(s, 1);
+        } else if (rc != SQLITE_ROW) {
+            fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+            sqlite3_finalize(s);
+            return false;
+        }
+    } else if (!sinTabla(db_)) {
+        // No table yet is an empty log: the store makes the table with the first row.
+        fallar(QString::fromUtf8(sqlite3_errmsg(db_)));
+        sqlite3_finalize(s);
+        return false;
+    }
+    sqlite3_finalize(s);
     return true;
 }
 
@@ -388,10 +413,19 @@ bool IndiceRegistros::leerNuevas()
         return false;
     if (servidor_) {
         const size_t antes = tabla_.filas();
-        const bool bien = leerServidor(tabla_.ultimoId(), tabla_, &firmaUltima_);
+        const bool bien
+            = paginasServidor(*servidor_, tabla_.ultimoId(), std::numeric_limits<qint64>::max(),
+                              [this](qint64 id, const Textos& t) {
+                                  tabla_.agregar(id, leerFila(lector_, t));
+                                  firmaUltima_ = firmaFila(t);
+                              });
+        // No table yet: nothing new.
+        const bool vacia = !bien && servidor_->sinTabla();
+        if (!bien && !vacia)
+            fallar(servidor_->error());
         if (tabla_.filas() != antes)
             emit cambiado();
-        return bien;
+        return bien || vacia;
     }
     if (!nuevas_) {
         const std::string sql = std::string(kColumnas) + "WHERE rowid > ? ORDER BY rowid";

@@ -8,7 +8,7 @@
 // It only reads, through read-only connections of its own: it never takes the
 // file's write lock and never makes a writer wait (the log lets readers and the
 // writer work side by side). On a server it reads Registros by Id, a page at a
-// time, through a read-only libpq connection; rows of other stations are found
+// time, through read-only libpq connections; rows of other stations are found
 // by looking, as those of another program are in a file.
 
 #include "basestation/analisis/lectorfilas.h"
@@ -66,9 +66,8 @@ private:
     bool abrir();
     void cerrar();
     bool cargar();
-    bool cargarArchivo(TablaInstantes& nueva);
-    // Rows of the server after id desde, into tabla; *firma: that of the last read.
-    bool leerServidor(qint64 desde, TablaInstantes& tabla, quint64* firma);
+    // The lowest and highest id (left as they are for an empty or missing table).
+    bool rangoIds(qint64* menor, qint64* mayor);
     bool leerNuevas();
     int revisar(bool completo);
     std::optional<quint64> firmaDe(qint64 id);
