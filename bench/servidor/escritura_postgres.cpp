@@ -29,7 +29,8 @@ int main(int argc, char* argv[])
              {QStringLiteral("Motor1"), QStringLiteral("22/12/2026"), QStringLiteral("22"),
               QStringLiteral("Activada"), QStringLiteral("08:30:00")},
              QString(),
-             0});
+             0,
+             {}});
         const basestation::Escritos r = escritura.escribir(lote);
         if (!r.bien) {
             std::fprintf(stderr, "escritura_postgres: %s\n", qPrintable(r.motivo));

@@ -73,7 +73,9 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritur
                                    QObject* parent)
     : QObject(parent), ruta_(clave(ruta)), servidor_(esServidor(ruta)),
       consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
-      limite_(escritura->rechazoSinHuella() ? kFilasEnMemoria : SIZE_MAX),
+      claveDeEnvio_(escritura->claveDeEnvio()),
+      limite_(escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
+                                                                        : SIZE_MAX),
       escritor_(std::make_unique<Escritor>(std::move(escritura))),
       diario_(std::make_unique<DiarioRegistros>(ruta_))
 {
@@ -233,15 +235,24 @@ void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
         emit falloEmpezado(motivo_, pendientes());
 }
 
+FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro)
+{
+    ++entregas_;
+    FilaEntregada fila{entregas_, registro, QString(), 0, {}};
+    if (!claveDeEnvio_.isEmpty())
+        fila.clave = {claveDeEnvio_, qint64(entregas_)};
+    return fila;
+}
+
 quint64 AlmacenRegistros::agregar(const Registro& registro)
 {
     if (terminado_) {
         // The writer is gone: the row goes where the ones left went.
-        guardarEnDiario({{++entregas_, registro, QString(), 0}});
+        guardarEnDiario({nuevaFila(registro)});
         return entregas_;
     }
     cargarDiario();
-    const FilaEntregada fila{++entregas_, registro, QString(), 0};
+    const FilaEntregada fila = nuevaFila(registro);
     // Memory is full: the rows of memory get their place in the journal,
     // which a batch with the writer must not have, unmarked, at the same time.
     while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
@@ -288,6 +299,11 @@ bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
     const bool detras = detrasDelDiario();
     // Memory holds the journal's rows first, then the others (sin).
     std::vector<Registro> filas;
+    std::vector<ClaveEnvio> claves;
+    const auto tomar = [&](const FilaEntregada& f) {
+        filas.push_back(f.registro);
+        claves.push_back(f.clave);
+    };
     size_t sin = 0;
     size_t quedan = 0;
     if (!detras) {
@@ -297,18 +313,18 @@ bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
         sin = cola_.size() - con;
         quedan = std::min(sin, limite_ > con ? limite_ - con : 0);
         for (auto it = primera; it != cola_.end(); ++it)
-            filas.push_back(it->registro);
+            tomar(*it);
     }
     for (const FilaEntregada& detrasDe : tras_)
-        filas.push_back(detrasDe.registro);
+        tomar(detrasDe);
     if (nueva)
-        filas.push_back(nueva->registro);
+        tomar(*nueva);
     if (filas.empty())
         return true;
     const bool vacio = diario_->sinCargar() == 0;
     QString id;
     qint64 linea = 0;
-    if (diario_->agregar(filas, quedan, &id, &linea).isEmpty()) {
+    if (diario_->agregar(filas, quedan, &id, &linea, claves).isEmpty()) {
         diarioRehusado_.start();
         if (sinDiario_.isEmpty()) {
             qCWarning(lcRegistros).noquote()
@@ -618,6 +634,7 @@ int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, Q
 {
     // Rows of a journal that is still there are in it already.
     std::vector<Registro> nuevas;
+    std::vector<ClaveEnvio> claves;
     QStringList lugares;
     for (const FilaEntregada& fila : filas) {
         const DiarioRegistros::Leido* suyo
@@ -627,6 +644,7 @@ int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, Q
                 lugares << suyo->ruta;
         } else {
             nuevas.push_back(fila.registro);
+            claves.push_back(fila.clave);
         }
     }
     const int enDiario = int(filas.size() - nuevas.size());
@@ -634,7 +652,7 @@ int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, Q
         *donde = lugares;
     if (nuevas.empty())
         return enDiario;
-    const QString ruta = diario_->agregar(nuevas);
+    const QString ruta = diario_->agregar(nuevas, 0, nullptr, nullptr, claves);
     if (ruta.isEmpty()) {
         qCCritical(lcRegistros).noquote()
             << QStringLiteral("%1 registros no se pudieron escribir en %2 ni en un "

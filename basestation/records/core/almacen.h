@@ -191,14 +191,19 @@ private:
     void terminarFallo();
     void liberarSiLibre();
     quint64 generacionServidor(bool ahora);
+    // A row handed over now, with its key where the store needs one.
+    FilaEntregada nuevaFila(const Registro& registro);
     void hastaId(qint64 ultimo);
 
     QString ruta_;
     bool servidor_ = false;
     QString consultaVersion_;
     ConexionRegistros lectura_;
+    // The writer's part of the rows' keys (Escritura::claveDeEnvio).
+    QString claveDeEnvio_;
     // Rows the file refuses beyond it go to the journal; no bound where a
-    // refusal may have left them in the store (Escritura::rechazoSinHuella).
+    // refusal may have left them in the store and they have no key
+    // (Escritura::rechazoSinHuella).
     size_t limite_ = kFilasEnMemoria;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;

@@ -175,18 +175,22 @@ QStringList DiarioRegistros::lugares() const
     return lugares;
 }
 
-QByteArray DiarioRegistros::linea(qint64 numero, const Registro& fila)
+QByteArray DiarioRegistros::linea(qint64 numero, const Registro& fila, const ClaveEnvio& clave)
 {
     QByteArray texto = QByteArray::number(numero);
     for (int c = 0; c < kCampos; ++c)
         texto += '\t' + escapar(fila.campo(static_cast<Campo>(c)));
+    if (!clave.vacia())
+        texto += '\t' + escapar(clave.arranque) + '\t' + QByteArray::number(clave.secuencia);
     return texto;
 }
 
-bool DiarioRegistros::leerLinea(const QByteArray& linea, qint64* numero, Registro* fila)
+bool DiarioRegistros::leerLinea(const QByteArray& linea, qint64* numero, Registro* fila,
+                                ClaveEnvio* clave)
 {
     const QList<QByteArray> partes = linea.split('\t');
-    if (partes.size() != kCampos + 1)
+    const bool conClave = partes.size() == kCampos + 3;
+    if (partes.size() != kCampos + 1 && !conClave)
         return false;
     bool bien = false;
     *numero = partes.first().toLongLong(&bien);
@@ -196,6 +200,14 @@ bool DiarioRegistros::leerLinea(const QByteArray& linea, qint64* numero, Registr
         if (!desescapar(partes.at(c + 1), &fila->campo(static_cast<Campo>(c))))
             return false;
     }
+    ClaveEnvio leida;
+    if (conClave) {
+        leida.secuencia = partes.last().toLongLong(&bien);
+        if (!bien || !desescapar(partes.at(kCampos + 1), &leida.arranque) || leida.vacia())
+            return false;
+    }
+    if (clave)
+        *clave = leida;
     return true;
 }
 
@@ -228,7 +240,7 @@ bool esComentario(const QByteArray& linea)
 // Numbers go up: a row's mark in the record file is its number.
 bool filaDe(const QByteArray& linea, qint64 anterior, FilaEntregada* fila)
 {
-    return DiarioRegistros::leerLinea(linea, &fila->linea, &fila->registro)
+    return DiarioRegistros::leerLinea(linea, &fila->linea, &fila->registro, &fila->clave)
            && fila->linea > anterior;
 }
 
@@ -333,17 +345,17 @@ const DiarioRegistros::Leido* DiarioRegistros::leido(const QString& id) const
 }
 
 QString DiarioRegistros::agregar(const std::vector<Registro>& filas, size_t enMemoria, QString* id,
-                                 qint64* primera)
+                                 qint64* primera, const std::vector<ClaveEnvio>& claves)
 {
     if (filas.empty())
         return QString();
     const Leido* destino = nullptr;
     if (!leidos_.empty() && QFileInfo::exists(leidos_.back().ruta)
-        && agregarA(leidos_.back(), filas, enMemoria))
+        && agregarA(leidos_.back(), filas, claves, enMemoria))
         destino = &leidos_.back();
     for (const QString& lugar : lugares()) {
         // A journal there that was not read is not this one's to append to.
-        if (!destino && !QFileInfo::exists(lugar) && crearEn(lugar, filas, enMemoria))
+        if (!destino && !QFileInfo::exists(lugar) && crearEn(lugar, filas, claves, enMemoria))
             destino = &leidos_.back();
     }
     if (!destino)
@@ -359,14 +371,16 @@ namespace {
 
 // The rows' lines from the number after ultima; hasta gets the bytes up to the
 // end of the first enMemoria of them.
-QByteArray lineas(const std::vector<Registro>& filas, qint64 ultima, size_t enMemoria,
-                  qint64* hasta)
+QByteArray lineas(const std::vector<Registro>& filas, const std::vector<ClaveEnvio>& claves,
+                  qint64 ultima, size_t enMemoria, qint64* hasta)
 {
     QByteArray texto;
     for (size_t i = 0; i < filas.size(); ++i) {
         if (i == enMemoria)
             *hasta = texto.size();
-        texto += DiarioRegistros::linea(++ultima, filas[i]) + '\n';
+        texto += DiarioRegistros::linea(++ultima, filas[i],
+                                        i < claves.size() ? claves[i] : ClaveEnvio())
+                 + '\n';
     }
     if (enMemoria >= filas.size())
         *hasta = texto.size();
@@ -386,13 +400,14 @@ void contar(DiarioRegistros::Leido& diario, size_t filas, size_t enMemoria, qint
 
 } // namespace
 
-bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas, size_t enMemoria)
+bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas,
+                               const std::vector<ClaveEnvio>& claves, size_t enMemoria)
 {
     QFile f(diario.ruta);
     bool bien = f.open(QIODevice::ReadWrite) && (f.size() == diario.fin || f.resize(diario.fin))
                 && f.seek(diario.fin);
     qint64 hasta = 0;
-    const QByteArray texto = lineas(filas, diario.ultima, enMemoria, &hasta);
+    const QByteArray texto = lineas(filas, claves, diario.ultima, enMemoria, &hasta);
     bien = bien && f.write(texto) == texto.size() && aDisco(f);
     if (!bien) {
         motivo_ = QStringLiteral("no se pudo escribir en %1 (%2)")
@@ -408,7 +423,7 @@ bool DiarioRegistros::agregarA(Leido& diario, const std::vector<Registro>& filas
 }
 
 bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& filas,
-                              size_t enMemoria)
+                              const std::vector<ClaveEnvio>& claves, size_t enMemoria)
 {
     Leido nuevo;
     nuevo.ruta = ruta;
@@ -418,7 +433,7 @@ bool DiarioRegistros::crearEn(const QString& ruta, const std::vector<Registro>& 
     QByteArray texto = cabecera(archivo_, nuevo.id);
     nuevo.desde = texto.size();
     qint64 hasta = 0;
-    texto += lineas(filas, 0, enMemoria, &hasta);
+    texto += lineas(filas, claves, 0, enMemoria, &hasta);
     QFile f(ruta);
     // Without HOME the data folder lies under the root, where no folder is made.
     const QString sinCarpeta = prepararCarpeta(ruta);

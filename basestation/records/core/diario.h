@@ -10,7 +10,8 @@
 // The file (UTF-8) starts with lines beginning with "#" that say what it is,
 // which record file it belongs to ("# archivo: ") and its id ("# diario: ").
 // Each row is one line: its number (1, 2, ...), Motor, Fecha, Temperatura,
-// Alarma and Hora, separated by tabs. Inside a field \t, \n, \r and \\ stand
+// Alarma and Hora, separated by tabs; a server's row then also the key it was
+// first sent with (Arranque and Secuencia, ClaveEnvio). Inside a field \t, \n, \r and \\ stand
 // for a tab, a line feed, a carriage return and a backslash, and \uXXXX (four
 // hexadecimal digits) for any other control character.
 
@@ -69,9 +70,9 @@ public:
     // place that takes them. The journal's path, or empty (motivo() says why).
     // The first enMemoria rows count as handed out already (only while none is
     // left to hand out); id and primera get the journal's id and the first
-    // row's number.
+    // row's number. claves: the rows' keys, each beside its row (none: no keys).
     QString agregar(const std::vector<Registro>& filas, size_t enMemoria = 0, QString* id = nullptr,
-                    qint64* primera = nullptr);
+                    qint64* primera = nullptr, const std::vector<ClaveEnvio>& claves = {});
     const QString& motivo() const { return motivo_; }
 
     // Removes a journal whose rows are all in the record file (its folder
@@ -83,8 +84,9 @@ public:
     static bool apartar(const QString& ruta, const QString& destino);
 
     // One row's line, without the line feed; and back (false: not a row).
-    static QByteArray linea(qint64 numero, const Registro& fila);
-    static bool leerLinea(const QByteArray& linea, qint64* numero, Registro* fila);
+    static QByteArray linea(qint64 numero, const Registro& fila, const ClaveEnvio& clave = {});
+    static bool leerLinea(const QByteArray& linea, qint64* numero, Registro* fila,
+                          ClaveEnvio* clave = nullptr);
 
 private:
     bool explorarUno(const QString& ruta);
@@ -92,8 +94,10 @@ private:
     // until seguir returns false. False when the file cannot be read.
     static bool recorrer(const QString& ruta, qint64 desde,
                          const std::function<bool(const QByteArray&, qint64)>& seguir);
-    bool agregarA(Leido& diario, const std::vector<Registro>& filas, size_t enMemoria);
-    bool crearEn(const QString& ruta, const std::vector<Registro>& filas, size_t enMemoria);
+    bool agregarA(Leido& diario, const std::vector<Registro>& filas,
+                  const std::vector<ClaveEnvio>& claves, size_t enMemoria);
+    bool crearEn(const QString& ruta, const std::vector<Registro>& filas,
+                 const std::vector<ClaveEnvio>& claves, size_t enMemoria);
 
     QString archivo_;
     std::vector<Leido> leidos_;

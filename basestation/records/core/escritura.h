@@ -13,6 +13,16 @@
 
 namespace basestation {
 
+// The key a row is sent to a server with (columns Arranque and Secuencia): made
+// when the row is handed over and kept with it wherever it waits, the spill
+// journal included, so that a commit whose answer was lost is never written
+// twice. Empty for a file's rows.
+struct ClaveEnvio {
+    QString arranque;
+    qint64 secuencia = 0;
+    bool vacia() const { return arranque.isEmpty(); }
+};
+
 // One row handed to the writer. A row replayed from the spill journal carries
 // the journal's id and its line number there, so that it goes in only once.
 struct FilaEntregada {
@@ -20,6 +30,7 @@ struct FilaEntregada {
     Registro registro;
     QString diario;
     qint64 linea = 0;
+    ClaveEnvio clave;
 };
 
 struct Lote {
@@ -70,9 +81,12 @@ public:
     virtual void olvidarDiario(const QString& diario) = 0;
     // A refused batch left nothing in the store, so its rows may be written
     // later as journal rows (marked by their journal line instead). A store
-    // whose refusal may come after a commit (an answer lost on the way) keeps
-    // its rows as they were handed over, in memory.
+    // whose refusal may come after a commit (an answer lost on the way) gives
+    // each row its key instead (claveDeEnvio), which goes with it.
     virtual bool rechazoSinHuella() const { return false; }
+    // The part of the rows' keys that this run of the writer makes (empty: the
+    // store needs none).
+    virtual QString claveDeEnvio() const { return QString(); }
     // Lets go of the store (called on the writer's thread before it ends).
     virtual void cerrar() = 0;
 };

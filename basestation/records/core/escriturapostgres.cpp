@@ -149,9 +149,16 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
         for (int c = 0; c < kCampos; ++c)
             datos[size_t(c)] = textoServidor(fila.registro.campo(static_cast<Campo>(c)));
         datos[5] = estacion_;
-        // A journal's row keeps the key of its journal line.
-        datos[6] = fila.diario.isEmpty() ? arranque : fila.diario.toUtf8();
-        datos[7] = QByteArray::number(fila.diario.isEmpty() ? qint64(fila.entrega) : fila.linea);
+        // The key the row was handed over with, wherever it waited since; a row
+        // of a journal written without keys has its journal line's.
+        if (!fila.clave.vacia()) {
+            datos[6] = fila.clave.arranque.toUtf8();
+            datos[7] = QByteArray::number(fila.clave.secuencia);
+        } else {
+            datos[6] = fila.diario.isEmpty() ? arranque : fila.diario.toUtf8();
+            datos[7]
+                = QByteArray::number(fila.diario.isEmpty() ? qint64(fila.entrega) : fila.linea);
+        }
         std::array<const char*, 8> valores{};
         for (size_t p = 0; p < datos.size(); ++p)
             valores[p] = datos[p].constData();

@@ -26,6 +26,7 @@ public:
 
     // This run's part of the key (column Arranque).
     const QString& arranque() const { return arranque_; }
+    QString claveDeEnvio() const override { return arranque_; }
 
 private:
     bool conectar();

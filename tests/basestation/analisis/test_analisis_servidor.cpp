@@ -52,7 +52,7 @@ bool otraEstacion(const QString& url, int desde, int hasta)
     EscrituraPostgres otra(url);
     basestation::Lote lote;
     for (int n = desde; n <= hasta; ++n)
-        lote.filas.push_back({quint64(n), fila(n), QString(), 0});
+        lote.filas.push_back({quint64(n), fila(n), QString(), 0, {}});
     return otra.escribir(lote).bien;
 }
 

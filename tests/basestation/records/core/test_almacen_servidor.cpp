@@ -41,11 +41,37 @@ namespace {
 
 using Arreglo = std::function<void(pruebas::ServidorDePrueba&)>;
 
+// The server's writer with the answer to every batch lost on the way: the rows
+// are committed, and the store is told the connection went.
+class RespuestaPerdida final : public basestation::Escritura {
+public:
+    explicit RespuestaPerdida(const QString& url) : real_(url) { }
+    basestation::Escritos escribir(const Lote& lote) override
+    {
+        basestation::Escritos r = real_.escribir(lote);
+        if (r.bien && !lote.filas.empty()) {
+            r = basestation::Escritos();
+            r.motivo = QStringLiteral("se perdió la conexión con el servidor");
+        }
+        return r;
+    }
+    basestation::Borrado borrar(qint64 id, const basestation::IdentidadArchivo& esperada) override
+    {
+        return real_.borrar(id, esperada);
+    }
+    void olvidarDiario(const QString& diario) override { real_.olvidarDiario(diario); }
+    QString claveDeEnvio() const override { return real_.claveDeEnvio(); }
+    void cerrar() override { real_.cerrar(); }
+
+private:
+    EscrituraPostgres real_;
+};
+
 Lote lote(std::initializer_list<int> numeros, const QString& diario = QString())
 {
     Lote l;
     for (int n : numeros)
-        l.filas.push_back({quint64(n), filaNumero(n), diario, diario.isEmpty() ? 0 : n});
+        l.filas.push_back({quint64(n), filaNumero(n), diario, diario.isEmpty() ? 0 : n, {}});
     return l;
 }
 
@@ -85,6 +111,7 @@ private slots:
     void claveDesdePgpassOPgpassword();
     void servidorParadoYVuelto();
     void pendientesAlDiarioSinLaClave();
+    void respuestasPerdidasYDiario();
 
 private:
     QStringList filasEnServidor();
@@ -480,6 +507,40 @@ void TestAlmacenServidor::pendientesAlDiarioSinLaClave()
         if (vez == 0)
             QVERIFY(QFile::rename(copia, diario));
     }
+}
+
+// Commits whose answers were lost, then rows beyond the memory bound in the
+// journal, then the end: every row keeps the key it was handed over with, in
+// memory and in the journal, so that the next start writes none of them twice.
+void TestAlmacenServidor::respuestasPerdidasYDiario()
+{
+    const QString url = servidor_->url();
+    const QStringList lugares = DiarioRegistros(url).lugares();
+    for (const QString& lugar : lugares)
+        QFile::remove(lugar);
+    {
+        AlmacenRegistros almacen(url, std::make_unique<RespuestaPerdida>(url));
+        almacen.limitarMemoria(3);
+        agregar(almacen, 1, 8);
+        QVERIFY(almacen.enFallo());
+        // The store retries what it holds: more rows in, each answer lost again.
+        QTRY_VERIFY_WITH_TIMEOUT(motoresEnServidor().size() >= 3, 10000);
+        QCOMPARE(almacen.pendientes(), 8);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^8 registros no se pudieron")));
+        QCOMPARE(almacen.terminar(), 8);
+    }
+    const QString diario = *std::find_if(lugares.begin(), lugares.end(),
+                                         [](const QString& l) { return QFileInfo::exists(l); });
+    QFile f(diario);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().count("\n1\t"), 1);
+
+    AlmacenRegistros siguiente(url);
+    QSignalSpy recuperados(&siguiente, &AlmacenRegistros::diarioRecuperado);
+    QTRY_VERIFY_WITH_TIMEOUT(siguiente.listo(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recuperados.count(), 1, 10000);
+    QCOMPARE(motoresEnServidor(), textos({"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"}));
 }
 
 QTEST_GUILESS_MAIN(TestAlmacenServidor)

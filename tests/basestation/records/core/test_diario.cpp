@@ -145,6 +145,18 @@ void TestDiario::lineaIdaYVuelta()
     QVERIFY(DiarioRegistros::leerLinea(linea, &numero, &leida));
     QCOMPARE(numero, 42);
     QCOMPARE(leida, fila);
+
+    // A server's row also keeps the key it was handed over with.
+    const basestation::ClaveEnvio clave{QStringLiteral("9f0c2a44-1b7e-4c55-a1d2-3e4f5a6b7c8d"), 17};
+    const QByteArray conClave = DiarioRegistros::linea(42, fila, clave);
+    QCOMPARE(conClave.count('\t'), basestation::kCampos + 2);
+    basestation::ClaveEnvio leidaClave;
+    QVERIFY(DiarioRegistros::leerLinea(conClave, &numero, &leida, &leidaClave));
+    QCOMPARE(leida, fila);
+    QCOMPARE(leidaClave.arranque, clave.arranque);
+    QCOMPARE(leidaClave.secuencia, clave.secuencia);
+    QVERIFY(DiarioRegistros::leerLinea(linea, &numero, &leida, &leidaClave));
+    QVERIFY(leidaClave.vacia());
 }
 
 void TestDiario::lineaQueNoEsFila_data()
@@ -155,6 +167,8 @@ void TestDiario::lineaQueNoEsFila_data()
     QTest::newRow("número cero") << QByteArray("0\ta\tb\tc\td\te");
     QTest::newRow("cuatro campos") << QByteArray("1\ta\tb\tc\td");
     QTest::newRow("siete campos") << QByteArray("1\ta\tb\tc\td\te\tf");
+    QTest::newRow("clave sin número") << QByteArray("1\ta\tb\tc\td\te\tk\tx");
+    QTest::newRow("clave vacía") << QByteArray("1\ta\tb\tc\td\te\t\t3");
     QTest::newRow("escape desconocido") << QByteArray("1\ta\\x\tb\tc\td\te");
     QTest::newRow("barra al final") << QByteArray("1\ta\tb\tc\td\te\\");
     QTest::newRow("\\u corto") << QByteArray("1\t\\u12\tb\tc\td\te");
