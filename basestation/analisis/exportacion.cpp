@@ -121,9 +121,12 @@ void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegi
                        shell::Icono::Advertencia, kTitulo);
         return;
     }
-    shell::mensaje(
-        padre, QStringLiteral("Se exportaron %1 registros al archivo\n%2").arg(r.filas).arg(nombre),
-        shell::Icono::Ninguno, kTitulo);
+    const QString exportadas
+        = r.filas == 1 ? QStringLiteral("Se exportó 1 registro al archivo\n%1").arg(nombre)
+                       : QStringLiteral("Se exportaron %1 registros al archivo\n%2")
+                             .arg(r.filas)
+                             .arg(nombre);
+    shell::mensaje(padre, exportadas, shell::Icono::Ninguno, kTitulo);
 }
 
 } // namespace basestation

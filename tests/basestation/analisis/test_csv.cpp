@@ -214,10 +214,18 @@ void TestCsv::soloLasFilasDelFiltro()
                  .arg(horas.size())
                  .arg(QDir::toNativeSeparators(escrito)));
 
+    // One row: said in the singular.
+    destino_ = dir_->filePath(QStringLiteral("salida/una.csv"));
+    basestation::exportarRegistros(nullptr, indice, FiltroRegistros(), 1, 1);
+    QCOMPARE(avisos_->avisos.size(), 2);
+    QCOMPARE(avisos_->avisos.back().texto, QStringLiteral("Se exportó 1 registro al archivo\n%1")
+                                               .arg(QDir::toNativeSeparators(destino_)));
+    QCOMPARE(leerConPython(destino_).size(), 2);
+
     // Cancelled in the file dialog: nothing at all.
     destino_.clear();
     basestation::exportarRegistros(nullptr, indice, f, 250, 20);
-    QCOMPARE(avisos_->avisos.size(), 1);
+    QCOMPARE(avisos_->avisos.size(), 2);
 }
 
 // "Cancelar" in the progress of a long export: the file that was there stays as
