@@ -2,7 +2,8 @@
  * that each is fed and watched the same way. It writes on a file descriptor it
  * inherits (a connected TCP socket, or a pseudo-terminal for the serial path)
  * and reads the logger's record file as another program would (read-only,
- * SELECT max(rowid)).
+ * SELECT max(rowid)), or its PostgreSQL server when ARCHIVO is a postgresql://
+ * URL (a prepared SELECT max(Id), on a connection kept open).
  *
  *     cliente_ingest FD ARCHIVO TELEGRAMAS [INTERVALO_US]
  *
@@ -15,6 +16,7 @@
  * left and "muestra T FILAS" the rows seen every half millisecond, T in ns from
  * the schedule's start, until every telegram is a row or the rows stop growing. */
 #define _GNU_SOURCE
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <errno.h>
@@ -112,10 +114,22 @@ static int enviar(int fd, const char* datos, size_t n)
 struct lector {
     sqlite3* db;
     sqlite3_stmt* ultimo;
+    PGconn* pg;
 };
 
 static int abrir_lector(const char* ruta, struct lector* l)
 {
+    l->pg = NULL;
+    if (strncmp(ruta, "postgresql://", 13) == 0 || strncmp(ruta, "postgres://", 11) == 0) {
+        l->pg = PQconnectdb(ruta);
+        if (PQstatus(l->pg) != CONNECTION_OK)
+            return 0;
+        PGresult* r = PQprepare(l->pg, "ultimo", "SELECT coalesce(max(Id), 0) FROM Registros", 0,
+                                NULL);
+        const int bien = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return bien;
+    }
     if (sqlite3_open_v2(ruta, &l->db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK)
         return 0;
     sqlite3_busy_timeout(l->db, 5000);
@@ -126,6 +140,13 @@ static int abrir_lector(const char* ruta, struct lector* l)
 static int64_t filas(struct lector* l)
 {
     int64_t n = -1;
+    if (l->pg) {
+        PGresult* r = PQexecPrepared(l->pg, "ultimo", 0, NULL, NULL, NULL, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            n = atoll(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return n;
+    }
     if (sqlite3_step(l->ultimo) == SQLITE_ROW)
         n = sqlite3_column_int64(l->ultimo, 0);
     sqlite3_reset(l->ultimo);
