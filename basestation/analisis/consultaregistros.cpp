@@ -28,8 +28,6 @@ struct ConsultaRegistros::Paginado {
 
 namespace {
 
-// Rows a statement reads from a server: each page well within its time limit.
-constexpr int kFilasPorPagina = 50000;
 // What the export takes of a server's table: the five fields, then its key and
 // the station that wrote the row (the key the station made for it is left out).
 constexpr const char* kColumnasServidor
@@ -206,7 +204,7 @@ bool ConsultaRegistros::empezarServidor(const FiltroRegistros& filtro, const cha
         condicion("Motor = $", filtro.motor.toUtf8());
     if (!filtro.alarma.isEmpty())
         condicion("Alarma = $", filtro.alarma.toUtf8());
-    p.sql += " ORDER BY Id LIMIT " + std::to_string(kFilasPorPagina);
+    p.sql += " ORDER BY Id LIMIT " + std::to_string(kFilasPorLectura);
     if (!pedirPagina())
         return false;
     for (int c = 0; c < p.pagina.columnas(); ++c)
@@ -233,7 +231,7 @@ bool ConsultaRegistros::siguienteServidor()
     for (;;) {
         if (++p.fila >= p.pagina.cuantas()) {
             // A short page was the last.
-            if (p.pagina.cuantas() < kFilasPorPagina || !pedirPagina()) {
+            if (p.pagina.cuantas() < kFilasPorLectura || !pedirPagina()) {
                 terminar();
                 return false;
             }

@@ -27,8 +27,6 @@ constexpr const char* kColumnas = "SELECT rowid, Motor, Fecha, Temperatura, Alar
                                   "FROM Registros ";
 constexpr const char* kColumnasServidor = "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora "
                                           "FROM Registros ";
-// Rows a statement reads from the server: each page well within its time limit.
-constexpr int kFilasPorPagina = 50000;
 // A reader waits on the log's recovery after a crash, never on a writer.
 constexpr int kEsperaRecuperacionMs = 2000;
 constexpr qint64 kFilasPorHilo = 100000;
@@ -148,7 +146,7 @@ bool paginasServidor(LecturaPostgres& lectura, qint64 desde, qint64 hasta,
 {
     const std::string sql = std::string(kColumnasServidor)
                             + "WHERE Id > $1::bigint AND Id <= $2::bigint ORDER BY Id LIMIT "
-                            + std::to_string(kFilasPorPagina);
+                            + std::to_string(kFilasPorLectura);
     for (;;) {
         const LecturaPostgres::Filas f = lectura.consultar(
             sql.c_str(), {QByteArray::number(desde), QByteArray::number(hasta)});
@@ -158,7 +156,7 @@ bool paginasServidor(LecturaPostgres& lectura, qint64 desde, qint64 hasta,
             desde = f.entero(i, 0);
             cada(desde, textos(f, i));
         }
-        if (f.cuantas() < kFilasPorPagina)
+        if (f.cuantas() < kFilasPorLectura)
             return true;
     }
 }
