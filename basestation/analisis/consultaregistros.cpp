@@ -21,9 +21,9 @@ struct ConsultaRegistros::Paginado {
     std::string sql;
     std::vector<QByteArray> valores;
     int columnaId = 0;
+    // Empty when no run of pages is under way.
     LecturaPostgres::Filas pagina;
     int fila = -1;
-    bool abierto = false;
 };
 
 namespace {
@@ -209,7 +209,6 @@ bool ConsultaRegistros::empezarServidor(const FiltroRegistros& filtro, const cha
         return false;
     for (int c = 0; c < p.pagina.columnas(); ++c)
         columnas_ << p.pagina.nombre(c);
-    p.abierto = true;
     return true;
 }
 
@@ -226,7 +225,7 @@ bool ConsultaRegistros::pedirPagina()
 bool ConsultaRegistros::siguienteServidor()
 {
     Paginado& p = *paginado_;
-    if (!p.abierto)
+    if (!p.pagina)
         return false;
     for (;;) {
         if (++p.fila >= p.pagina.cuantas()) {
@@ -335,10 +334,8 @@ std::string_view ConsultaRegistros::campo(int columna) const
 
 void ConsultaRegistros::terminar()
 {
-    if (paginado_) {
+    if (paginado_)
         paginado_->pagina = LecturaPostgres::Filas();
-        paginado_->abierto = false;
-    }
     sqlite3_finalize(cursor_);
     cursor_ = nullptr;
     columnas_.clear();
