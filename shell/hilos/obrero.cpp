@@ -1,0 +1,114 @@
+#include "obrero.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QThread>
+
+#include <utility>
+
+namespace shell {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHilos, "estaciones.hilos", QtInfoMsg)
+} // namespace
+
+// The event loop, then what lives on the thread goes, on the thread.
+class Obrero::Hilo final : public QThread {
+public:
+    explicit Hilo(QObject* contexto) : contexto_(contexto) { }
+
+protected:
+    void run() override
+    {
+        exec();
+        delete contexto_;
+    }
+
+private:
+    QObject* contexto_;
+};
+
+Obrero::Obrero(const QString& nombre) : contexto_(new QObject)
+{
+    hilo_ = std::make_unique<Hilo>(contexto_);
+    hilo_->setObjectName(nombre);
+    contexto_->moveToThread(hilo_.get());
+}
+
+Obrero::~Obrero()
+{
+    detener();
+    if (!arrancado_)
+        delete contexto_;
+}
+
+void Obrero::arrancar()
+{
+    if (std::exchange(arrancado_, true))
+        return;
+    hilo_->start();
+}
+
+bool Obrero::encargar(Trabajo trabajo) { return poner(std::move(trabajo), false); }
+
+bool Obrero::poner(Trabajo trabajo, bool ultimo)
+{
+    {
+        std::lock_guard<std::mutex> cerrado(candado_);
+        if (cerrado_)
+            return false;
+        cerrado_ = ultimo;
+        trabajos_.push_back(std::move(trabajo));
+        if (std::exchange(avisado_, true))
+            return true;
+    }
+    // One event for all that comes before it is taken; it waits in the
+    // thread's queue until the thread starts.
+    QMetaObject::invokeMethod(
+        contexto_, [this] { atender(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Obrero::atender()
+{
+    for (;;) {
+        Trabajo trabajo;
+        {
+            std::lock_guard<std::mutex> cerrado(candado_);
+            if (trabajos_.empty()) {
+                avisado_ = false;
+                return;
+            }
+            trabajo = std::move(trabajos_.front());
+            trabajos_.pop_front();
+        }
+        trabajo();
+    }
+}
+
+bool Obrero::detener(std::chrono::milliseconds plazo)
+{
+    if (std::exchange(detenido_, true))
+        return true;
+    if (!arrancado_) {
+        std::lock_guard<std::mutex> cerrado(candado_);
+        cerrado_ = true;
+        trabajos_.clear();
+        return true;
+    }
+    // Last in the queue: the loop ends after the work given before.
+    poner([this] { hilo_->quit(); }, true);
+    if (hilo_->wait(QDeadlineTimer(plazo)))
+        return true;
+    qCWarning(lcHilos).noquote()
+        << QStringLiteral("El hilo «%1» no terminó en %2 ms; se espera a que termine.")
+               .arg(hilo_->objectName())
+               .arg(plazo.count());
+    hilo_->wait();
+    return false;
+}
+
+bool Obrero::enSuHilo() const { return QThread::currentThread() == hilo_.get(); }
+
+} // namespace shell
