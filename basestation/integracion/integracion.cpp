@@ -65,6 +65,7 @@ Integracion::Integracion(const AjustesIntegracion& ajustes, QObject* parent)
         web_ = new VistaWeb({*ajustes_.web, ajustes_.estacion, imagenesDelMotor()}, this);
         connect(web_, &VistaWeb::escuchando, this, &Integracion::vista_escuchando);
         connect(web_, &VistaWeb::fallo, this, &Integracion::vista_fallo);
+        web_->arrancar();
     }
     difundir();
 }
