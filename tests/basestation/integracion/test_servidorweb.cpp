@@ -65,6 +65,19 @@ RegistroPublicado registro(int clave, const QString& temperatura = QStringLitera
 
 QByteArray pngFalso(int n) { return QByteArrayLiteral("\x89PNG falso ") + QByteArray::number(n); }
 
+// The view of station "norte" on loopback; port 0: the system's choice.
+ServidorWeb::Opciones opciones(quint16 puerto, const QString& token = QString())
+{
+    ServidorWeb::Opciones o;
+    o.ajustes.direccion = QHostAddress(QHostAddress::LocalHost);
+    o.ajustes.puerto = puerto;
+    o.ajustes.token = token;
+    o.estacion = QStringLiteral("norte");
+    for (int n = 1; n <= 6; ++n)
+        o.imagenes << pngFalso(n);
+    return o;
+}
+
 } // namespace
 
 class TestServidorWeb : public QObject {
@@ -122,14 +135,7 @@ void TestServidorWeb::cleanup()
 
 void TestServidorWeb::arrancar(const QString& token)
 {
-    ServidorWeb::Opciones o;
-    o.ajustes.direccion = QHostAddress(QHostAddress::LocalHost);
-    o.ajustes.puerto = 0;
-    o.ajustes.token = token;
-    o.estacion = QStringLiteral("norte");
-    for (int n = 1; n <= 6; ++n)
-        o.imagenes << pngFalso(n);
-    s = std::make_unique<ServidorWeb>(o);
+    s = std::make_unique<ServidorWeb>(opciones(0, token));
     QString error;
     QVERIFY2(s->escuchar(&error), qPrintable(error));
     QVERIFY(s->puerto() != 0);
@@ -604,13 +610,7 @@ void TestServidorWeb::vistaEnSuHilo()
     QFETCH(bool, ocupado);
     QTcpServer otro;
     QVERIFY(otro.listen(QHostAddress::LocalHost, 0));
-    ServidorWeb::Opciones o;
-    o.ajustes.direccion = QHostAddress(QHostAddress::LocalHost);
-    o.ajustes.puerto = ocupado ? otro.serverPort() : 0;
-    o.estacion = QStringLiteral("norte");
-    for (int n = 1; n <= 6; ++n)
-        o.imagenes << pngFalso(n);
-    auto vista = std::make_unique<VistaWeb>(o);
+    auto vista = std::make_unique<VistaWeb>(opciones(ocupado ? otro.serverPort() : 0));
     QList<quint16> puertos;
     QStringList fallos;
     connect(vista.get(), &VistaWeb::escuchando, this, [&](quint16 p) { puertos << p; });
