@@ -1,7 +1,7 @@
 #include "avisolinea.h"
 
+#include "shell/bitacora.h"
 #include "shell/controles.h"
-#include "shell/registro.h"
 #include "shell/reloj.h"
 
 #include <QColor>
@@ -15,8 +15,9 @@ const QColor kVerdeOscuro(0, 110, 0);
 
 } // namespace
 
-AvisoLinea::AvisoLinea(LineaSerie* linea, const QString& consecuencia, QWidget* parent)
-    : QLabel(parent), linea_(linea), consecuencia_(consecuencia)
+AvisoLinea::AvisoLinea(LineaSerie* linea, const QString& consecuencia,
+                       const QLoggingCategory& categoria, QWidget* parent)
+    : QLabel(parent), linea_(linea), consecuencia_(consecuencia), categoria_(categoria)
 {
     setObjectName(QStringLiteral("lblPuerto"));
     setTextFormat(Qt::PlainText);
@@ -45,7 +46,7 @@ void AvisoLinea::linea_estadoCambiado()
                      ? QStringLiteral("El puerto serie %1 está abierto de nuevo desde las %2.")
                      : QStringLiteral("El puerto serie %1 está abierto desde las %2."))
                     .arg(dispositivo, horaActual()));
-        registro::puertoSerieDeNuevo(text());
+        bitacora::deNuevo(categoria_, text());
         show();
         return;
     }
@@ -59,7 +60,7 @@ void AvisoLinea::linea_estadoCambiado()
             + QStringLiteral(" por la vía serial mientras tanto; se intenta abrirlo de nuevo "
                              "cada %1 s. El resto de la ventana sigue funcionando.")
                   .arg(LineaSerie::reintentoMs / 1000));
-    registro::puertoSerie(text());
+    bitacora::fallo(categoria_, text());
     show();
 }
 

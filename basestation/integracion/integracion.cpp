@@ -18,11 +18,7 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Integración");
 
-void decir(const QString& texto)
-{
-    qCWarning(lcIntegracion).noquote() << texto;
-    shell::avisar(nullptr, texto, kTitulo);
-}
+void decir(const QString& texto) { shell::avisar(nullptr, texto, kTitulo, lcIntegracion()); }
 
 QList<QByteArray> imagenesDelMotor()
 {

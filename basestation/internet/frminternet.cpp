@@ -1,5 +1,6 @@
 #include "frminternet.h"
 
+#include "basestation/estacion/bitacora.h"
 #include "lectorconexion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
@@ -146,6 +147,7 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    lstDatos->registrarEn(lcRed());
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = shell::crear<QTimer>(this, "tmrTitulo");
@@ -224,7 +226,7 @@ void frmInternet::puertoNoValido()
                                  "a abrir el programa.")
                       .arg(pedido)
                       .arg(kPuerto),
-                  QStringLiteral("Internet"));
+                  QStringLiteral("Internet"), lcRed());
 }
 
 void frmInternet::tmrEscucha_timeout()

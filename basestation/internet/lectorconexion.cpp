@@ -1,6 +1,6 @@
 #include "lectorconexion.h"
 
-#include "shell/registro.h"
+#include "basestation/estacion/bitacora.h"
 
 #include <QTcpSocket>
 
@@ -31,7 +31,7 @@ void prepararHiloDeLectura()
     prioridad.sched_priority = sched_get_priority_min(SCHED_RR);
     const int error = pthread_setschedparam(pthread_self(), SCHED_RR, &prioridad);
     if (error != 0)
-        qCDebug(shell::lcBaseRed, "Lectura TCP con prioridad normal: %s", std::strerror(error));
+        qCDebug(lcRed, "Lectura TCP con prioridad normal: %s", std::strerror(error));
 }
 
 } // namespace
@@ -56,7 +56,7 @@ LectorConexion::LectorConexion(QTcpSocket* socket, int esperanMaximo, qint64 byt
     if (!antes.isEmpty())
         entregar(antes);
     if (conexion_ < 0 || aviso_ < 0) {
-        qCWarning(shell::lcBaseRed, "No se pudo leer la conexión TCP: %s", std::strerror(errno));
+        qCWarning(lcRed, "No se pudo leer la conexión TCP: %s", std::strerror(errno));
         QMetaObject::invokeMethod(
             this, [this] { emit cerrado(); }, Qt::QueuedConnection);
         return;

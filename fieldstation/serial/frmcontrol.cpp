@@ -1,5 +1,6 @@
 #include "frmcontrol.h"
 
+#include "fieldstation/estacion/bitacora.h"
 #include "protocol/telegrama.h"
 #include "shell/avisolinea.h"
 #include "shell/barralinea.h"
@@ -78,7 +79,8 @@ void frmControl::crearControles()
     tmrEnviar->setInterval(1500);
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     // The free lower left part of the window tells when COM1 is not usable.
-    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), areaCliente());
+    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), lcSerie(),
+                                      areaCliente());
     shell::colocar(lblPuerto, 360, 3360, 4920, 2130);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);
     mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);

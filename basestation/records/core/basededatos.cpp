@@ -1,4 +1,5 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
@@ -19,9 +20,6 @@
 #include <system_error>
 
 namespace basestation {
-
-// Debug messages (which path a connection takes) only when asked for.
-Q_LOGGING_CATEGORY(lcRegistros, "basestation.store", QtInfoMsg)
 
 namespace {
 

@@ -21,8 +21,6 @@ class QSqlQuery;
 
 namespace basestation {
 
-Q_DECLARE_LOGGING_CATEGORY(lcRegistros)
-
 // The one table, made when missing; rows are appended with kInsertarRegistro.
 inline constexpr const char* kCrearTablaRegistros
     = "CREATE TABLE IF NOT EXISTS Registros "

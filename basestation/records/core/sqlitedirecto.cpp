@@ -1,5 +1,5 @@
 #include "basestation/records/core/sqlitedirecto.h"
-#include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/bitacora.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
