@@ -13,27 +13,35 @@ namespace {
 Q_LOGGING_CATEGORY(lcHilos, "estaciones.hilos", QtInfoMsg)
 } // namespace
 
-// The event loop, then what lives on the thread goes, on the thread.
+// The event loop, then what lives on the thread goes, on the thread; or the
+// queue alone.
 class Obrero::Hilo final : public QThread {
 public:
-    explicit Hilo(QObject* contexto) : contexto_(contexto) { }
+    explicit Hilo(Obrero& obrero) : obrero_(obrero) { }
 
 protected:
     void run() override
     {
+        if (obrero_.espera_ == Espera::Cola) {
+            obrero_.vaciar();
+            return;
+        }
         exec();
-        delete contexto_;
+        delete obrero_.contexto_;
     }
 
 private:
-    QObject* contexto_;
+    Obrero& obrero_;
 };
 
-Obrero::Obrero(const QString& nombre) : contexto_(new QObject)
+Obrero::Obrero(const QString& nombre, Espera espera)
+    : espera_(espera), hilo_(std::make_unique<Hilo>(*this))
 {
-    hilo_ = std::make_unique<Hilo>(contexto_);
     hilo_->setObjectName(nombre);
-    contexto_->moveToThread(hilo_.get());
+    if (espera_ == Espera::Eventos) {
+        contexto_ = new QObject;
+        contexto_->moveToThread(hilo_.get());
+    }
 }
 
 Obrero::~Obrero()
@@ -60,8 +68,13 @@ bool Obrero::poner(Trabajo trabajo, bool ultimo)
             return false;
         cerrado_ = ultimo;
         trabajos_.push_back(std::move(trabajo));
-        if (std::exchange(avisado_, true))
+        if (espera_ == Espera::Eventos && std::exchange(avisado_, true))
             return true;
+    }
+    if (espera_ == Espera::Cola) {
+        // Outside the lock: the thread woken does not wait for it.
+        hayTrabajo_.notify_one();
+        return true;
     }
     // One event for all that comes before it is taken; it waits in the
     // thread's queue until the thread starts.
@@ -87,6 +100,22 @@ void Obrero::atender()
     }
 }
 
+void Obrero::vaciar()
+{
+    for (;;) {
+        Trabajo trabajo;
+        {
+            std::unique_lock<std::mutex> cerrado(candado_);
+            hayTrabajo_.wait(cerrado, [this] { return cerrado_ || !trabajos_.empty(); });
+            if (trabajos_.empty())
+                return;
+            trabajo = std::move(trabajos_.front());
+            trabajos_.pop_front();
+        }
+        trabajo();
+    }
+}
+
 bool Obrero::detener(std::chrono::milliseconds plazo)
 {
     if (std::exchange(detenido_, true))
@@ -98,7 +127,10 @@ bool Obrero::detener(std::chrono::milliseconds plazo)
         return true;
     }
     // Last in the queue: the loop ends after the work given before.
-    poner([this] { hilo_->quit(); }, true);
+    if (espera_ == Espera::Eventos)
+        poner([this] { hilo_->quit(); }, true);
+    else
+        poner([] {}, true);
     if (hilo_->wait(QDeadlineTimer(plazo)))
         return true;
     qCWarning(lcHilos).noquote()

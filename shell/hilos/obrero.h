@@ -1,16 +1,20 @@
 #pragma once
 // A long-lived thread of its own that does the work given to it, one piece at a
-// time, in the order given, and runs an event loop for what lives on it (timers,
-// sockets, a server). With the fan-out that a function starts and joins before
-// it returns, it is the one way the programs keep a thread.
+// time, in the order given. With the fan-out that a function starts and joins
+// before it returns, it is the one way the programs keep a thread.
 //
 // Its life: made; its signals connected, and work given (which waits); then
 // arrancar(). At the end detener() lets the work given before it finish,
 // destroys what lives on the thread there, and joins the thread.
+//
+// Between pieces of work the thread sleeps either in an event loop, for what
+// lives on it (timers, sockets, a server), or on its queue alone, which wakes
+// it sooner and costs less when nothing else needs the thread.
 
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,8 +29,13 @@ class Obrero {
 public:
     using Trabajo = std::function<void()>;
 
+    enum class Espera {
+        Eventos, // an event loop: objects may live on the thread (contexto())
+        Cola,    // on the queue alone: nothing lives on the thread, contexto() is null
+    };
+
     // nombre: the thread's name, as a profile or top shows it.
-    explicit Obrero(const QString& nombre);
+    explicit Obrero(const QString& nombre, Espera espera = Espera::Eventos);
     // detener() if it was not stopped yet.
     ~Obrero();
     Obrero(const Obrero&) = delete;
@@ -54,12 +63,15 @@ private:
     class Hilo;
     // ultimo: nothing is taken after this one.
     bool poner(Trabajo trabajo, bool ultimo);
-    void atender(); // on the thread: the work that waits, in order
+    void atender(); // on the thread, with an event loop: the work that waits, in order
+    void vaciar();  // on the thread, on the queue alone: everything until the last
 
+    const Espera espera_;
     std::unique_ptr<Hilo> hilo_;
     QObject* contexto_ = nullptr;
 
     std::mutex candado_;
+    std::condition_variable hayTrabajo_;
     std::deque<Trabajo> trabajos_;
     bool avisado_ = false; // an event to do the waiting work is on its way
     bool cerrado_ = false; // detener() was called: nothing more is taken

@@ -45,23 +45,41 @@ void grabar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& t
 
 } // namespace
 
+Q_DECLARE_METATYPE(shell::Obrero::Espera)
+
 class TestObrero : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
 
+    void enOrdenEnSuHilo_data() { esperas(); }
     void enOrdenEnSuHilo();
     void senalesConectadasAntesDeArrancar();
     void loDeSuHiloMuereEnSuHilo();
+    void detenerHaceLoEncargado_data() { esperas(); }
     void detenerHaceLoEncargado();
+    void plazoExcedidoSeDiceYSeEspera_data() { esperas(); }
     void plazoExcedidoSeDiceYSeEspera();
+    void sinArrancarNadaCorre_data() { esperas(); }
     void sinArrancarNadaCorre();
 
 private:
+    // The two ways of sleeping between pieces of work: column "espera".
+    static void esperas();
+
     QStringList avisos_;
     QtMessageHandler anterior_ = nullptr;
 };
+
+using Espera = shell::Obrero::Espera;
+
+void TestObrero::esperas()
+{
+    QTest::addColumn<Espera>("espera");
+    QTest::newRow("bucle de eventos") << Espera::Eventos;
+    QTest::newRow("solo la cola") << Espera::Cola;
+}
 
 void TestObrero::init()
 {
@@ -79,7 +97,8 @@ void TestObrero::cleanup()
 
 void TestObrero::enOrdenEnSuHilo()
 {
-    shell::Obrero obrero(QStringLiteral("prueba"));
+    QFETCH(Espera, espera);
+    shell::Obrero obrero(QStringLiteral("prueba"), espera);
     // Only the thread touches it: no lock, and a wrong thread shows in hilos.
     std::vector<int> hechos;
     std::vector<QThread*> hilos;
@@ -165,7 +184,8 @@ void TestObrero::loDeSuHiloMuereEnSuHilo()
 
 void TestObrero::detenerHaceLoEncargado()
 {
-    shell::Obrero obrero(QStringLiteral("prueba"));
+    QFETCH(Espera, espera);
+    shell::Obrero obrero(QStringLiteral("prueba"), espera);
     obrero.arrancar();
     std::atomic<int> hechos{0};
     // The first holds the thread until detener() was called: the rest wait behind it.
@@ -190,7 +210,8 @@ void TestObrero::detenerHaceLoEncargado()
 
 void TestObrero::plazoExcedidoSeDiceYSeEspera()
 {
-    shell::Obrero obrero(QStringLiteral("lento"));
+    QFETCH(Espera, espera);
+    shell::Obrero obrero(QStringLiteral("lento"), espera);
     obrero.arrancar();
     // The work ends only once the overrun was said: the bound is always passed.
     std::promise<void> dicho;
@@ -210,9 +231,10 @@ void TestObrero::plazoExcedidoSeDiceYSeEspera()
 
 void TestObrero::sinArrancarNadaCorre()
 {
+    QFETCH(Espera, espera);
     bool corrio = false;
     {
-        shell::Obrero obrero(QStringLiteral("prueba"));
+        shell::Obrero obrero(QStringLiteral("prueba"), espera);
         QVERIFY(obrero.encargar([&] { corrio = true; }));
         QVERIFY(obrero.detener());
         QVERIFY(!obrero.encargar([&] { corrio = true; }));

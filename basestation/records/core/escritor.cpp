@@ -4,7 +4,8 @@ namespace basestation {
 
 Escritor::Escritor(std::unique_ptr<Escritura> escritura, QObject* parent)
     : QObject(parent), escritura_(std::move(escritura)),
-      obrero_(QStringLiteral("escritor de registros"))
+      // Nothing lives on the thread: it sleeps on its queue, which wakes it soonest.
+      obrero_(QStringLiteral("escritor de registros"), shell::Obrero::Espera::Cola)
 {
     // The answers are heard on this object's thread, after the listener is set.
     obrero_.arrancar();
