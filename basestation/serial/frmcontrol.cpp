@@ -1,12 +1,12 @@
 #include "frmcontrol.h"
 
 #include "basestation/estacion/bitacora.h"
-#include "shell/avisolinea.h"
-#include "shell/barralinea.h"
 #include "shell/controles.h"
-#include "shell/eleccionpuerto.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
+#include "shell/serie/avisolinea.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/eleccionpuerto.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 

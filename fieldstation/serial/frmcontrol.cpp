@@ -2,11 +2,11 @@
 
 #include "fieldstation/estacion/bitacora.h"
 #include "protocol/telegrama.h"
-#include "shell/avisolinea.h"
-#include "shell/barralinea.h"
-#include "shell/eleccionpuerto.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
+#include "shell/serie/avisolinea.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/eleccionpuerto.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 

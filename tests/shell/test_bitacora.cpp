@@ -1,7 +1,7 @@
-#include "shell/avisolinea.h"
 #include "shell/avisos.h"
 #include "shell/bitacora.h"
 #include "shell/listaestado.h"
+#include "shell/serie/avisolinea.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/cableenlazado.h"
 

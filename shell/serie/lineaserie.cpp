@@ -1,8 +1,8 @@
 #include "lineaserie.h"
 
-#include "shell/permisoserie.h"
 #include "shell/reloj.h"
-#include "shell/tramado.h"
+#include "shell/serie/permisoserie.h"
+#include "shell/serie/tramado.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

@@ -4,7 +4,7 @@
 // before the choice remembered from the settings window, before the default
 // (COM1 on Windows, /dev/ttyS0 elsewhere).
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QString>
 

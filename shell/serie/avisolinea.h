@@ -3,7 +3,7 @@
 // (with what that means for the window) while it is not open, and when it came
 // back. Hidden while the line works from the start.
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
