@@ -1,5 +1,6 @@
 #include "basestation/integracion/publicadormqtt.h"
 #include "shell/hilos/obrero.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>
@@ -218,9 +219,7 @@ bool PublicadorMqtt::Cliente::preparar()
         if (ajustes.archivoCA.isEmpty()) {
             // The system's store. The folder as well: without a CA file or folder
             // libmosquitto 2.0.11 refuses every reconnect.
-            const QByteArray carpeta
-                = qEnvironmentVariable("SSL_CERT_DIR", QStringLiteral("/etc/ssl/certs"))
-                      .toLocal8Bit();
+            const QByteArray carpeta = shell::sistema::carpetaDeCertificados().toLocal8Bit();
             rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
             if (rc == MOSQ_ERR_SUCCESS)
                 rc = mosquitto_tls_set(mosq, nullptr, carpeta.constData(), nullptr, nullptr,

@@ -1,5 +1,7 @@
 #include "eleccionpuerto.h"
 
+#include "shell/sistema/plataforma.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -31,14 +33,7 @@ QString EleccionPuerto::valorVariable() const
     return qEnvironmentVariable(qPrintable(variable_));
 }
 
-QString EleccionPuerto::predeterminado()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM1");
-#else
-    return QStringLiteral("/dev/ttyS0");
-#endif
-}
+QString EleccionPuerto::predeterminado() { return sistema::primerPuertoSerie(); }
 
 EleccionPuerto::Origen EleccionPuerto::origen() const
 {

@@ -3,6 +3,7 @@
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -205,12 +205,7 @@ QString rutaRegistros()
     const QString propia = qEnvironmentVariable("BASESTATION_DB");
     if (!propia.isEmpty())
         return propia;
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\Temp\\TEMPERATURA.mdb");
-#else
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("TEMPERATURA.mdb"));
-#endif
+    return shell::sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb"));
 }
 
 QString prepararCarpeta(const QString& ruta)
@@ -252,10 +247,10 @@ QString prepararCarpeta(const QString& ruta)
 
 IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
 {
-    struct stat datos { };
-    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+    const std::optional<shell::sistema::Identidad> suya = shell::sistema::identidad(ruta);
+    if (!suya)
         return {};
-    return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
+    return {true, suya->dispositivo, suya->nodo};
 }
 
 QString FormaTabla::rechazo() const
