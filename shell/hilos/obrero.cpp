@@ -1,6 +1,8 @@
 #include "obrero.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QThread>
@@ -10,8 +12,31 @@
 namespace shell {
 
 namespace {
+
 Q_LOGGING_CATEGORY(lcHilos, "estaciones.hilos", QtInfoMsg)
+
+const QEvent::Type kHayTrabajo = QEvent::Type(QEvent::registerEventType());
+
 } // namespace
+
+// Lives on the thread; an event of its own asks it for the work that waits.
+// A plain event, owned by Qt once posted, shares nothing with the poster.
+class Obrero::Contexto final : public QObject {
+public:
+    explicit Contexto(Obrero& obrero) : obrero_(obrero) { }
+
+protected:
+    bool event(QEvent* evento) override
+    {
+        if (evento->type() != kHayTrabajo)
+            return QObject::event(evento);
+        obrero_.atender();
+        return true;
+    }
+
+private:
+    Obrero& obrero_;
+};
 
 // The event loop, then what lives on the thread goes, on the thread; or the
 // queue alone.
@@ -24,10 +49,13 @@ protected:
     {
         if (obrero_.espera_ == Espera::Cola) {
             obrero_.vaciar();
-            return;
+        } else {
+            exec();
+            delete obrero_.contexto_;
         }
-        exec();
-        delete obrero_.contexto_;
+        // What the thread did is seen by whoever takes the lock after it
+        // (detener), also by a checker that does not see into Qt's wait.
+        std::lock_guard<std::mutex> cerrado(obrero_.candado_);
     }
 
 private:
@@ -39,7 +67,7 @@ Obrero::Obrero(const QString& nombre, Espera espera)
 {
     hilo_->setObjectName(nombre);
     if (espera_ == Espera::Eventos) {
-        contexto_ = new QObject;
+        contexto_ = new Contexto(*this);
         contexto_->moveToThread(hilo_.get());
     }
 }
@@ -78,8 +106,7 @@ bool Obrero::poner(Trabajo trabajo, bool ultimo)
     }
     // One event for all that comes before it is taken; it waits in the
     // thread's queue until the thread starts.
-    QMetaObject::invokeMethod(
-        contexto_, [this] { atender(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(contexto_, new QEvent(kHayTrabajo));
     return true;
 }
 
@@ -131,14 +158,16 @@ bool Obrero::detener(std::chrono::milliseconds plazo)
         poner([this] { hilo_->quit(); }, true);
     else
         poner([] {}, true);
-    if (hilo_->wait(QDeadlineTimer(plazo)))
-        return true;
-    qCWarning(lcHilos).noquote()
-        << QStringLiteral("El hilo «%1» no terminó en %2 ms; se espera a que termine.")
-               .arg(hilo_->objectName())
-               .arg(plazo.count());
-    hilo_->wait();
-    return false;
+    const bool aTiempo = hilo_->wait(QDeadlineTimer(plazo));
+    if (!aTiempo) {
+        qCWarning(lcHilos).noquote()
+            << QStringLiteral("El hilo «%1» no terminó en %2 ms; se espera a que termine.")
+                   .arg(hilo_->objectName())
+                   .arg(plazo.count());
+        hilo_->wait();
+    }
+    std::lock_guard<std::mutex> cerrado(candado_);
+    return aTiempo;
 }
 
 bool Obrero::enSuHilo() const { return QThread::currentThread() == hilo_.get(); }

@@ -61,6 +61,7 @@ public:
 
 private:
     class Hilo;
+    class Contexto;
     // ultimo: nothing is taken after this one.
     bool poner(Trabajo trabajo, bool ultimo);
     void atender(); // on the thread, with an event loop: the work that waits, in order
