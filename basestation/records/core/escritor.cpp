@@ -1,14 +1,15 @@
 #include "basestation/records/core/escritor.h"
 
+#include <QThread>
+
 namespace basestation {
 
 Escritor::Escritor(std::unique_ptr<Escritura> escritura, QObject* parent)
-    : QObject(parent), escritura_(std::move(escritura)),
-      // Nothing lives on the thread: it sleeps on its queue, which wakes it soonest.
-      obrero_(QStringLiteral("escritor de registros"), shell::Obrero::Espera::Cola)
+    : QObject(parent), escritura_(std::move(escritura))
 {
-    // The answers are heard on this object's thread, after the listener is set.
-    obrero_.arrancar();
+    hilo_.reset(QThread::create([this] { trabajar(); }));
+    hilo_->setObjectName(QStringLiteral("escritor de registros"));
+    hilo_->start();
 }
 
 Escritor::~Escritor()
@@ -19,12 +20,16 @@ Escritor::~Escritor()
 
 quint64 Escritor::encargar(Trabajo trabajo)
 {
-    // Under the lock: the numbers and the worker's order agree.
-    std::lock_guard<std::mutex> cerrado(candado_);
-    if (parar_)
-        return ultimoEncargado_;
-    const quint64 numero = ++ultimoEncargado_;
-    obrero_.encargar([this, numero, trabajo = std::move(trabajo)] { hacer(numero, trabajo); });
+    quint64 numero = 0;
+    {
+        std::lock_guard<std::mutex> cerrado(candado_);
+        if (parar_)
+            return ultimoEncargado_;
+        numero = ++ultimoEncargado_;
+        encargos_.push_back({numero, std::move(trabajo)});
+    }
+    // Outside the lock: the thread woken does not wait for it.
+    hayTrabajo_.notify_one();
     return numero;
 }
 
@@ -41,26 +46,43 @@ void Escritor::detener()
 {
     {
         std::lock_guard<std::mutex> cerrado(candado_);
-        // The connection was made on the thread and is closed on it, last.
-        if (!std::exchange(parar_, true))
-            obrero_.encargar([this] { escritura_->cerrar(); });
+        parar_ = true;
     }
-    // A commit is never cut short: a slow one is said, and waited for.
-    obrero_.detener();
+    hayTrabajo_.notify_one();
+    if (hilo_->isRunning())
+        hilo_->wait();
+    {
+        std::lock_guard<std::mutex> cerrado(candado_);
+    }
     recoger();
 }
 
-void Escritor::hacer(quint64 numero, const Trabajo& trabajo)
+void Escritor::trabajar()
 {
-    Respuesta respuesta = trabajo(*escritura_);
-    {
-        std::lock_guard<std::mutex> cerrado(candado_);
-        buzon_.push_back({numero, std::move(respuesta)});
-        ultimoHecho_ = numero;
+    for (;;) {
+        Encargo encargo;
+        {
+            std::unique_lock<std::mutex> cerrado(candado_);
+            hayTrabajo_.wait(cerrado, [&] { return parar_ || !encargos_.empty(); });
+            if (encargos_.empty())
+                break;
+            encargo = std::move(encargos_.front());
+            encargos_.pop_front();
+        }
+        Respuesta respuesta = encargo.trabajo(*escritura_);
+        {
+            std::lock_guard<std::mutex> cerrado(candado_);
+            buzon_.push_back({encargo.numero, std::move(respuesta)});
+            ultimoHecho_ = encargo.numero;
+        }
+        hecho_.notify_all();
+        if (!avisado_.exchange(true))
+            QMetaObject::invokeMethod(this, &Escritor::recoger, Qt::QueuedConnection);
     }
-    hecho_.notify_all();
-    if (!avisado_.exchange(true))
-        QMetaObject::invokeMethod(this, &Escritor::recoger, Qt::QueuedConnection);
+    // The connection was made on this thread and is closed on it.
+    escritura_->cerrar();
+    // What the thread did is seen by whoever locks after it (detener).
+    std::lock_guard<std::mutex> cerrado(candado_);
 }
 
 void Escritor::recoger()

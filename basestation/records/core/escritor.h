@@ -1,10 +1,9 @@
 #pragma once
-// The writer thread of a store: work is done on a worker of its own, one piece
+// The writer thread of a store: work is done on a thread of its own, one piece
 // at a time in the order it was given, so the caller's thread never waits for
 // the disk. The answers come back on the caller's thread, in the same order.
 
 #include "basestation/records/core/escritura.h"
-#include "shell/hilos/obrero.h"
 
 #include <QObject>
 
@@ -15,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <variant>
+
+class QThread;
 
 namespace basestation {
 
@@ -41,27 +42,32 @@ public:
     void detener();
 
 private:
+    struct Encargo {
+        quint64 numero = 0;
+        Trabajo trabajo;
+    };
     struct Entrega {
         quint64 numero = 0;
         Respuesta respuesta;
     };
 
-    void hacer(quint64 numero, const Trabajo& trabajo); // on the thread
-    void recoger(); // the answers that came, on this object's thread
+    void trabajar(); // on the thread
+    void recoger();  // the answers that came, on this object's thread
 
     std::unique_ptr<Escritura> escritura_;
+    std::unique_ptr<QThread> hilo_;
     Oyente oyente_;
 
     std::mutex candado_;
+    std::condition_variable hayTrabajo_;
     std::condition_variable hecho_;
+    std::deque<Encargo> encargos_;
     std::deque<Entrega> buzon_;
     quint64 ultimoEncargado_ = 0;
     quint64 ultimoHecho_ = 0;
     bool parar_ = false;
     // An event to hear the answers is on its way: one is enough for all.
     std::atomic<bool> avisado_{false};
-    // Last: it ends, and is joined, before what its work uses goes.
-    shell::Obrero obrero_;
 };
 
 } // namespace basestation
