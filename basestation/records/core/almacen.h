@@ -11,8 +11,8 @@
 // now. It says what happened through its signals; it shows nothing.
 
 #include "basestation/records/core/basededatos.h"
-#include "basestation/records/core/cursor.h"
 #include "basestation/records/core/escritura.h"
+#include "basestation/records/core/registro.h"
 
 #include <QElapsedTimer>
 #include <QList>

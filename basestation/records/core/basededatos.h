@@ -30,10 +30,6 @@ inline constexpr const char* kCrearTablaRegistros
 inline constexpr const char* kInsertarRegistro
     = "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
 
-// The five fields, in the order of Campo (cursor.h).
-inline constexpr std::array<const char*, 5> kNombresCampos
-    = {"Motor", "Fecha", "Temperatura", "Alarma", "Hora"};
-
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;
 

@@ -1,5 +1,6 @@
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/registro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
