@@ -1,12 +1,11 @@
 #include "basestation/analisis/indiceregistros.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/lecturasqlite.h"
 #include "basestation/records/core/servidor.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -33,15 +32,10 @@ constexpr qint64 kFilasPorHilo = 100000;
 
 std::atomic<int> hilosFijados{0};
 
-QHash<QString, IndiceRegistros*>& indices()
+Compartidos<IndiceRegistros>& indices()
 {
-    static QHash<QString, IndiceRegistros*> todos;
+    static Compartidos<IndiceRegistros> todos;
     return todos;
-}
-
-QString clave(const QString& ruta)
-{
-    return esServidor(ruta) ? ruta : QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
 }
 
 std::string_view texto(sqlite3_stmt* s, int columna)
@@ -179,19 +173,14 @@ void leerTrozoServidor(const QString& url, qint64 desde, qint64 hasta, LectorFil
 
 IndiceRegistros* IndiceRegistros::tomar(const QString& ruta)
 {
-    IndiceRegistros*& indice = indices()[clave(ruta)];
-    if (!indice)
-        indice = new IndiceRegistros(clave(ruta));
-    ++indice->usuarios_;
-    return indice;
+    return indices().tomar(ruta, [](const QString& clave) { return new IndiceRegistros(clave); });
 }
 
 void IndiceRegistros::soltar()
 {
-    if (--usuarios_ > 0)
+    if (indices().soltar(this) > 0)
         return;
-    if (indices().value(ruta_) == this)
-        indices().remove(ruta_);
+    indices().quitar(this);
     deleteLater();
 }
 
@@ -203,8 +192,7 @@ IndiceRegistros::IndiceRegistros(const QString& ruta, QObject* parent)
 
 IndiceRegistros::~IndiceRegistros()
 {
-    if (indices().value(ruta_) == this)
-        indices().remove(ruta_);
+    indices().quitar(this);
     cerrar();
 }
 

@@ -88,7 +88,6 @@ private:
     qint64 versionContada_ = -1; // when its rows were last counted
     quint64 firmaUltima_ = 0;
     QString error_;
-    int usuarios_ = 0;
     int lecturas_ = 0;
 };
 

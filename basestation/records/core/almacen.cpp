@@ -1,4 +1,5 @@
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -18,9 +18,9 @@ namespace basestation {
 
 namespace {
 
-QHash<QString, AlmacenRegistros*>& almacenes()
+Compartidos<AlmacenRegistros>& almacenes()
 {
-    static QHash<QString, AlmacenRegistros*> todos;
+    static Compartidos<AlmacenRegistros> todos;
     return todos;
 }
 
@@ -42,36 +42,26 @@ std::unique_ptr<Escritura> escrituraDe(const QString& ruta, ViaSqlite via)
 
 AlmacenRegistros* AlmacenRegistros::tomar(const QString& ruta)
 {
-    const QString k = clave(ruta);
-    AlmacenRegistros*& almacen = almacenes()[k];
-    if (!almacen) {
-        almacen = new AlmacenRegistros(k);
+    return almacenes().tomar(ruta, [](const QString& clave) {
+        auto* almacen = new AlmacenRegistros(clave);
         almacen->compartido_ = true;
-    }
-    ++almacen->usuarios_;
-    return almacen;
+        return almacen;
+    });
 }
 
 void AlmacenRegistros::soltar()
 {
-    --usuarios_;
+    almacenes().soltar(this);
     liberarSiLibre();
 }
 
-QString AlmacenRegistros::clave(const QString& ruta)
-{
-    if (esServidor(ruta))
-        return ruta;
-    return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
-}
-
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqlite via)
-    : AlmacenRegistros(ruta, escrituraDe(clave(ruta), via), parent)
+    : AlmacenRegistros(ruta, escrituraDe(claveRuta(ruta), via), parent)
 { }
 
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
                                    QObject* parent)
-    : QObject(parent), ruta_(clave(ruta)), servidor_(esServidor(ruta)),
+    : QObject(parent), ruta_(claveRuta(ruta)), servidor_(esServidor(ruta)),
       consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
       claveDeEnvio_(escritura->claveDeEnvio()),
       limite_(escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
@@ -87,11 +77,7 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritur
         connect(app, &QCoreApplication::aboutToQuit, this, &AlmacenRegistros::terminar);
 }
 
-AlmacenRegistros::~AlmacenRegistros()
-{
-    if (almacenes().value(ruta_) == this)
-        almacenes().remove(ruta_);
-}
+AlmacenRegistros::~AlmacenRegistros() { almacenes().quitar(this); }
 
 void AlmacenRegistros::conectarEscritor()
 {
@@ -107,10 +93,10 @@ void AlmacenRegistros::liberarSiLibre()
 {
     // Rows still waiting keep the store alive after the last window has gone;
     // a look at the file (an empty batch) does not.
-    if (!compartido_ || usuarios_ > 0 || pendientes() > 0 || (loteEnVuelo_ && filasEnVuelo_ > 0))
+    if (!compartido_ || almacenes().usuarios(this) > 0 || pendientes() > 0
+        || (loteEnVuelo_ && filasEnVuelo_ > 0))
         return;
-    if (almacenes().value(ruta_) == this)
-        almacenes().remove(ruta_);
+    almacenes().quitar(this);
     // Later: this may run inside one of the store's own signals.
     deleteLater();
 }
@@ -719,7 +705,7 @@ int AlmacenRegistros::terminar()
 
 void AlmacenRegistros::terminarTodos()
 {
-    const QList<AlmacenRegistros*> todos = almacenes().values();
+    const QList<AlmacenRegistros*> todos = almacenes().todos();
     for (AlmacenRegistros* almacen : todos)
         almacen->terminar();
 }

@@ -1,4 +1,5 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/registro.h"
 #include "basestation/records/core/servidor.h"
 
@@ -552,11 +553,10 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 {
     if (esServidor(ruta))
         return;
-    const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    const QString clave = claveRuta(ruta);
     const std::vector<ConexionRegistros*> todas = abiertas;
     for (ConexionRegistros* conexion : todas) {
-        if ((!soloFijas || conexion->fija_)
-            && QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
+        if ((!soloFijas || conexion->fija_) && claveRuta(conexion->ruta_) == clave)
             conexion->cerrar();
     }
 }
