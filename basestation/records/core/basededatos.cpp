@@ -341,7 +341,8 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());
-    sqlite_.tomar(db_, via_);
+    const QString camino = sqlite_.tomar(db_, via_);
+    qCDebug(lcRegistros) << db_.connectionName() << qUtf8Printable(camino);
     abiertas.push_back(this);
     return true;
 }
