@@ -2,6 +2,7 @@
 #include "basestation/analisis/indiceregistros.h"
 #include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/lecturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QDir>
@@ -33,7 +34,6 @@ namespace {
 constexpr const char* kColumnasServidor
     = "Motor AS \"Motor\", Fecha AS \"Fecha\", Temperatura AS \"Temperatura\", "
       "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\"";
-constexpr int kColumnaIdServidor = 5;
 
 // The rowids a filter's rows lie between: its time range narrows them (where the
 // index knows which ids it holds), hastaId ends them.

@@ -2,6 +2,7 @@
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/conexionpostgres.h"
 #include "basestation/records/core/lecturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QFile>

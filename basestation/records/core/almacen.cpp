@@ -4,6 +4,7 @@
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QCoreApplication>
@@ -22,13 +23,6 @@ Compartidos<AlmacenRegistros>& almacenes()
 {
     static Compartidos<AlmacenRegistros> todos;
     return todos;
-}
-
-// What changes when anyone commits: SQLite's count of commits, a server's last Id.
-QString consultaVersion(const QString& ruta)
-{
-    return esServidor(ruta) ? QStringLiteral("SELECT coalesce(max(Id), 0) FROM Registros")
-                            : QStringLiteral("PRAGMA data_version");
 }
 
 std::unique_ptr<Escritura> escrituraDe(const QString& ruta, ViaSqlite via)
@@ -62,8 +56,8 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqli
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
                                    QObject* parent)
     : QObject(parent), ruta_(claveRuta(ruta)), servidor_(esServidor(ruta)),
-      consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
-      claveDeEnvio_(escritura->claveDeEnvio()),
+      consultaVersion_(QLatin1String(kVersionRegistros.en(esServidor(ruta)))),
+      lectura_(QStringLiteral("registros-almacen")), claveDeEnvio_(escritura->claveDeEnvio()),
       limite_(escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
                                                                         : SIZE_MAX),
       escritor_(std::make_unique<Escritor>(std::move(escritura))),
@@ -833,8 +827,7 @@ qint64 AlmacenRegistros::cuenta()
         QSqlQuery q(lectura_.db());
         q.setForwardOnly(true);
         // On a server the count goes with the last id of the same snapshot.
-        if (q.exec(QStringLiteral("SELECT count(*), coalesce(max(Id), 0) FROM Registros"))
-            && q.next()) {
+        if (q.exec(QLatin1String(kContarYUltimaServidor)) && q.next()) {
             cuenta_ = q.value(0).toLongLong();
             ultimoId_ = q.value(1).toLongLong();
         } else {
@@ -862,11 +855,7 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
     QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     // Without gaps in the ids (no row ever deleted) the place follows from the id.
-    const QString orden = forma().clave();
-    q.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM Registros), "
-                             "(SELECT max(%1) FROM Registros)")
-                  .arg(orden));
-    if (!q.exec() || !q.next())
+    if (!q.exec(QLatin1String(kExtremos.en(servidor_))) || !q.next())
         return 0;
     const qint64 menor = q.value(0).toLongLong();
     const qint64 mayor = q.value(1).toLongLong();
@@ -880,9 +869,7 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
         return id - menor;
     // Count the shorter side.
     const bool desdeAbajo = id - menor <= mayor - id;
-    q.prepare((desdeAbajo ? QStringLiteral("SELECT count(*) FROM Registros WHERE %1 < ?")
-                          : QStringLiteral("SELECT count(*) FROM Registros WHERE %1 >= ?"))
-                  .arg(orden));
+    q.prepare(QLatin1String((desdeAbajo ? kContarAntes : kContarDesde).en(servidor_)));
     q.bindValue(0, id);
     if (!q.exec() || !q.next())
         return 0;

@@ -125,10 +125,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return false;
     };
     // The schema is the first thing read: a file that is no database fails here.
-    if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
-                                  "AND name = ? COLLATE NOCASE")))
+    if (!q.prepare(QLatin1String(kTipoTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     if (q.next()) {
@@ -139,9 +138,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return fallo();
     if (!forma->existe)
         return true;
-    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+    if (!q.prepare(QLatin1String(kColumnasTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     while (q.next()) {
@@ -160,7 +159,7 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
     // A view has a row id column that is always NULL; WITHOUT ROWID has none,
     // which SQLite tells as a plain error (a lock or damage is told otherwise).
     forma->conRowid = !forma->vista;
-    if (forma->conRowid && !q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"))) {
+    if (forma->conRowid && !q.exec(QLatin1String(kProbarRowid))) {
         if (q.lastError().nativeErrorCode() != QString::number(SQLITE_ERROR))
             return fallo();
         forma->conRowid = false;
@@ -198,9 +197,6 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
     db.setConnectOptions(opciones.join(QLatin1Char(';')));
     return true;
 }
-
-const QString kSinRowid
-    = QStringLiteral("(SELECT row_number() OVER () AS _fila, * FROM Registros)");
 
 } // namespace
 
@@ -295,21 +291,11 @@ ClaseFallo FormaTabla::clase() const
                                                                   : ClaseFallo::OtraForma;
 }
 
-QString FormaTabla::seleccion() const
-{
-    QString texto = QStringLiteral("SELECT ") + clave();
-    for (size_t c = 0; c < kNombresCampos.size(); ++c)
-        texto += QStringLiteral(", ")
-                 + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
-    return texto + QStringLiteral(" FROM ")
-           + (conRowid || servidor ? QStringLiteral("Registros") : kSinRowid) + QLatin1Char(' ');
-}
-
-QString FormaTabla::clave() const
+ClaveFilas FormaTabla::claveFilas() const
 {
     if (servidor)
-        return QStringLiteral("Id");
-    return conRowid ? QStringLiteral("rowid") : QStringLiteral("_fila");
+        return ClaveFilas::Id;
+    return conRowid ? ClaveFilas::Rowid : ClaveFilas::Lugar;
 }
 
 ConexionRegistros::ConexionRegistros(const QString& prefijo, ViaSqlite via)
@@ -492,9 +478,8 @@ qint64 ConexionRegistros::contarFilas(QSqlError* error)
     const bool archivo = !forma_.servidor;
     if (archivo)
         q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
-    const qint64 filas = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
-                             ? q.value(0).toLongLong()
-                             : -1;
+    const qint64 filas
+        = q.exec(QLatin1String(kContarRegistros)) && q.next() ? q.value(0).toLongLong() : -1;
     if (filas < 0 && error)
         *error = q.lastError();
     q.finish();
