@@ -50,6 +50,7 @@ private slots:
     void pasos_data();
     void pasos();
     void paginasDelServidor();
+    void seleccionConValoresEnlazados();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -156,6 +157,36 @@ void TestSentencias::paginasDelServidor()
          {basestation::Columnas::Clave, basestation::Columnas::Todas})
         QVERIFY(
             QByteArray::fromStdString(basestation::seleccionServidor({}, c).sql).endsWith(limite));
+}
+
+// The operator's texts go in as values, quote and all; the keys too.
+void TestSentencias::seleccionConValoresEnlazados()
+{
+    basestation::SeleccionRegistros s;
+    s.motor = QStringLiteral("Motor'1");
+    s.alarma = QStringLiteral("Inactivo");
+    s.desde = 3;
+    s.hasta = 9;
+    s.pasa = [](qint64) { return true; };
+    const basestation::SqlSeleccion archivo
+        = basestation::seleccionArchivo(s, basestation::Columnas::Clave);
+    QCOMPARE(QString::fromStdString(archivo.sql),
+             QStringLiteral("SELECT rowid FROM Registros WHERE rowid >= ? AND rowid <= ? AND "
+                            "Motor = ? AND Alarma = ? AND pasa(rowid) ORDER BY rowid"));
+    QCOMPARE(archivo.valores, (QList<QVariant>{qint64(3), qint64(9), QStringLiteral("Motor'1"),
+                                               QStringLiteral("Inactivo")}));
+    const basestation::SqlSeleccion servidor
+        = basestation::seleccionServidor(s, basestation::Columnas::Clave);
+    QCOMPARE(QString::fromStdString(servidor.sql),
+             QStringLiteral("SELECT Id FROM Registros WHERE Id > $1::bigint AND Id <= $2 AND "
+                            "Motor = $3 AND Alarma = $4 ORDER BY Id LIMIT %1")
+                 .arg(basestation::kFilasPorLectura));
+    // $1 is the key before the first wanted.
+    QCOMPARE(servidor.valores, (QList<QVariant>{qint64(2), qint64(9), QStringLiteral("Motor'1"),
+                                                QStringLiteral("Inactivo")}));
+    QCOMPARE(
+        QString::fromStdString(basestation::seleccionArchivo({}, basestation::Columnas::Todas).sql),
+        QStringLiteral("SELECT * FROM Registros ORDER BY rowid"));
 }
 
 QTEST_GUILESS_MAIN(TestSentencias)
