@@ -1,4 +1,4 @@
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/servidor.h"
 

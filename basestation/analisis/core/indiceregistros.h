@@ -11,8 +11,8 @@
 // server rows of other stations are found by looking, as those of another
 // program are in a file.
 
-#include "basestation/analisis/lectorfilas.h"
-#include "basestation/analisis/tablainstantes.h"
+#include "basestation/analisis/core/lectorfilas.h"
+#include "basestation/analisis/core/tablainstantes.h"
 #include "basestation/records/core/lecturaregistros.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "basestation/analisis/filtroregistros.h"
-#include "basestation/analisis/ejetiempo.h"
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/filtroregistros.h"
+#include "basestation/analisis/core/ejetiempo.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 #include "shell/reloj.h"
 

@@ -1,5 +1,5 @@
-#include "basestation/analisis/consultaregistros.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 
 #include <limits>
 #include <utility>

@@ -5,9 +5,9 @@
 
 #include "archivoprueba.h"
 
-#include "basestation/analisis/consultaregistros.h"
-#include "basestation/analisis/filtroregistros.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/filtroregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // its own (lecturaregistros.h). The motor and the alarm are compared by the
 // store's SQL; the instants and temperatures here, from the file's index.
 
-#include "basestation/analisis/filtroregistros.h"
+#include "basestation/analisis/core/filtroregistros.h"
 #include "basestation/records/core/lecturaregistros.h"
 
 #include <QString>
