@@ -142,8 +142,10 @@ void TestModeloTabla::filasConHuecos()
 
 void TestModeloTabla::tablaVaciaYArchivoIlegible()
 {
+    using Tester = QAbstractItemModelTester;
     pruebas::crearArchivo(ruta(), 0);
     ModeloTabla vacia(ruta());
+    Tester tester(&vacia, Tester::FailureReportingMode::QtTest);
     QVERIFY(vacia.cargar());
     QCOMPARE(vacia.rowCount(), 0);
     QCOMPARE(vacia.columnCount(), 5);
@@ -154,6 +156,7 @@ void TestModeloTabla::tablaVaciaYArchivoIlegible()
     f.write(QByteArray(8192, 'x'));
     f.close();
     ModeloTabla ilegible(basura);
+    Tester otro(&ilegible, Tester::FailureReportingMode::QtTest);
     QVERIFY(!ilegible.cargar());
     QCOMPARE(ilegible.rowCount(), 0);
     QCOMPARE(ilegible.columnCount(), 0);
@@ -161,8 +164,8 @@ void TestModeloTabla::tablaVaciaYArchivoIlegible()
 }
 
 // What a view relies on, checked by Qt's own tester at every reset: a load with
-// gaps in the ids, a filter's rows, none, a load after another program's
-// changes, and a file that cannot be read.
+// gaps in the ids, a filter's rows, none, and a load after another program's
+// changes (an empty table and a file that cannot be read: above).
 void TestModeloTabla::coherenteParaLasVistas()
 {
     using Tester = QAbstractItemModelTester;
@@ -188,16 +191,6 @@ void TestModeloTabla::coherenteParaLasVistas()
     QVERIFY(m.cargar());
     QCOMPARE(filaDelModelo(m, m.rowCount() - 1), pruebas::filaNumero(100));
     QCOMPARE(m.rowCount(), pruebas::filasEnArchivo(ruta()).size());
-
-    const QString basura = dir_->filePath(QStringLiteral("basura.mdb"));
-    QFile f(basura);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'x'));
-    f.close();
-    ModeloTabla ilegible(basura);
-    Tester otro(&ilegible, Tester::FailureReportingMode::QtTest);
-    QVERIFY(!ilegible.cargar());
-    QCOMPARE(ilegible.rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModeloTabla)
