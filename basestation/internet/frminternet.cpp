@@ -58,8 +58,13 @@ std::optional<quint16> puertoEscucha()
     const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
     if (pedido.isEmpty())
         return kPuerto;
+    return leerPuerto(pedido);
+}
+
+std::optional<quint16> leerPuerto(const QString& texto)
+{
     bool ok = false;
-    const uint puerto = pedido.trimmed().toUInt(&ok);
+    const uint puerto = texto.trimmed().toUInt(&ok);
     if (!ok || puerto < 1 || puerto > 65535)
         return std::nullopt;
     return quint16(puerto);

@@ -205,8 +205,11 @@ const QString kSinRowid
 QString rutaRegistros()
 {
     const QString propia = qEnvironmentVariable("BASESTATION_DB");
-    if (!propia.isEmpty())
-        return propia;
+    return propia.isEmpty() ? rutaRegistrosPredeterminada() : propia;
+}
+
+QString rutaRegistrosPredeterminada()
+{
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\Temp\\TEMPERATURA.mdb");
 #else
