@@ -115,6 +115,11 @@ ResultadoOrdenes interpretarOrdenes(const QStringList& argumentos, const LineaDe
         QString texto = lector.helpText();
         for (const SeccionAyuda& seccion : linea.secciones)
             texto += textoSeccion(seccion);
+        texto += textoSeccion(
+            {QStringLiteral("Estado de salida"),
+             {{QStringLiteral("0"), QStringLiteral("El programa terminó bien.")},
+              {QStringLiteral("1"), QStringLiteral("No se pudo abrir la pantalla.")},
+              {QStringLiteral("2"), QStringLiteral("La línea de órdenes no vale.")}}});
         return {0, texto};
     }
     if (lector.isSet(version))
