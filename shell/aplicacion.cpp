@@ -26,6 +26,23 @@ struct MensajeRetenido {
     QString texto;
 };
 
+// Puts the layout's font back whenever the application's font is changed.
+class FuenteDelTrazado : public QObject {
+public:
+    FuenteDelTrazado(const QFont& letra, QObject* parent) : QObject(parent), letra_(letra) { }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::ApplicationFontChange && objeto == qApp
+            && QApplication::font() != letra_)
+            QApplication::setFont(letra_);
+        return false;
+    }
+
+private:
+    QFont letra_;
+};
+
 QtMessageHandler gAnterior = nullptr;
 const char* gPrograma = "";
 QList<MensajeRetenido>* gRetenidos = nullptr;
@@ -108,6 +125,10 @@ void prepararAplicacion(QApplication& app, const char* nombre)
     QFont letra(QStringLiteral("MS Sans Serif"));
     letra.setPointSizeF(8);
     app.setFont(letra);
+    // A desktop settings tool (qt6ct) sets its own font on the application once it
+    // runs, and a larger one would overflow the places the windows are laid out
+    // at; they scale with the screen's density instead.
+    app.installEventFilter(new FuenteDelTrazado(letra, &app));
     // Before any window exists, so that the shades the windows derive from the
     // palette (disabled boxes, the fixed colours) are taken from this one.
     if (paletaOscura(QApplication::palette())) {
