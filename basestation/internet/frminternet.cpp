@@ -151,6 +151,8 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    Label1->setBuddy(txtIPservidor);
+    Label2->setBuddy(txtPuerto);
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = shell::crear<QTimer>(this, "tmrTitulo");

@@ -610,30 +610,27 @@ void TestAyuda::limiteDeEscritura()
 
 void TestAyuda::escapeCierra_data()
 {
+    // Every window of the help that has a close box, as a dialog would.
     QTest::addColumn<QString>("nombre");
-    QTest::addColumn<bool>("cierra");
-    QTest::newRow("acerca de") << "frmAcercade" << true;
-    QTest::newRow("selector") << "frmAyudasis" << true;
-    QTest::newRow("información") << "frmInformacion" << false;
+    QTest::newRow("acerca de") << "frmAcercade";
+    QTest::newRow("selector") << "frmAyudasis";
+    QTest::newRow("información") << "frmInformacion";
+    QTest::newRow("programadores") << "frmIntegrantes";
+    QTest::newRow("tema") << "frmGreg";
 }
 
 void TestAyuda::escapeCierra()
 {
     QFETCH(QString, nombre);
-    QFETCH(bool, cierra);
     QPointer<QWidget> w = shell::mostrar(nombre);
     QVERIFY(QTest::qWaitForWindowActive(w));
     // Where the focus is when the window opens (the chooser: its text box).
     QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
     QTest::keyClick(foco, Qt::Key_Escape);
-    if (cierra) {
-        // Closed as by its close box: unloaded, nothing else shown.
-        QTRY_VERIFY(w.isNull());
-        QVERIFY(!shell::cargada(nombre));
-        QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
-    } else {
-        QVERIFY(w->isVisible());
-    }
+    // Closed as by its close box: unloaded, nothing else shown.
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(!shell::cargada(nombre));
+    QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
 }
 
 void TestAyuda::dibujos()
