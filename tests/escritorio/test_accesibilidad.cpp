@@ -1,16 +1,7 @@
-#include "basestation/analisis/grafico/frmgrafico.h"
-#include "basestation/internet/frminternet.h"
-#include "basestation/records/frmregistros.h"
-#include "basestation/records/frmtabla.h"
 #include "basestation/serial/frmcontrol.h"
-#include "fieldstation/internet/frminternet.h"
-#include "fieldstation/serial/frmcontrol.h"
-#include "shell/aplicacion.h"
-#include "shell/ayuda/ayuda.h"
-#include "shell/frmentrada.h"
-#include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/ventanasprueba.h"
+#include "ventanasprogramas.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,33 +19,6 @@
 #include <memory>
 
 namespace {
-
-using Fabrica = std::function<QWidget*()>;
-
-shell::frmEntrada* entrada(int segundos)
-{
-    shell::ConfigEntrada config;
-    config.segundos = segundos;
-    return new shell::frmEntrada(config);
-}
-
-// The windows of both programs that a station builds; the help windows, the
-// same in both, come from the registry.
-const QHash<QString, Fabrica>& fabricas()
-{
-    static const QHash<QString, Fabrica> todas{
-        {QStringLiteral("base/frmEntrada"), [] { return entrada(10); }},
-        {QStringLiteral("base/frmControl"), [] { return new basestation::frmControl; }},
-        {QStringLiteral("base/frmInternet"), [] { return new basestation::frmInternet; }},
-        {QStringLiteral("base/frmRegistros"), [] { return new basestation::frmRegistros; }},
-        {QStringLiteral("base/frmTabla"), [] { return new basestation::frmTabla; }},
-        {QStringLiteral("base/frmGrafico"), [] { return new basestation::frmGrafico; }},
-        {QStringLiteral("campo/frmEntrada"), [] { return entrada(15); }},
-        {QStringLiteral("campo/frmControl"), [] { return new fieldstation::frmControl; }},
-        {QStringLiteral("campo/frmInternet"), [] { return new fieldstation::frmInternet; }},
-    };
-    return todas;
-}
 
 // The AT-SPI checker of accesibilidad.py, in a process of its own while this
 // one goes on answering the bridge's calls: its findings, empty when none.
@@ -136,19 +100,7 @@ void TestAccesibilidad::initTestCase()
     if (qEnvironmentVariableIsEmpty("ESTACIONES_REVISAR_ATSPI"))
         QSKIP("se corre con tests/escritorio/accesibilidad.py, que da el bus AT-SPI");
     QVERIFY(carpeta_.isValid());
-    qputenv("BASESTATION_DB", carpeta_.filePath(QStringLiteral("T.mdb")).toLocal8Bit());
-    const QByteArray sinCom1 = carpeta_.filePath(QStringLiteral("sin-com1")).toLocal8Bit();
-    qputenv("BASESTATION_COM1", sinCom1);
-    qputenv("FIELDSTATION_COM1", sinCom1);
-    QTcpServer libre;
-    QVERIFY(libre.listen(QHostAddress::LocalHost));
-    qputenv("BASESTATION_PORT", QByteArray::number(libre.serverPort()));
-    libre.close();
-    shell::prepararAplicacion(*qApp, "basestation");
-    shell::ConfigAyuda ayuda;
-    ayuda.imagenTierra = true;
-    ayuda.iconoInformacion = true;
-    shell::registrarAyuda(ayuda);
+    pruebas::prepararVentanas(carpeta_);
     pruebas::registrarVacias({QStringLiteral("frmControl")});
 }
 
@@ -157,13 +109,7 @@ void TestAccesibilidad::cleanupTestCase() { pruebas::cerrarVentanas(); }
 void TestAccesibilidad::ventanas_data()
 {
     QTest::addColumn<QString>("nombre");
-    QStringList nombres = fabricas().keys();
-    nombres.sort();
-    for (const char* ayuda :
-         {"frmAyudasis", "frmAviaInt", "frmAvisserial", "frmGreg", "frmVreg", "frmSS",
-          "frmEliminar", "frmInformacion", "frmIntegrantes", "frmAcercade"})
-        nombres << QString::fromLatin1(ayuda);
-    for (const QString& nombre : nombres)
+    for (const QString& nombre : pruebas::nombresDeVentanas())
         QTest::newRow(qPrintable(nombre)) << nombre;
 }
 
@@ -171,15 +117,8 @@ void TestAccesibilidad::ventanas()
 {
     QFETCH(QString, nombre);
     std::unique_ptr<QWidget> propia;
-    QWidget* w = nullptr;
-    if (fabricas().contains(nombre)) {
-        propia.reset(fabricas().value(nombre)());
-        propia->show();
-        w = propia.get();
-    } else {
-        w = shell::mostrar(nombre);
-    }
-    QVERIFY(w && QTest::qWaitForWindowExposed(w));
+    QWidget* w = pruebas::mostrarVentana(nombre, propia);
+    QVERIFY(w);
     const QString hallado = revisar(w);
     if (!propia)
         w->hide();
@@ -226,9 +165,8 @@ void TestAccesibilidad::teclasDeAcceso()
 {
     QFETCH(QString, ventana);
     QFETCH(QString, control);
-    std::unique_ptr<QWidget> w(fabricas().value(ventana)());
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    std::unique_ptr<QWidget> w;
+    QVERIFY(pruebas::mostrarVentana(ventana, w));
     if (auto* accion = w->findChild<QAction*>(control)) {
         const QChar tecla = teclaDe(accion->text());
         QVERIFY2(!tecla.isNull(), qPrintable(accion->text()));
