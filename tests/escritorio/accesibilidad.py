@@ -127,7 +127,7 @@ def revisar_atspi(pid, titulo):
                 elif not any(c.isalpha() for c in nombre + "".join(etiquetas(nodo))):
                     # "<" or "|<" says nothing of what the control does.
                     problemas.append("nombre que no dice qué es: " + " > ".join(aqui))
-            if rol in (Atspi.Role.IMAGE, Atspi.Role.ICON):
+            if rol in (Atspi.Role.IMAGE, Atspi.Role.ICON) or "Image" in nodo.get_interfaces():
                 if not nombre or not (nodo.get_description() or "").strip():
                     problemas.append("imagen sin nombre o sin descripción: " + " > ".join(aqui))
         if rol in (Atspi.Role.TABLE, Atspi.Role.LIST, Atspi.Role.TREE_TABLE, Atspi.Role.TREE,

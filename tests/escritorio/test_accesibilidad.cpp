@@ -1,5 +1,6 @@
 #include "basestation/serial/frmcontrol.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/parpty.h"
 #include "tests/common/ventanasprueba.h"
 #include "ventanasprogramas.h"
 
@@ -87,6 +88,7 @@ private slots:
     void ventanas_data();
     void ventanas();
     void puertoSerie();
+    void imagenDelMotor();
     void teclasDeAcceso_data();
     void teclasDeAcceso();
 
@@ -137,6 +139,27 @@ void TestAccesibilidad::puertoSerie()
     QWidget* elegir = control.findChild<QWidget*>(QStringLiteral("frmPuertoSerie"));
     QVERIFY(elegir && QTest::qWaitForWindowExposed(elegir));
     const QString hallado = revisar(elegir);
+    QVERIFY2(hallado.isEmpty(), qPrintable(hallado));
+}
+
+void TestAccesibilidad::imagenDelMotor()
+{
+    // A telegram on the serial line puts a picture up: named, and described by
+    // what it shows, for the reader as for the eye.
+    pruebas::ParPty par;
+    QVERIFY(par.valida());
+    const QByteArray antes = qgetenv("BASESTATION_COM1");
+    qputenv("BASESTATION_COM1", par.esclavo().toLocal8Bit());
+    basestation::frmControl control;
+    qputenv("BASESTATION_COM1", antes);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    auto* imagen = control.findChild<QLabel*>(QStringLiteral("picGraficos"));
+    QVERIFY(imagen);
+    QVERIFY(par.escribir("A27"));
+    QTRY_VERIFY(!imagen->pixmap().isNull());
+    QCOMPARE(imagen->accessibleDescription(), QStringLiteral("Motor 2 en marcha, con la alarma"));
+    const QString hallado = revisar(&control);
     QVERIFY2(hallado.isEmpty(), qPrintable(hallado));
 }
 
