@@ -10,6 +10,8 @@ cmake_minimum_required(VERSION 3.16)
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=XDG_CONFIG_HOME
             --unset=BASESTATION_DB "HOME=~" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+            # A sanitizer build's leak report (Qt's caches at exit) is no fault of the help.
+            ASAN_OPTIONS=detect_leaks=0
             ${BINARIO} --help
     OUTPUT_VARIABLE ayuda
     RESULT_VARIABLE resultado)
