@@ -81,6 +81,7 @@ ListaEstado::ListaEstado(QWidget* parent)
     setUniformItemSizes(true);
     setItemDelegate(new DelegadoLinea(this));
     setModel(modelo_);
+    setAccessibleName(QStringLiteral("Mensajes de estado"));
 }
 
 void ListaEstado::agregar(const QString& linea)

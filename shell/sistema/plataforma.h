@@ -16,6 +16,9 @@ class QObject;
 
 namespace shell::sistema {
 
+// The system this build is for, by name: Linux, Windows, macOS; else the kernel's own.
+QString nombreDelSistema();
+
 // --- Files and folders
 
 // What tells one file from another on the disk, whatever its path.

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -34,6 +35,17 @@ namespace {
 QByteArray nativa(const QString& ruta) { return QFile::encodeName(ruta); }
 
 } // namespace
+
+QString nombreDelSistema()
+{
+#if defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
 
 // --- Files and folders
 

@@ -201,8 +201,11 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
 QString rutaRegistros()
 {
     const QString propia = qEnvironmentVariable("BASESTATION_DB");
-    if (!propia.isEmpty())
-        return propia;
+    return propia.isEmpty() ? rutaRegistrosPredeterminada() : propia;
+}
+
+QString rutaRegistrosPredeterminada()
+{
     return shell::sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb"));
 }
 
@@ -328,6 +331,11 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
 
 bool ConexionRegistros::abrirServidor()
 {
+    // Qt's PostgreSQL driver is a package of its own, only recommended.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return fallar(QStringLiteral("falta el controlador PostgreSQL de Qt (paquete "
+                                     "libqt6sql6-psql), con el que se leen los registros de un "
+                                     "servidor; instálelo y vuelva a abrir la ventana"));
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
     if (!ajustarServidor(db_, ruta_))
         return fallar(QStringLiteral("la dirección del servidor no es válida"));

@@ -277,6 +277,7 @@ void TestPlataforma::rutas()
 
 void TestPlataforma::convenciones()
 {
+    QCOMPARE(sistema::nombreDelSistema(), QStringLiteral("Linux"));
     QCOMPARE(sistema::primerPuertoSerie(), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(sistema::raizDeDispositivos(), QStringLiteral("/sys"));
     QCOMPARE(sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb")),
