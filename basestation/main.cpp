@@ -115,6 +115,9 @@ shell::LineaDeOrdenes ordenes()
              QStringLiteral("Archivo cuya primera línea es la contraseña del broker.")},
            E{QStringLiteral("BASESTATION_MQTT_QUEUE"),
              QStringLiteral("Mensajes que se guardan mientras el broker no está; 10000.")},
+           E{QStringLiteral("BASESTATION_MQTT_DISCOVERY"),
+             QStringLiteral("Descubrimiento MQTT de Home Assistant: on (prefijo homeassistant), "
+                            "off o el prefijo; off.")},
            E{QStringLiteral("BASESTATION_WEB"),
              QStringLiteral("Dirección:puerto de la vista web; sin ella no hay vista web.")},
            E{QStringLiteral("BASESTATION_WEB_TOKEN"),
@@ -140,7 +143,8 @@ shell::LineaDeOrdenes ordenes()
           {E{basestation::rutaRegistrosPredeterminada(),
              QStringLiteral("Archivo de registros si no se da otro.")},
            E{QStringLiteral("~/.config/Calimbra/basestation.conf"),
-             QStringLiteral("El puerto serie elegido.")}}}}};
+             QStringLiteral("El puerto serie elegido y el identificador de esta instalación "
+                            "(MQTT, planta).")}}}}};
 }
 
 } // namespace

@@ -52,6 +52,36 @@ std::optional<QString> prefijoDe(const QUrl& url, QString* error)
     return camino;
 }
 
+void leerDescubrimiento(const QProcessEnvironment& entorno, AjustesMqtt& mqtt,
+                        AjustesIntegracion& a)
+{
+    const QString valor = entorno.value(QStringLiteral("BASESTATION_MQTT_DISCOVERY")).trimmed();
+    const QString minusculas = valor.toLower();
+    static const QStringList apagado{QString(), QStringLiteral("0"), QStringLiteral("no"),
+                                     QStringLiteral("off"), QStringLiteral("false")};
+    static const QStringList encendido{QStringLiteral("1"),  QStringLiteral("si"),
+                                       QStringLiteral("sí"), QStringLiteral("yes"),
+                                       QStringLiteral("on"), QStringLiteral("true")};
+    if (apagado.contains(minusculas))
+        return;
+    if (encendido.contains(minusculas)) {
+        mqtt.descubrimiento = QLatin1String(kDescubrimientoPredeterminado);
+        return;
+    }
+    const QStringList niveles = valor.split(u'/');
+    const bool valido = std::all_of(niveles.begin(), niveles.end(), [](const QString& nivel) {
+        return !nivel.isEmpty() && std::all_of(nivel.begin(), nivel.end(), caracterDeTema);
+    });
+    if (!valido) {
+        a.errores << QStringLiteral("BASESTATION_MQTT_DISCOVERY: «%1» no es «on», «off» ni un "
+                                    "prefijo de temas (sin niveles vacíos, «+», «#» ni caracteres "
+                                    "de control); Home Assistant no descubre la estación.")
+                         .arg(valor);
+        return;
+    }
+    mqtt.descubrimiento = valor;
+}
+
 void leerMqtt(const QProcessEnvironment& entorno, AjustesIntegracion& a)
 {
     const QString url = entorno.value(QStringLiteral("BASESTATION_MQTT"));
@@ -100,6 +130,7 @@ void leerMqtt(const QProcessEnvironment& entorno, AjustesIntegracion& a)
                              .arg(kColaMaxima)
                              .arg(kColaPredeterminada);
     }
+    leerDescubrimiento(entorno, *mqtt, a);
     a.mqtt = std::move(mqtt);
 }
 

@@ -7,6 +7,8 @@
 //   BASESTATION_MQTT_CA     CA file (PEM) for mqtts; without it the system's store
 //   BASESTATION_MQTT_PASSWORD_FILE  file whose first line is the password
 //   BASESTATION_MQTT_QUEUE  messages kept while the broker is away (default 10000)
+//   BASESTATION_MQTT_DISCOVERY  Home Assistant discovery: off (default), on (prefix
+//                           homeassistant) or the discovery prefix itself
 //   BASESTATION_NAME        the station's name in the topics (default: the host name)
 //   BASESTATION_WEB         address:port of the web view (unset: no web view)
 //   BASESTATION_WEB_TOKEN   access token of the web view; BASESTATION_WEB_TOKEN_FILE
@@ -30,6 +32,7 @@ struct AjustesMqtt {
     QString archivoCA;
     int capacidadCola = 10000;
     int keepaliveS = 15;
+    QString descubrimiento; // discovery prefix; empty: no discovery
     // The broker as the operator may read it: no password.
     QString descripcion() const;
 };
@@ -45,6 +48,7 @@ struct AjustesIntegracion {
     std::optional<AjustesMqtt> mqtt;
     std::optional<AjustesWeb> web;
     QString estacion;
+    QString instalacion; // this installation's id, kept with the settings (instalacion.h)
     QStringList errores; // Spanish, one per fault; what they concern stays off
 
     bool activa() const { return mqtt.has_value() || web.has_value(); }
@@ -52,6 +56,7 @@ struct AjustesIntegracion {
 
 inline constexpr int kColaPredeterminada = 10000;
 inline constexpr int kColaMaxima = 1000000;
+inline constexpr const char* kDescubrimientoPredeterminado = "homeassistant";
 
 AjustesIntegracion leerAjustes(const QProcessEnvironment& entorno
                                = QProcessEnvironment::systemEnvironment());

@@ -1,4 +1,5 @@
 #include "basestation/integracion/integracion.h"
+#include "basestation/integracion/instalacion.h"
 #include "basestation/integracion/publicadormqtt.h"
 #include "basestation/integracion/vistaweb.h"
 
@@ -53,9 +54,16 @@ Integracion::Integracion(const AjustesIntegracion& ajustes, QObject* parent)
     : QObject(parent), ajustes_(ajustes)
 {
     if (ajustes_.mqtt) {
-        mqtt_ = std::make_unique<PublicadorMqtt>(*ajustes_.mqtt, ajustes_.estacion);
-        qCInfo(lcMqtt).noquote() << QStringLiteral("Se publica en %1 como «%2».")
-                                        .arg(ajustes_.mqtt->descripcion(), ajustes_.estacion);
+        // The publisher's worker tells of a name in use; the box comes on this thread.
+        const auto aviso = [this](const QString& texto) {
+            QMetaObject::invokeMethod(
+                this, [texto] { decir(texto); }, Qt::QueuedConnection);
+        };
+        mqtt_ = std::make_unique<PublicadorMqtt>(*ajustes_.mqtt, ajustes_.estacion,
+                                                 ajustes_.instalacion, aviso);
+        qCInfo(lcMqtt).noquote() << QStringLiteral("Se publica en %1 como «%2» (cliente %3).")
+                                        .arg(ajustes_.mqtt->descripcion(), ajustes_.estacion,
+                                             mqtt_->idCliente());
     }
     if (ajustes_.web) {
         web_ = new VistaWeb({*ajustes_.web, ajustes_.estacion, imagenesDelMotor()}, this);
@@ -74,11 +82,12 @@ Integracion::~Integracion()
 
 std::unique_ptr<Integracion> Integracion::desdeEntorno()
 {
-    const AjustesIntegracion ajustes = leerAjustes();
+    AjustesIntegracion ajustes = leerAjustes();
     if (!ajustes.errores.isEmpty())
         decir(ajustes.errores.join(u'\n'));
     if (!ajustes.activa())
         return nullptr;
+    ajustes.instalacion = idInstalacion();
     return std::make_unique<Integracion>(ajustes);
 }
 

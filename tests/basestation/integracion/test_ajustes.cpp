@@ -1,10 +1,13 @@
 // The integration's settings from the environment, and the JSON of its messages.
 
 #include "basestation/integracion/ajustes.h"
+#include "basestation/integracion/descubrimiento.h"
 #include "basestation/integracion/mensajes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +60,11 @@ private slots:
     void jsonDeRegistro();
     void jsonDeEstado();
     void horaIsoConDesplazamiento();
+    void descubrimiento_data();
+    void descubrimiento();
+    void gradosDeLaTemperatura_data();
+    void gradosDeLaTemperatura();
+    void configuracionesDeDescubrimiento();
 };
 
 void TestAjustes::urlMqtt_data()
@@ -338,6 +346,102 @@ void TestAjustes::horaIsoConDesplazamiento()
         QVERIFY2(iso.contains(QLatin1String(".123")), qPrintable(iso));
     }
     qunsetenv("TZ");
+}
+
+void TestAjustes::descubrimiento_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("prefijo"); // empty: off
+    QTest::addColumn<bool>("error");
+    QTest::newRow("sin variable") << QString() << QString() << false;
+    QTest::newRow("off") << QStringLiteral("off") << QString() << false;
+    QTest::newRow("0") << QStringLiteral("0") << QString() << false;
+    QTest::newRow("on") << QStringLiteral("on") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("Sí") << QStringLiteral("Sí") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("prefijo propio")
+        << QStringLiteral("casa/ha") << QStringLiteral("casa/ha") << false;
+    QTest::newRow("comodín") << QStringLiteral("ha/#") << QString() << true;
+    QTest::newRow("nivel vacío") << QStringLiteral("ha//x") << QString() << true;
+}
+
+void TestAjustes::descubrimiento()
+{
+    QFETCH(QString, valor);
+    QFETCH(QString, prefijo);
+    QFETCH(bool, error);
+    const AjustesIntegracion a
+        = leerAjustes(entorno({{"BASESTATION_MQTT", QStringLiteral("mqtt://broker/p")},
+                               {"BASESTATION_MQTT_DISCOVERY", valor}}));
+    // A bad value leaves discovery off, and the reports still go out.
+    QVERIFY(a.mqtt);
+    QCOMPARE(a.mqtt->descubrimiento, prefijo);
+    QCOMPARE(a.errores.size(), error ? 1 : 0);
+    if (error)
+        QVERIFY(a.errores.first().contains(QLatin1String("BASESTATION_MQTT_DISCOVERY")));
+}
+
+void TestAjustes::gradosDeLaTemperatura_data()
+{
+    QTest::addColumn<QString>("temperatura");
+    QTest::addColumn<QJsonValue>("grados");
+    QTest::newRow("entero") << QStringLiteral("27") << QJsonValue(27.0);
+    QTest::newRow("coma") << QStringLiteral("27,5") << QJsonValue(27.5);
+    QTest::newRow("punto y signo") << QStringLiteral("-3.25") << QJsonValue(-3.25);
+    QTest::newRow("CR LF") << QStringLiteral("\r\n") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("vacía") << QString() << QJsonValue(QJsonValue::Null);
+    QTest::newRow("texto") << QStringLiteral("hola") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("con blanco") << QStringLiteral("27 ") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("Latin-1 y NUL")
+        << QString::fromLatin1("\xe9\0", 2) << QJsonValue(QJsonValue::Null);
+}
+
+void TestAjustes::gradosDeLaTemperatura()
+{
+    QFETCH(QString, temperatura);
+    QFETCH(QJsonValue, grados);
+    // Beside the text as stored, in the report and in the state alike.
+    RegistroPublicado r;
+    r.Temperatura = temperatura;
+    EstadoEstacion e;
+    e.Temperatura = temperatura;
+    for (const QJsonObject& o :
+         {jsonRegistro(r, QStringLiteral("s")), jsonEstado(e, QStringLiteral("s"))}) {
+        const QJsonObject leido = QJsonDocument::fromJson(compacto(o)).object();
+        QCOMPARE(leido.value(QLatin1String("grados")), grados);
+        QCOMPARE(leido.value(QLatin1String("Temperatura")).toString(), temperatura);
+    }
+}
+
+void TestAjustes::configuracionesDeDescubrimiento()
+{
+    const Descubrimiento d{QStringLiteral("homeassistant"), QStringLiteral("p/Depósito norte/"),
+                           QStringLiteral("Depósito norte"),
+                           QStringLiteral("12345678-aaaa-4bbb-8ccc-1234567890ab"),
+                           QStringLiteral("1.2")};
+    const auto configs = configuracionesDescubrimiento(d);
+    QCOMPARE(configs.size(), 5);
+    QSet<QString> unicos;
+    for (const auto& [tema, carga] : configs) {
+        QJsonParseError fallo;
+        const QJsonObject c = QJsonDocument::fromJson(carga, &fallo).object();
+        QCOMPARE(fallo.error, QJsonParseError::NoError);
+        // A name with blanks and accents stays in the topics it points at, never in the
+        // discovery topic's ids.
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    "^homeassistant/(sensor|binary_sensor)/[a-zA-Z0-9_-]+/[a-zA-Z0-9_-]+/config$"))
+                .match(tema)
+                .hasMatch(),
+            qPrintable(tema));
+        QCOMPARE(c.value(QLatin1String("state_topic")).toString(),
+                 QStringLiteral("p/Depósito norte/estado"));
+        QCOMPARE(c.value(QLatin1String("device")).toObject().value(QLatin1String("sw_version")),
+                 QJsonValue(QStringLiteral("1.2")));
+        unicos << c.value(QLatin1String("unique_id")).toString();
+    }
+    QCOMPARE(unicos.size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestAjustes)
