@@ -1,4 +1,5 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
+#include "basestation/integracion/frmplanta.h"
 #include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/core/basededatos.h"
@@ -46,6 +47,10 @@ void registrarVentanas(Integracion* integracion)
     v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
     v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
     v.registrar(QStringLiteral("frmGrafico"), [] { return new basestation::frmGrafico; });
+    if (integracion && integracion->planta())
+        v.registrar(QStringLiteral("frmPlanta"), [planta = integracion->planta()] {
+            return new basestation::integracion::frmPlanta(planta);
+        });
     shell::ConfigAyuda ayuda;
     ayuda.imagenTierra = true;
     ayuda.iconoInformacion = true;
@@ -118,6 +123,9 @@ shell::LineaDeOrdenes ordenes()
            E{QStringLiteral("BASESTATION_MQTT_DISCOVERY"),
              QStringLiteral("Descubrimiento MQTT de Home Assistant: on (prefijo homeassistant), "
                             "off o el prefijo; off.")},
+           E{QStringLiteral("BASESTATION_PLANT_SILENCE"),
+             QStringLiteral("Con un servidor PostgreSQL: segundos sin noticias tras los que "
+                            "una estación se marca «Callada» en la planta; 30.")},
            E{QStringLiteral("BASESTATION_WEB"),
              QStringLiteral("Dirección:puerto de la vista web; sin ella no hay vista web.")},
            E{QStringLiteral("BASESTATION_WEB_TOKEN"),
@@ -133,6 +141,8 @@ shell::LineaDeOrdenes ordenes()
            E{QStringLiteral("basestation.net"), QStringLiteral("La escucha TCP.")},
            E{QStringLiteral("basestation.mqtt"), QStringLiteral("La publicación en MQTT.")},
            E{QStringLiteral("basestation.web"), QStringLiteral("La vista web.")},
+           E{QStringLiteral("basestation.planta"),
+             QStringLiteral("La planta en el servidor compartido.")},
            E{QStringLiteral("basestation.integracion"),
              QStringLiteral("Los ajustes de MQTT y de la vista web.")},
            E{QStringLiteral("estaciones.hilos"),

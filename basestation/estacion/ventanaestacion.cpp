@@ -2,6 +2,7 @@
 
 #include "basestation/estacion/mostrarposicion.h"
 #include "basestation/records/barraenlace.h"
+#include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "shell/aplicacion.h"
 #include "shell/atajos.h"
@@ -118,6 +119,9 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
     mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
     mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("&Gráfico de Temperaturas"));
+    // A plant is there only where the stations share a server.
+    if (esServidor(enlace().ruta()))
+        mnuPlanta = shell::accion(ver, "mnuPlanta", QStringLiteral("&Planta"));
 
     shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
@@ -140,6 +144,8 @@ void VentanaEstacion::conectarEventos()
     };
     for (const auto& [accion, manejador] : menus)
         connect(accion, &QAction::triggered, this, manejador);
+    if (mnuPlanta)
+        connect(mnuPlanta, &QAction::triggered, this, &VentanaEstacion::mnuPlanta_triggered);
     shell::atajosDelMenu(this);
     // The binding stood on its first row when it opened.
     datControl_Reposition();
@@ -304,5 +310,6 @@ void VentanaEstacion::mnuVerRegistros_triggered()
     shell::mostrar(QStringLiteral("frmRegistros"));
 }
 void VentanaEstacion::mnuGrafico_triggered() { shell::mostrar(QStringLiteral("frmGrafico")); }
+void VentanaEstacion::mnuPlanta_triggered() { shell::mostrar(QStringLiteral("frmPlanta")); }
 
 } // namespace basestation

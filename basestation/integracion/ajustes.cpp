@@ -1,5 +1,7 @@
 #include "basestation/integracion/ajustes.h"
 
+#include "basestation/records/core/servidor.h"
+
 #include <QFile>
 #include <QSysInfo>
 #include <QUrl>
@@ -163,6 +165,31 @@ void leerWeb(const QProcessEnvironment& entorno, AjustesIntegracion& a)
     a.web = std::move(web);
 }
 
+void leerPlanta(const QProcessEnvironment& entorno, AjustesIntegracion& a)
+{
+    const QString url = entorno.value(QStringLiteral("BASESTATION_DB"));
+    if (!esServidor(url))
+        return;
+    AjustesPlanta planta;
+    planta.url = url;
+    planta.silencioMaximoS = kSilencioPredeterminadoS;
+    const QString silencio = entorno.value(QStringLiteral("BASESTATION_PLANT_SILENCE"));
+    if (!silencio.isEmpty()) {
+        bool ok = false;
+        const int s = silencio.toInt(&ok);
+        if (ok && s >= 1 && s <= kSilencioMaximoS)
+            planta.silencioMaximoS = s;
+        else
+            a.errores << QStringLiteral("BASESTATION_PLANT_SILENCE: «%1» no es un número de "
+                                        "segundos de 1 a %2; una estación callada se marca "
+                                        "a los %3 s.")
+                             .arg(silencio)
+                             .arg(kSilencioMaximoS)
+                             .arg(kSilencioPredeterminadoS);
+    }
+    a.planta = planta;
+}
+
 } // namespace
 
 QString AjustesMqtt::descripcion() const
@@ -274,6 +301,7 @@ AjustesIntegracion leerAjustes(const QProcessEnvironment& entorno)
     AjustesIntegracion a;
     leerMqtt(entorno, a);
     leerWeb(entorno, a);
+    leerPlanta(entorno, a);
     a.estacion = entorno.value(QStringLiteral("BASESTATION_NAME"));
     if (a.estacion.isEmpty()) {
         a.estacion = nombrePredeterminado();

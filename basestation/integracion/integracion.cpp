@@ -1,5 +1,6 @@
 #include "basestation/integracion/integracion.h"
 #include "basestation/integracion/instalacion.h"
+#include "basestation/integracion/planta.h"
 #include "basestation/integracion/publicadormqtt.h"
 #include "basestation/integracion/vistaweb.h"
 
@@ -71,6 +72,13 @@ Integracion::Integracion(const AjustesIntegracion& ajustes, QObject* parent)
         connect(web_, &VistaWeb::fallo, this, &Integracion::vista_fallo);
         web_->arrancar();
     }
+    if (ajustes_.planta) {
+        planta_ = new Planta(ajustes_.planta->url, ajustes_.estacion, ajustes_.instalacion,
+                             ajustes_.planta->silencioMaximoS, this);
+        if (web_)
+            connect(planta_, &Planta::cambiada, web_,
+                    [web = web_](const VistaPlanta& v) { web->cambiarPlanta(jsonPlanta(v)); });
+    }
     difundir();
 }
 
@@ -125,6 +133,8 @@ void Integracion::almacen_registroAgregado(qint64 id, const Registro& registro)
         mqtt_->publicarRegistro(r);
     if (web_)
         web_->agregarRegistro(r);
+    if (planta_)
+        planta_->agregarRegistro(r);
 }
 
 void Integracion::ventana_lecturaMostrada(const QString& motor, const QString& alarma,
@@ -172,6 +182,8 @@ void Integracion::difundir()
         mqtt_->publicarEstado(estado_);
     if (web_)
         web_->cambiarEstado(estado_);
+    if (planta_)
+        planta_->cambiarEstado(estado_);
 }
 
 void Integracion::vista_escuchando(quint16 puerto)

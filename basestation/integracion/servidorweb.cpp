@@ -121,7 +121,9 @@ QString motivoEscucha(const QTcpServer& servidor)
 
 ServidorWeb::ServidorWeb(const Opciones& opciones, QObject* parent)
     : QObject(parent), opciones_(opciones), servidor_(new QHttpServer(this)),
-      html_(recurso("index.html")), css_(recurso("estilo.css")), js_(recurso("app.js"))
+      html_(recurso("index.html")), css_(recurso("estilo.css")), js_(recurso("app.js")),
+      htmlPlanta_(recurso("planta.html")), cssPlanta_(recurso("planta.css")),
+      jsPlanta_(recurso("planta.js")), jsCanal_(recurso("canal.js"))
 {
     envio_.setSingleShot(true);
     connect(&envio_, &QTimer::timeout, this, &ServidorWeb::envio_timeout);
@@ -138,8 +140,10 @@ ServidorWeb::~ServidorWeb()
 
 void ServidorWeb::crearRutas()
 {
-    QStringList caminos{QStringLiteral("/"), QStringLiteral("/estilo.css"),
-                        QStringLiteral("/app.js"), QStringLiteral("/api/estado")};
+    QStringList caminos{QStringLiteral("/"),          QStringLiteral("/estilo.css"),
+                        QStringLiteral("/app.js"),    QStringLiteral("/api/estado"),
+                        QStringLiteral("/planta"),    QStringLiteral("/planta.css"),
+                        QStringLiteral("/planta.js"), QStringLiteral("/canal.js")};
     for (int n = 1; n <= 6; ++n)
         caminos << QStringLiteral("/imagen/%1.png").arg(n);
     for (const QString& camino : std::as_const(caminos))
@@ -191,9 +195,17 @@ QHttpServerResponse ServidorWeb::atender(const QHttpServerRequest& pedido, const
         return r;
     }
     if (camino == QLatin1String("/"))
-        return pagina(pedido);
+        return pagina(pedido, html_, QByteArrayLiteral("/"));
+    if (camino == QLatin1String("/planta"))
+        return pagina(pedido, htmlPlanta_, QByteArrayLiteral("/planta"));
     if (!autorizado(pedido))
         return noAutorizado(false);
+    if (camino == QLatin1String("/planta.css"))
+        return texto(QByteArrayLiteral("text/css; charset=utf-8"), cssPlanta_, Estado::Ok);
+    if (camino == QLatin1String("/canal.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsCanal_, Estado::Ok);
+    if (camino == QLatin1String("/planta.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsPlanta_, Estado::Ok);
     if (camino == QLatin1String("/api/estado"))
         return api(pedido);
     if (camino == QLatin1String("/estilo.css"))
@@ -210,7 +222,8 @@ QHttpServerResponse ServidorWeb::atender(const QHttpServerRequest& pedido, const
     return r;
 }
 
-QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
+QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido, const QByteArray& html,
+                                        const QByteArray& camino)
 {
     const QUrlQuery consulta(pedido.url());
     if (!opciones_.ajustes.token.isEmpty() && consulta.hasQueryItem(QStringLiteral("token"))) {
@@ -221,7 +234,7 @@ QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
         // The token goes into a cookie for the page, its files and its WebSocket,
         // and out of the address bar.
         QHttpServerResponse r(Estado::SeeOther);
-        r.setHeader(QByteArrayLiteral("Location"), QByteArrayLiteral("/"));
+        r.setHeader(QByteArrayLiteral("Location"), camino);
         r.setHeader(QByteArrayLiteral("Set-Cookie"),
                     kCookie + '=' + dado.toPercentEncoding()
                         + QByteArrayLiteral("; Path=/; HttpOnly; SameSite=Strict"));
@@ -229,7 +242,7 @@ QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
     }
     if (!autorizado(pedido))
         return noAutorizado(true);
-    return texto(QByteArrayLiteral("text/html; charset=utf-8"), html_, Estado::Ok);
+    return texto(QByteArrayLiteral("text/html; charset=utf-8"), html, Estado::Ok);
 }
 
 QHttpServerResponse ServidorWeb::api(const QHttpServerRequest& pedido)
@@ -317,6 +330,8 @@ void ServidorWeb::aceptar(QWebSocket* cliente)
         {QStringLiteral("estado"), jsonEstado(estado_, opciones_.estacion)},
         {QStringLiteral("registros"), ultimos(kRegistrosEnPagina)},
         {QStringLiteral("serie"), serie(QDateTime::currentMSecsSinceEpoch() - kHoraMs)}};
+    if (!planta_.isEmpty())
+        inicio.insert(QStringLiteral("planta"), planta_);
     enviar(cliente, QString::fromUtf8(compacto(inicio)));
 }
 
@@ -381,6 +396,16 @@ void ServidorWeb::cambiarEstado(const EstadoEstacion& estado)
         return;
     estadoNuevo_ = true;
     programarEnvio();
+}
+
+void ServidorWeb::cambiarPlanta(const QJsonObject& planta)
+{
+    planta_ = planta;
+    // One read every few seconds: each goes out as it comes.
+    const QString texto = QString::fromUtf8(compacto(
+        {{QStringLiteral("tipo"), QStringLiteral("planta")}, {QStringLiteral("planta"), planta_}}));
+    for (QWebSocket* cliente : QList<QWebSocket*>(clientes_))
+        enviar(cliente, texto);
 }
 
 void ServidorWeb::programarEnvio()

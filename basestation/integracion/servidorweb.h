@@ -5,9 +5,11 @@
 // the station. Lives on the thread it was made on (VistaWeb gives it one).
 //
 //   GET /                   the page (/?token=T sets the token's cookie and goes to /)
-//   GET /estilo.css, /app.js, /imagen/1.png ... /imagen/6.png
+//   GET /estilo.css, /app.js, /canal.js, /imagen/1.png ... /imagen/6.png
 //   GET /api/estado         {"estacion", "estado", "registros"}; ?registros=N, 0..1000
-//   /ws                     WebSocket: {"tipo":"inicio", ...}, then {"tipo":"cambios", ...}
+//   GET /planta, /planta.js, /planta.css   every station of a shared server (planta.h)
+//   /ws                     WebSocket: {"tipo":"inicio", ...}, then {"tipo":"cambios", ...},
+//                           and {"tipo":"planta", "planta"} after each read of the plant
 //
 // With a token, every request needs it (Authorization: Bearer T, the cookie, or
 // ?token=T); without it the answer is 401.
@@ -17,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QHttpServerResponse>
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -53,6 +56,7 @@ public:
 
     void agregarRegistro(const RegistroPublicado& registro);
     void cambiarEstado(const EstadoEstacion& estado);
+    void cambiarPlanta(const QJsonObject& planta);
 
     static constexpr int kRegistrosGuardados = 1000;
     static constexpr int kRegistrosEnPagina = 50;
@@ -74,7 +78,8 @@ private slots:
 private:
     void crearRutas();
     QHttpServerResponse atender(const QHttpServerRequest& pedido, const QString& camino);
-    QHttpServerResponse pagina(const QHttpServerRequest& pedido);
+    QHttpServerResponse pagina(const QHttpServerRequest& pedido, const QByteArray& html,
+                               const QByteArray& camino);
     QHttpServerResponse api(const QHttpServerRequest& pedido);
     bool autorizado(const QHttpServerRequest& pedido) const;
     bool tokenValido(const QByteArray& dado) const;
@@ -88,6 +93,8 @@ private:
     QHttpServer* servidor_ = nullptr;
     quint16 puerto_ = 0;
     QByteArray html_, css_, js_;
+    QByteArray htmlPlanta_, cssPlanta_, jsPlanta_, jsCanal_;
+    QJsonObject planta_; // empty: no plant (a record file)
 
     EstadoEstacion estado_;
     std::deque<RegistroPublicado> registros_;

@@ -423,6 +423,12 @@ def web_http(c):
     c.comprobar(estado == 303 and "HttpOnly" in cab["set-cookie"], "%d %r" % (estado, cab))
     galleta = cab["set-cookie"].split(";")[0]
     c.comprobar(s.pedir(p, "/", cabeceras={"Cookie": galleta})[0] == 200, "página con la cookie")
+    # The plant's page keeps its own address once the token is in the cookie.
+    estado, cab, _ = s.pedir(p, "/planta?token=" + urllib.parse.quote(TOKEN))
+    c.comprobar(estado == 303 and cab["location"] == "/planta", "%d %r" % (estado, cab))
+    for camino in ("/planta", "/planta.js", "/planta.css", "/canal.js"):
+        c.comprobar(s.pedir(p, camino)[0] == 401, camino + " sin token")
+        c.comprobar(s.pedir(p, camino, cabeceras={"Cookie": galleta})[0] == 200, camino)
 
     try:
         s.ClienteWs(p).recibir()

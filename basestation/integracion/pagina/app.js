@@ -6,7 +6,6 @@ const HORA_MS = 3600 * 1000;
 const FILAS = 50;
 
 const puntos = new Map(); // second (ms) -> temperature text
-let espera = 1000;
 
 function $(id) { return document.getElementById(id); }
 
@@ -165,13 +164,6 @@ function dibujar() {
     }
 }
 
-function vivo(conectado, texto) {
-  const el = $("vivo");
-  el.textContent = texto;
-  el.classList.toggle("conectado", conectado);
-  el.classList.toggle("desconectado", !conectado);
-}
-
 function recibir(mensaje) {
   const m = JSON.parse(mensaje.data);
   if (m.tipo === "inicio") {
@@ -191,24 +183,9 @@ function recibir(mensaje) {
     mostrarEstado(m.estado);
 }
 
-function conectar() {
-  const esquema = location.protocol === "https:" ? "wss://" : "ws://";
-  const ws = new WebSocket(esquema + location.host + "/ws");
-  ws.onopen = () => {
-    espera = 1000;
-    vivo(true, "En vivo");
-  };
-  ws.onmessage = recibir;
-  ws.onclose = () => {
-    vivo(false, "Sin conexión con la estación; se reintenta…");
-    setTimeout(conectar, espera);
-    espera = Math.min(espera * 2, 30000);
-  };
-}
-
 document.addEventListener("DOMContentLoaded", () => {
   dibujar();
-  conectar();
+  conectarCanal(recibir);
   // The hour slides on even when nothing arrives.
   setInterval(dibujar, 30000);
   window.addEventListener("resize", dibujar);

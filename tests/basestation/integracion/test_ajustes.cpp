@@ -3,6 +3,7 @@
 #include "basestation/integracion/ajustes.h"
 #include "basestation/integracion/descubrimiento.h"
 #include "basestation/integracion/mensajes.h"
+#include "basestation/integracion/planta.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -65,6 +66,10 @@ private slots:
     void gradosDeLaTemperatura_data();
     void gradosDeLaTemperatura();
     void configuracionesDeDescubrimiento();
+    void planta_data();
+    void planta();
+    void duracion_data();
+    void duracion();
 };
 
 void TestAjustes::urlMqtt_data()
@@ -442,6 +447,59 @@ void TestAjustes::configuracionesDeDescubrimiento()
         unicos << c.value(QLatin1String("unique_id")).toString();
     }
     QCOMPARE(unicos.size(), 5);
+}
+
+void TestAjustes::planta_data()
+{
+    QTest::addColumn<QString>("db");
+    QTest::addColumn<QString>("silencio");
+    QTest::addColumn<int>("segundos"); // -1: no plant
+    QTest::addColumn<bool>("error");
+    QTest::newRow("archivo") << QStringLiteral("/tmp/TEMPERATURA.mdb") << QString() << -1 << false;
+    QTest::newRow("servidor") << QStringLiteral("postgresql://u@h/b") << QString() << 30 << false;
+    QTest::newRow("umbral") << QStringLiteral("postgresql://u@h/b") << QStringLiteral("6") << 6
+                            << false;
+    QTest::newRow("umbral malo") << QStringLiteral("postgresql://u@h/b") << QStringLiteral("0")
+                                 << 30 << true;
+    QTest::newRow("umbral texto") << QStringLiteral("postgresql://u@h/b")
+                                  << QStringLiteral("medio minuto") << 30 << true;
+}
+
+void TestAjustes::planta()
+{
+    QFETCH(QString, db);
+    QFETCH(QString, silencio);
+    QFETCH(int, segundos);
+    QFETCH(bool, error);
+    const AjustesIntegracion a
+        = leerAjustes(entorno({{"BASESTATION_DB", db}, {"BASESTATION_PLANT_SILENCE", silencio}}));
+    // A server alone is enough for the integration: the plant needs nothing else.
+    QCOMPARE(a.activa(), segundos >= 0);
+    QCOMPARE(a.planta.has_value(), segundos >= 0);
+    if (a.planta) {
+        QCOMPARE(a.planta->url, db);
+        QCOMPARE(a.planta->silencioMaximoS, segundos);
+    }
+    QCOMPARE(a.errores.size(), error ? 1 : 0);
+}
+
+void TestAjustes::duracion_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0 s");
+    QTest::newRow("59,9 s") << qint64(59999) << QStringLiteral("59 s");
+    QTest::newRow("1 min") << qint64(60000) << QStringLiteral("1 min 00 s");
+    QTest::newRow("1 h") << qint64(3600000 + 5 * 60000) << QStringLiteral("1 h 05 min");
+    QTest::newRow("días") << qint64(2 * 86400000LL + 3 * 3600000) << QStringLiteral("2 d 3 h");
+    QTest::newRow("negativo") << qint64(-5000) << QStringLiteral("0 s");
+}
+
+void TestAjustes::duracion()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, texto);
+    QCOMPARE(textoDuracion(ms), texto);
 }
 
 QTEST_GUILESS_MAIN(TestAjustes)
