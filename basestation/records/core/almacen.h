@@ -66,8 +66,10 @@ public:
     void lecturaFallida(const ConexionRegistros& conexion);
 
     // Hands the row over and returns at once with the number of the hand-over
-    // (counted from 1). The row is saved once filasEscritas names it.
-    quint64 agregar(const Registro& registro);
+    // (counted from 1). The row is saved once filasEscritas names it. A row that
+    // comes with a key of its own (an imported one, importaciones.h) keeps it
+    // wherever it waits.
+    quint64 agregar(const Registro& registro, const ClaveEnvio& clave = {});
     // Deletes one stored row; a refusal is told by borradoRechazado as well.
     bool borrar(qint64 id);
 
@@ -192,7 +194,7 @@ private:
     void liberarSiLibre();
     quint64 generacionServidor(bool ahora);
     // A row handed over now, with its key where the store needs one.
-    FilaEntregada nuevaFila(const Registro& registro);
+    FilaEntregada nuevaFila(const Registro& registro, const ClaveEnvio& clave = {});
     void hastaId(qint64 ultimo);
 
     QString ruta_;

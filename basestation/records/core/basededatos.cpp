@@ -1,4 +1,5 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
@@ -51,6 +52,9 @@ Motivo motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
     case SQLITE_FULL:
         return {QStringLiteral("el disco está lleno")};
     case SQLITE_NOTADB:
+        // The earlier program's file, copied to where the record file goes.
+        if (esArchivoAccess(ruta))
+            return {motivoArchivoAccess(), ClaseFallo::Danado};
         return {QStringLiteral("el archivo no es una base de datos de registros"),
                 ClaseFallo::Danado};
     case SQLITE_CORRUPT:
