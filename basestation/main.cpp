@@ -1,4 +1,5 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
+#include "basestation/importacion/importacion.h"
 #include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/frmregistros.h"
@@ -84,12 +85,23 @@ const shell::LineaDeOrdenes kOrdenes{
      {QStringLiteral("web"), QStringLiteral("DIRECCION:PUERTO"),
       QStringLiteral("Sirve la vista web de solo lectura, por ejemplo 0.0.0.0:8080 (igual que "
                      "BASESTATION_WEB; el token, en BASESTATION_WEB_TOKEN_FILE)."),
-      "BASESTATION_WEB"}}};
+      "BASESTATION_WEB"},
+     {QStringLiteral("importar"), QStringLiteral("ARCHIVO.mdb"),
+      QStringLiteral("Importa las filas de la tabla Registros de un archivo de Access del "
+                     "programa anterior en el archivo de registros (o el servidor) y termina, sin "
+                     "ventanas; sale con 0 solo si todas quedaron en él (igual que "
+                     "BASESTATION_IMPORTAR)."),
+      "BASESTATION_IMPORTAR"}}};
 
 int main(int argc, char* argv[])
 {
     if (const auto salida = shell::leerOrdenes(argc, argv, "basestation", kOrdenes))
         return *salida;
+    const QString importar = qEnvironmentVariable("BASESTATION_IMPORTAR");
+    if (!importar.isEmpty()) {
+        qunsetenv("BASESTATION_IMPORTAR");
+        return basestation::importarDesdeOrdenes(argc, argv, importar);
+    }
     QApplication app(argc, argv);
     shell::prepararAplicacion(app, "basestation");
     const std::unique_ptr<Integracion> integracion = Integracion::desdeEntorno();
