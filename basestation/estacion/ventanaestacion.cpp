@@ -108,6 +108,7 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
                                         QKeySequence(Qt::CTRL | Qt::Key_I));
     MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
                                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    archivo->addSeparator();
     mnuImportarAccess = shell::accion(archivo, "mnuImportarAccess",
                                       QStringLiteral("Importar registros de Access..."));
 
