@@ -69,6 +69,7 @@ void frmImportar::crearControles(const QString& archivo, const QString& almacen)
     capa->addWidget(lblDestino);
     capa->addWidget(prgAvance);
     capa->addWidget(lblEstado);
+    capa->addStretch();
     capa->addWidget(cmdCancelar, 0, Qt::AlignRight);
     resize(480, sizeHint().height());
 }
@@ -142,6 +143,8 @@ void frmImportar::importacion_terminada()
         prgAvance->setRange(0, 1);
     lblEstado->setText(r.texto);
     cmdCancelar->setText(QStringLiteral("Cerrar"));
+    // The whole text in sight: it runs to a few lines.
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }
 
 } // namespace basestation
