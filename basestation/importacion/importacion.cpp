@@ -43,8 +43,7 @@ void Importacion::empezar()
     }
     almacen_ = AlmacenRegistros::tomar(almacenRuta_);
     if (!almacen_->listo() && almacen_->clase() != ClaseFallo::Pasajero) {
-        fallar(QStringLiteral("No se puede importar en %1: %2.")
-                   .arg(registrosVisibles(almacenRuta_), almacen_->motivo()));
+        noSePuede(almacen_->motivo());
         return;
     }
     connect(almacen_, &AlmacenRegistros::filasEscritas, this, &Importacion::escritas);
@@ -100,10 +99,7 @@ void Importacion::leer()
     QString motivo;
     const qint64 antes = ultimaImportada(almacenRuta_, lector.huella(), &motivo);
     if (antes < 0) {
-        aqui([this, motivo] {
-            fallar(QStringLiteral("No se puede leer lo ya importado en %1: %2.")
-                       .arg(registrosVisibles(almacenRuta_), motivo));
-        });
+        aqui([this, motivo] { noSePuede(motivo); });
         return;
     }
     aqui([this, huella = lector.huella(), total = lector.filas(), antes] {
@@ -201,6 +197,17 @@ void Importacion::leido(qint64 leidas, const QString& faltan)
 
 void Importacion::fallar(const QString& texto) { acabar(Estado::Fallida, texto); }
 
+void Importacion::noSePuede(const QString& motivo)
+{
+    fallar(QStringLiteral("No se puede importar %1 en %2: %3.")
+               .arg(archivoVisible(), registrosVisibles(almacenRuta_), motivo));
+}
+
+QString Importacion::archivoVisible() const
+{
+    return QDir::toNativeSeparators(QFileInfo(archivo_).absoluteFilePath());
+}
+
 void Importacion::comprobarFin()
 {
     if (resultado_.estado != Estado::EnCurso)
@@ -210,7 +217,7 @@ void Importacion::comprobarFin()
         std::lock_guard<std::mutex> l(candado_);
         cancelado = cancelado_;
     }
-    const QString archivo = QDir::toNativeSeparators(QFileInfo(archivo_).absoluteFilePath());
+    const QString archivo = archivoVisible();
     const QString destino = registrosVisibles(almacenRuta_);
     const bool esperan = almacen_ && almacen_->enFallo() && !tandas_.empty();
     if (cancelado && (tandas_.empty() || esperan)) {

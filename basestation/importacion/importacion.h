@@ -83,6 +83,9 @@ private:
     void leido(qint64 leidas, const QString& faltan);
     void escritas(quint64 primera, const QList<qint64>& ids);
     void fallar(const QString& texto);
+    // The store cannot take the import (motivo says why).
+    void noSePuede(const QString& motivo);
+    QString archivoVisible() const;
     void comprobarFin();
     void acabar(Estado estado, const QString& texto);
     // The reading thread's turn for one more batch; false once cancelled.

@@ -29,6 +29,12 @@ const char* const kTextoInsertar
       "ON CONFLICT (Arranque, Secuencia) DO NOTHING RETURNING Id) "
       "SELECT Id, true FROM nueva UNION ALL "
       "SELECT Id, false FROM Registros WHERE Arranque = $7 AND Secuencia = $8::bigint";
+// The table of imported files, made by the first batch that brings imported
+// rows. Asked first: a user who may only write rows may not run CREATE, not even
+// one with IF NOT EXISTS for a table an administrator made.
+const QByteArray kTextoCrearImportaciones
+    = QByteArrayLiteral("DO $$ BEGIN IF to_regclass('importaciones') IS NULL THEN ")
+      + kCrearImportacionesServidor + "; END IF; END $$";
 // The last row of an imported file, in the commit of its rows (importaciones.h).
 const char* const kTextoMarcar
     = "INSERT INTO Importaciones (Huella, Ultima) VALUES ($1, $2::bigint) ON CONFLICT (Huella) "
@@ -148,8 +154,6 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
     // The whole transaction goes at once; the answers are read after.
     bool enviado = PQenterPipelineMode(conexion_) == 1 && enviar(conexion_, "BEGIN")
                    && enviarPreparada(conexion_, kCerrojo) && enviarPreparada(conexion_, kMaximo);
-    // The made table is asked for only by a batch with imported rows: a user who
-    // may only write rows may not run CREATE.
     std::map<QString, qint64> importadas;
     for (const FilaEntregada& fila : lote.filas) {
         const QString huella = huellaImportada(fila.clave);
@@ -157,7 +161,7 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
             importadas[huella] = std::max(importadas[huella], fila.clave.secuencia);
     }
     if (!importadas.empty())
-        enviado = enviado && enviar(conexion_, kCrearImportacionesServidor);
+        enviado = enviado && enviar(conexion_, kTextoCrearImportaciones.constData());
     const QByteArray arranque = arranque_.toUtf8();
     for (size_t i = 0; enviado && i < lote.filas.size(); ++i) {
         const FilaEntregada& fila = lote.filas[i];
@@ -234,7 +238,10 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
         const bool nueva = PQgetvalue(res, 0, 1)[0] == 't';
         PQclear(res);
         mayor = std::max(mayor, id);
-        r.ids.push_back(nueva || fila.diario.isEmpty() ? id : 0);
+        // A station's row found there is told now: its commit's answer was lost.
+        // A journal's or an imported one was there already.
+        const bool propia = fila.diario.isEmpty() && huellaImportada(fila.clave).isEmpty();
+        r.ids.push_back(nueva || propia ? id : 0);
     }
     for (size_t i = 0; i < importadas.size(); ++i) {
         if (!hecho(PGRES_COMMAND_OK))

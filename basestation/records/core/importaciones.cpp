@@ -33,16 +33,36 @@ qint64 ultimaImportada(const QString& ruta, const QString& huella, QString* moti
         *motivo = conexion.motivo();
         return -1;
     }
+    // On a server the user may lack what the import's commits need; told now,
+    // before a row is read, rather than as the first batch's refusal.
+    const QString existe
+        = servidor ? QStringLiteral(
+              "SELECT to_regclass('importaciones') IS NOT NULL, "
+              "coalesce(has_schema_privilege(current_schema(), 'CREATE'), false), "
+              "coalesce(has_table_privilege(to_regclass('importaciones'), 'SELECT') "
+              "AND has_table_privilege(to_regclass('importaciones'), 'INSERT') "
+              "AND has_table_privilege(to_regclass('importaciones'), 'UPDATE'), false)")
+                   : QStringLiteral("SELECT count(*) > 0, 1, 1 FROM sqlite_master WHERE type = "
+                                    "'table' AND name = 'Importaciones'");
     qint64 ultima = -1;
     {
         QSqlQuery q(conexion.db());
         q.setForwardOnly(true);
-        const QString existe
-            = servidor ? QStringLiteral("SELECT to_regclass('importaciones') IS NOT NULL")
-                       : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = "
-                                        "'table' AND name = 'Importaciones'");
         if (q.exec(existe) && q.next()) {
-            if (!q.value(0).toBool()) {
+            const bool hay = q.value(0).toBool();
+            if (hay ? !q.value(2).toBool() : !q.value(1).toBool()) {
+                *motivo = hay ? QStringLiteral("el usuario no tiene permiso de SELECT, INSERT y "
+                                               "UPDATE sobre la tabla Importaciones del servidor")
+                              : QStringLiteral("el servidor no tiene la tabla Importaciones y el "
+                                               "usuario no puede crearla; un administrador puede "
+                                               "crearla con «%1» y darle permiso de SELECT, "
+                                               "INSERT y UPDATE sobre ella")
+                                    .arg(QLatin1String(kCrearImportacionesServidor));
+                q.finish();
+                conexion.cerrar();
+                return -1;
+            }
+            if (!hay) {
                 ultima = 0;
             } else {
                 q.finish();

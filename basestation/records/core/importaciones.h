@@ -17,8 +17,9 @@ namespace basestation {
 
 inline constexpr const char* kCrearImportaciones
     = "CREATE TABLE IF NOT EXISTS Importaciones (Huella TEXT PRIMARY KEY, Ultima INTEGER NOT NULL)";
+// The same on a server, where the first batch with imported rows makes it.
 inline constexpr const char* kCrearImportacionesServidor
-    = "CREATE TABLE IF NOT EXISTS Importaciones (Huella TEXT PRIMARY KEY, Ultima BIGINT NOT NULL)";
+    = "CREATE TABLE Importaciones (Huella TEXT PRIMARY KEY, Ultima BIGINT NOT NULL)";
 
 // The key of the row numbered fila of the file whose fingerprint is huella.
 ClaveEnvio claveImportada(const QString& huella, qint64 fila);
@@ -26,8 +27,8 @@ ClaveEnvio claveImportada(const QString& huella, qint64 fila);
 QString huellaImportada(const ClaveEnvio& clave);
 
 // The last row of the file huella in the store at ruta (0: none yet, also when
-// the store or its table is not there), or -1 when the store cannot be read
-// (motivo says why).
+// the store or its table is not there), or -1 when the store cannot be read, or
+// a server's user could not make or write the table (motivo says why).
 qint64 ultimaImportada(const QString& ruta, const QString& huella, QString* motivo);
 
 // The file at ruta is an Access (Jet or ACE) database, by its first page.
