@@ -3,6 +3,7 @@
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QCoreApplication>
@@ -468,7 +469,9 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
         if (id <= 0)
             continue;
         emit filaAgregada(id);
-        emit registroAgregado(id, escritas[i].registro);
+        // An imported row is an old report: stored, not received now.
+        if (huellaImportada(escritas[i].clave).isEmpty())
+            emit registroAgregado(id, escritas[i].registro);
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);

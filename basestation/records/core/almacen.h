@@ -136,10 +136,13 @@ public:
 signals:
     // A row is in the file: its commit has returned.
     void filaAgregada(qint64 id);
-    // The same, with the row as stored.
+    // The same, with the row as stored, for a report received now: not for an
+    // imported row (importaciones.h), which the plant integration does not
+    // announce.
     void registroAgregado(qint64 id, const basestation::Registro& registro);
     // The rows handed over as primera, primera + 1, ... are in the file with
-    // these ids, in one commit (id 0: a journal's row that was there already).
+    // these ids, in one commit (id 0: a journal's or an imported row that was
+    // there already).
     void filasEscritas(quint64 primera, const QList<qint64>& ids);
     void filaBorrada(qint64 id);
     void borradoRechazado(qint64 id, const QString& motivo);
