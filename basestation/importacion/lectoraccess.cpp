@@ -25,14 +25,6 @@ const iconv_t kSinConversion = reinterpret_cast<iconv_t>(-1);
 // Enough for a memo field of 65,535 characters written as UTF-8.
 constexpr size_t kTamanoMemo = 256 * 1024;
 
-QString enumerar(const QStringList& partes)
-{
-    if (partes.size() < 2)
-        return partes.value(0);
-    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
-           + QStringLiteral(" y ") + partes.last();
-}
-
 } // namespace
 
 struct LectorAccess::Libmdb {

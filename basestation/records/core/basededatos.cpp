@@ -109,14 +109,6 @@ bool guardaTexto(const QString& tipo)
     return t.trimmed().isEmpty() || t.contains(QLatin1String("BLOB"));
 }
 
-QString enumerar(const QStringList& partes)
-{
-    if (partes.size() < 2)
-        return partes.value(0);
-    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
-           + QStringLiteral(" y ") + partes.last();
-}
-
 // What Registros is in db; false with the error that stopped the reading.
 bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
 {
@@ -217,6 +209,14 @@ QString rutaRegistros()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .filePath(QStringLiteral("TEMPERATURA.mdb"));
 #endif
+}
+
+QString enumerar(const QStringList& partes)
+{
+    if (partes.size() < 2)
+        return partes.value(0);
+    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
+           + QStringLiteral(" y ") + partes.last();
 }
 
 QString prepararCarpeta(const QString& ruta)

@@ -40,6 +40,9 @@ inline constexpr int kEsperaBloqueoMs = 40;
 // BASESTATION_DB, or the platform default.
 QString rutaRegistros();
 
+// Names in the operator's words: "a", "a y b", "a, b y c".
+QString enumerar(const QStringList& partes);
+
 // Why the record file at ruta has no folder to live in, or an empty text when
 // it has one (made here, with its parents, when missing). No folder is ever
 // made right under the root of the file system: that is where the default
