@@ -1,6 +1,7 @@
 // The import into a record file, without a window: every row once, in order,
 // whatever stops it half-way (cancel, a kill, a store that refuses rows and a
 // program that ends meanwhile), and what it says when it cannot go on.
+#include "apoyoimportacion.h"
 #include "basestation/importacion/importacion.h"
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/importaciones.h"
@@ -22,6 +23,7 @@ using basestation::AlmacenRegistros;
 using basestation::Importacion;
 using basestation::Registro;
 using pruebas::FilaJet;
+using pruebas::importar;
 using pruebas::OpcionesJet;
 
 namespace {
@@ -62,17 +64,6 @@ qint64 marca(const QString& almacen)
     }
     QSqlDatabase::removeDatabase(nombre);
     return ultima;
-}
-
-// Runs one import to its end; the result.
-Importacion::Resultado importar(const QString& archivo, const QString& almacen)
-{
-    Importacion i(archivo, almacen);
-    QSignalSpy fin(&i, &Importacion::terminada);
-    i.empezar();
-    if (fin.isEmpty() && !fin.wait(60000))
-        return {};
-    return i.resultado();
 }
 
 } // namespace
@@ -170,22 +161,11 @@ void TestImportacion::canceladaSigue()
     const QList<FilaJet> datos = pruebas::filasDePrueba(20000);
     const QString archivo = fijar(QStringLiteral("cancelada.mdb"), jet(4), datos);
     const QString almacen = almacenes_.nuevo();
-    qint64 hasta = 0;
-    {
-        Importacion i(archivo, almacen);
-        QSignalSpy fin(&i, &Importacion::terminada);
-        // Cancelled as soon as the first rows are in.
-        connect(&i, &Importacion::avance, &i, [&i](qint64 h) {
-            if (h > 0)
-                i.cancelar();
-        });
-        i.empezar();
-        QVERIFY(fin.wait(60000));
-        QCOMPARE(i.resultado().estado, Importacion::Estado::Cancelada);
-        hasta = i.resultado().hasta;
-        QVERIFY2(i.resultado().texto.contains(QStringLiteral("se sigue donde quedó")),
-                 qPrintable(i.resultado().texto));
-    }
+    const Importacion::Resultado cancelada = pruebas::importarCancelando(archivo, almacen);
+    QCOMPARE(cancelada.estado, Importacion::Estado::Cancelada);
+    QVERIFY2(cancelada.texto.contains(QStringLiteral("se sigue donde quedó")),
+             qPrintable(cancelada.texto));
+    const qint64 hasta = cancelada.hasta;
     QVERIFY(hasta > 0);
     QVERIFY(hasta < 20000);
     QCOMPARE(pruebas::contarEnArchivo(almacen), hasta);
