@@ -418,7 +418,8 @@ def lleno(c, terminar):
     for i in range(2, 2 + n):
         cliente.sendall(telegrama(i))
         time.sleep(0.05)
-    time.sleep(0.5)
+    # Every telegram handed to the program before the count and the end.
+    e.esperar(lambda: e.por_leer(base.puerto) == 0, 10, que="basestation lee los telegramas")
     guardadas = lector.cuenta()
     lector.cerrar()
     c.comprobar(guardadas == 2, "con el disco lleno se guardaron %d filas" % guardadas)
@@ -442,7 +443,8 @@ def lleno(c, terminar):
     lector = e.Lector(base.db)
     esperar_filas(lector, 2 + n, "filas del diario tras el arranque")
     e.esperar(lambda: not diarios(disco, datos), 5, que="el diario se quita")
-    c.comprobar(c.x.ventanas(base.pid, "Registros"), "no se avisó de los registros recuperados")
+    e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10,
+              que="el aviso de los registros recuperados")
     esperadas = ["%02d" % (i % 100) for i in range(2 + n)]
     c.comprobar(temperaturas(base.db) == esperadas,
                 "filas perdidas, repetidas o fuera de orden: %r" % temperaturas(base.db))
