@@ -1,6 +1,8 @@
 #include "basestation/importacion/importacion.h"
 #include "basestation/importacion/lectoraccess.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/archivoaccess.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/servidor.h"
 
@@ -14,7 +16,7 @@
 namespace basestation {
 
 Importacion::Importacion(const QString& archivo, const QString& almacen, QObject* parent)
-    : QObject(parent), archivo_(archivo), almacenRuta_(AlmacenRegistros::clave(almacen))
+    : QObject(parent), archivo_(archivo), almacenRuta_(claveRuta(almacen))
 { }
 
 Importacion::~Importacion()

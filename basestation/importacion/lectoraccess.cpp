@@ -1,6 +1,6 @@
 #include "basestation/importacion/lectoraccess.h"
+#include "basestation/records/core/archivoaccess.h"
 #include "basestation/records/core/basededatos.h"
-#include "basestation/records/core/importaciones.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "basestation/records/avisosalmacen.h"
 #include "basestation/records/core/almacen.h"
-#include "basestation/records/core/importaciones.h"
+#include "basestation/records/core/archivoaccess.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/avisos.h"

@@ -31,11 +31,4 @@ QString huellaImportada(const ClaveEnvio& clave);
 // a server's user could not make or write the table (motivo says why).
 qint64 ultimaImportada(const QString& ruta, const QString& huella, QString* motivo);
 
-// The file at ruta is an Access (Jet or ACE) database, by its first page.
-bool esArchivoAccess(const QString& ruta);
-// What the store says of such a file at its path, and the command that imports
-// its rows into a new record file beside it.
-QString motivoArchivoAccess();
-QString importarJunto(const QString& ruta);
-
 } // namespace basestation

@@ -4,6 +4,7 @@
 #include "apoyoimportacion.h"
 #include "basestation/importacion/importacion.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/archivoaccess.h"
 #include "basestation/records/core/importaciones.h"
 #include "escritorjet.h"
 #include "tests/common/archivoregistros.h"
