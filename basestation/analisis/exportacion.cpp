@@ -19,6 +19,8 @@ constexpr qsizetype kBloque = 1 << 20;
 
 const QString kTitulo = QStringLiteral("Exportar");
 
+int esperaProgresoMs = 500;
+
 bool vaciar(EscritorCsv& csv, QIODevice& destino)
 {
     QByteArray& b = csv.bufer();
@@ -71,6 +73,8 @@ ResultadoExportacion escribirCsv(ConsultaRegistros& consulta, const FiltroRegist
     return r;
 }
 
+void fijarEsperaProgreso(int ms) { esperaProgresoMs = ms; }
+
 void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegistros& filtro,
                        std::optional<qint64> hastaId, qint64 total)
 {
@@ -95,7 +99,7 @@ void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegi
     progreso.setWindowTitle(kTitulo);
     progreso.setWindowModality(Qt::WindowModal);
     // Shown only when the export lasts.
-    progreso.setMinimumDuration(500);
+    progreso.setMinimumDuration(esperaProgresoMs);
     progreso.setAutoReset(false);
     progreso.setAutoClose(false);
     progreso.setValue(0);

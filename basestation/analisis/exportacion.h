@@ -38,4 +38,7 @@ void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegi
 // Rows between two progress reports.
 inline constexpr qint64 kFilasPorAvance = 8192;
 
+// How long an export runs before its progress shows (500 ms); tests show it at once.
+void fijarEsperaProgreso(int ms);
+
 } // namespace basestation

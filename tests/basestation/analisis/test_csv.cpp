@@ -37,6 +37,7 @@ private slots:
     void campos();
     void leidoPorPython();
     void soloLasFilasDelFiltro();
+    void cancelarEnUnAvance();
     void cancelarNoDejaNada();
     void archivoQueNoSePuedeCrear();
 
@@ -65,6 +66,7 @@ void TestCsv::init()
 void TestCsv::cleanup()
 {
     basestation::instalarElegirArchivo({});
+    basestation::fijarEsperaProgreso(500);
     avisos_.reset();
     dir_.reset();
 }
@@ -228,11 +230,36 @@ void TestCsv::soloLasFilasDelFiltro()
     QCOMPARE(avisos_->avisos.size(), 2);
 }
 
-// "Cancelar" in the progress of a long export: the file that was there stays as
-// it was, and no temporary file is left beside it.
+// A progress report that answers no stops the export there: no row is read
+// after it, and the result says cancelled, not done.
+void TestCsv::cancelarEnUnAvance()
+{
+    QVERIFY(pruebas::archivoGrande(ruta(), 50000));
+    IndiceRegistros indice(ruta());
+    QVERIFY(indice.sincronizar());
+    basestation::ConsultaRegistros consulta(indice);
+    QBuffer bufer;
+    QVERIFY(bufer.open(QIODevice::WriteOnly));
+    QList<qint64> avances;
+    const basestation::ResultadoExportacion r
+        = basestation::escribirCsv(consulta, FiltroRegistros(), std::nullopt, bufer, [&](qint64 n) {
+              avances << n;
+              return avances.size() < 2;
+          });
+    QVERIFY(r.cancelada);
+    QVERIFY(!r.bien);
+    QVERIFY(r.error.isEmpty());
+    const qint64 paso = basestation::kFilasPorAvance;
+    QCOMPARE(avances, (QList<qint64>{paso, 2 * paso}));
+    QCOMPARE(r.filas, 2 * paso);
+}
+
+// "Cancelar" in the progress of an export: the file that was there stays as it
+// was, and no temporary file is left beside it. The progress shows at once
+// here, so the cancel comes on any machine, before the export is over.
 void TestCsv::cancelarNoDejaNada()
 {
-    QVERIFY(pruebas::archivoGrande(ruta(), 200000));
+    QVERIFY(pruebas::archivoGrande(ruta(), 50000));
     QFile antes(destino_);
     QVERIFY(antes.open(QIODevice::WriteOnly));
     antes.write("lo de antes");
@@ -244,15 +271,17 @@ void TestCsv::cancelarNoDejaNada()
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* progreso = qobject_cast<QProgressDialog*>(w);
             if (progreso && progreso->objectName() == QLatin1String("prgExportar")
-                && progreso->value() > 0) {
+                && progreso->isVisible() && progreso->value() > 0 && !cancelado) {
                 QCOMPARE(progreso->labelText(), QStringLiteral("Exportando registros..."));
+                QVERIFY(progreso->value() < progreso->maximum());
                 progreso->cancel();
                 cancelado = true;
             }
         }
     });
     vigia.start(0);
-    basestation::exportarRegistros(nullptr, indice, FiltroRegistros(), std::nullopt, 200000);
+    basestation::fijarEsperaProgreso(0);
+    basestation::exportarRegistros(nullptr, indice, FiltroRegistros(), std::nullopt, 50000);
     vigia.stop();
     QVERIFY(cancelado);
     QCOMPARE(archivosEn(dir_->filePath(QStringLiteral("salida"))),
