@@ -2,7 +2,8 @@
 // Which device stands for COM1, and at what speed: the environment variable
 // (BASESTATION_COM1, FIELDSTATION_COM1; a command-line option ends up in it)
 // before the choice remembered from the settings window, before the default
-// (COM1 on Windows, /dev/ttyS0 elsewhere).
+// (COM1 on Windows, /dev/ttyS0 elsewhere). The retry period of a line that
+// cannot be opened: the same variable with _RETRY_MS (BASESTATION_COM1_RETRY_MS).
 
 #include "shell/lineaserie.h"
 
@@ -24,6 +25,8 @@ public:
     AjustesPuerto ajustes() const;
     // What the settings window remembered; the device is empty when none was chosen.
     AjustesPuerto recordados() const;
+    // Milliseconds between attempts to open: the variable's, else 2000.
+    int reintentoMs() const;
     // Remembers the choice for the next start; an empty device keeps the one
     // remembered before.
     void recordar(const AjustesPuerto& ajustes) const;

@@ -366,9 +366,10 @@ void TestLineaSerie::silencioDeLaLinea()
 
 void TestLineaSerie::noExisteYLlega()
 {
-    // A device that does not exist yet is tried every 2 s and opens once it is there.
+    // A device that does not exist yet is tried again and opens once it is there.
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB-aun-no"));
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     QSignalSpy notificaciones(&linea, &shell::LineaSerie::notificacion);
     QVERIFY(!linea.abrir(ruta));
     QVERIFY(!linea.abierta());
@@ -381,7 +382,7 @@ void TestLineaSerie::noExisteYLlega()
     QCOMPARE(notificaciones.size(), 0);
     pruebas::CableEnlazado cable(ruta);
     QVERIFY(cable.enchufado());
-    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), shell::LineaSerie::reintentoMs + 1500);
+    QTRY_VERIFY(linea.abierta());
     QCOMPARE(linea.estado(), shell::EstadoLinea::Abierto);
     QVERIFY(linea.error().isEmpty());
     Lector lector(linea);
@@ -397,6 +398,7 @@ void TestLineaSerie::ocupado()
     auto primera = std::make_unique<shell::LineaSerie>();
     QVERIFY(primera->abrir(par.esclavo()));
     shell::LineaSerie segunda;
+    segunda.fijarReintento(50);
     QVERIFY(!segunda.abrir(par.esclavo()));
     QCOMPARE(segunda.estado(), shell::EstadoLinea::Ocupado);
     QCOMPARE(shell::textoEstado(segunda.estado()), QStringLiteral("ocupado por otro programa"));
@@ -406,7 +408,7 @@ void TestLineaSerie::ocupado()
                 .arg(par.esclavo())),
         qPrintable(segunda.error()));
     primera.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(segunda.abierta(), shell::LineaSerie::reintentoMs + 1500);
+    QTRY_VERIFY(segunda.abierta());
     QCOMPARE(segunda.estado(), shell::EstadoLinea::Abierto);
 }
 
@@ -504,8 +506,11 @@ void TestLineaSerie::lineaPerdida()
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB-perdido"));
     pruebas::CableEnlazado cable(ruta);
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     QVERIFY(linea.abrir(ruta));
     QSignalSpy perdidas(&linea, &shell::LineaSerie::perdida);
+    QSignalSpy intentos(linea.findChild<QTimer*>(QStringLiteral("tmrReintento")), &QTimer::timeout);
+    QVERIFY(intentos.isValid());
     cable.desenchufar();
     QTRY_COMPARE(perdidas.size(), 1);
     QVERIFY(!linea.abierta());
@@ -513,23 +518,29 @@ void TestLineaSerie::lineaPerdida()
     QCOMPARE(shell::textoEstado(linea.estado()), QStringLiteral("perdido, reintentando"));
     QVERIFY2(linea.error().startsWith(QStringLiteral("Se perdió el puerto serie %1: ").arg(ruta)),
              qPrintable(linea.error()));
-    // Said once, not on every turn of the event loop.
-    QTest::qWait(100);
-    QCOMPARE(perdidas.size(), 1);
-    // Nothing comes back: the retries find nothing, and the line stays lost.
-    QTest::qWait(shell::LineaSerie::reintentoMs + 500);
+    // Nothing comes back: the retries find nothing, the line stays lost, and
+    // the loss was said once, not on every turn of the event loop.
+    QTRY_VERIFY(intentos.size() >= 3);
     QCOMPARE(linea.estado(), shell::EstadoLinea::Perdido);
     QCOMPARE(perdidas.size(), 1);
 }
 
 void TestLineaSerie::vuelveTrasDesenchufar()
 {
+    // With the period a line has unless told otherwise: the next try 2 s after
+    // the loss, and the device plugged back at once is open by then.
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB0"));
     pruebas::CableEnlazado cable(ruta);
     shell::LineaSerie linea;
+    QCOMPARE(linea.reintentoMs(), 2000);
     Lector lector(linea);
     QList<shell::EstadoLinea> estados;
-    connect(&linea, &shell::LineaSerie::estadoCambiado, this, [&] { estados << linea.estado(); });
+    QElapsedTimer desdeLaPerdida;
+    connect(&linea, &shell::LineaSerie::estadoCambiado, this, [&] {
+        estados << linea.estado();
+        if (linea.estado() == shell::EstadoLinea::Perdido)
+            desdeLaPerdida.start();
+    });
     QVERIFY(linea.abrir(ruta));
     cable.desenchufar();
     QTRY_COMPARE(linea.estado(), shell::EstadoLinea::Perdido);
@@ -539,6 +550,9 @@ void TestLineaSerie::vuelveTrasDesenchufar()
     reloj.start();
     QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3000);
     QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
+    // Not before the period (a coarse timer may fire a few percent early).
+    QVERIFY2(desdeLaPerdida.elapsed() >= 1800,
+             qPrintable(QString::number(desdeLaPerdida.elapsed())));
     QVERIFY(cable.par()->escribir("Mot3inac"));
     QTRY_COMPARE(lector.lecturas, QList<QByteArray>{"Mot3inac"});
     QCOMPARE(estados,

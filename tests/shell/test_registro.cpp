@@ -165,6 +165,7 @@ void TestRegistro::puertoSerie()
     cable.desenchufar();
     QWidget ventana;
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     shell::AvisoLinea aviso(&linea, QStringLiteral("No se recibirán datos"), &ventana);
     QVERIFY(!linea.abrir(cable.enlace()));
     // The loss is a warning, once, with what it means for the window.
@@ -178,7 +179,7 @@ void TestRegistro::puertoSerie()
 
     // Its return is a notice.
     QVERIFY(cable.enchufar());
-    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3 * shell::LineaSerie::reintentoMs);
+    QTRY_VERIFY(linea.abierta());
     QCOMPARE(entradas_.size(), 2);
     QCOMPARE(int(entradas_[1].tipo), int(QtInfoMsg));
     QCOMPARE(entradas_[1].categoria, categoria);
