@@ -57,6 +57,10 @@ private slots:
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+    // The program's own kind of file, in WAL: these cases are about the binding,
+    // not about the writer's first look turning a file into WAL, which keeps
+    // readers out meanwhile (long, on a busy disk).
+    void crear(int filas) { pruebas::crearArchivo(ruta(), filas, true, true); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -83,7 +87,7 @@ void TestCursor::abre_data()
 void TestCursor::abre()
 {
     QFETCH(int, filas);
-    pruebas::crearArchivo(ruta(), filas);
+    crear(filas);
     CursorRegistros c(ruta());
     QSignalSpy repos(&c, &CursorRegistros::Reposition);
 
@@ -110,7 +114,7 @@ void TestCursor::moverYBorrar()
     QFETCH(int, quedan);
     QCOMPARE(vistos.size(), pasos.size());
 
-    pruebas::crearArchivo(ruta(), filas);
+    crear(filas);
     CursorRegistros c(ruta());
     QCoreApplication::processEvents();
     QSignalSpy repos(&c, &CursorRegistros::Reposition);
@@ -135,7 +139,7 @@ void TestCursor::moverYBorrar()
 // a new row is started, and until it is written, they are left to it.
 void TestCursor::actualCambiadaAntesDeReposition()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    crear(2);
     CursorRegistros c(ruta());
     QCoreApplication::processEvents();
     QStringList orden;
@@ -165,9 +169,13 @@ void TestCursor::actualCambiadaAntesDeReposition()
 // until then on the row it stood on, with the count as it was.
 void TestCursor::guardarDejaLaFilaNuevaComoActual()
 {
-    pruebas::crearArchivo(ruta(), 3);
+    crear(3);
     CursorRegistros c(ruta());
     CursorRegistros otro(ruta());
+    // The writer's first look at the file is over, and the count known, as a
+    // window's caption knows it before a save.
+    c.almacen()->esperar();
+    QCOMPARE(c.RecordCount(), 3);
     c.MoveNext();
     QCoreApplication::processEvents();
     QSignalSpy repos(&c, &CursorRegistros::Reposition);
@@ -224,7 +232,7 @@ void TestCursor::guardarDejaLaFilaNuevaComoActual()
 
 void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    crear(2);
     CursorRegistros c(ruta());
     c.MoveLast();
     QCoreApplication::processEvents();
@@ -253,7 +261,7 @@ void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
 // newest, whatever batches the writer made of them.
 void TestCursor::variosRechazadosTerminanEnElUltimo()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    crear(2);
     CursorRegistros c(ruta());
     c.MoveLast();
     QCoreApplication::processEvents();
@@ -276,7 +284,7 @@ void TestCursor::variosRechazadosTerminanEnElUltimo()
 
 void TestCursor::moverDuranteNuevaDescartaLaFila()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    crear(2);
     CursorRegistros c(ruta());
     c.AddNew();
     c.MoveLast();
@@ -295,7 +303,7 @@ void TestCursor::moverDuranteNuevaDescartaLaFila()
 
 void TestCursor::otroEnlaceBorraLaFilaActual()
 {
-    pruebas::crearArchivo(ruta(), 3);
+    crear(3);
     CursorRegistros a(ruta());
     CursorRegistros b(ruta());
     b.MoveNext();
@@ -325,7 +333,7 @@ void TestCursor::otroEnlaceBorraLaFilaActual()
 // counts them again after another program changed the file, with gaps in the rowids.
 void TestCursor::posicionesConHuecosYCambiosExternos()
 {
-    pruebas::crearArchivo(ruta(), 12);
+    crear(12);
     QVERIFY(pruebas::ejecutarEnArchivo(
         ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid IN (2, 3, 7)")));
     QList<Registro> filas = pruebas::filasEnArchivo(ruta());
