@@ -57,10 +57,6 @@ private slots:
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
-    // The program's own kind of file, in WAL: these cases are about the binding,
-    // not about the writer's first look turning a file into WAL, which keeps
-    // readers out meanwhile (long, on a busy disk).
-    void crear(int filas) { pruebas::crearArchivo(ruta(), filas, true, true); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -87,7 +83,7 @@ void TestCursor::abre_data()
 void TestCursor::abre()
 {
     QFETCH(int, filas);
-    crear(filas);
+    pruebas::crearArchivo(ruta(), filas);
     CursorRegistros c(ruta());
     QSignalSpy repos(&c, &CursorRegistros::Reposition);
 
@@ -114,7 +110,7 @@ void TestCursor::moverYBorrar()
     QFETCH(int, quedan);
     QCOMPARE(vistos.size(), pasos.size());
 
-    crear(filas);
+    pruebas::crearArchivo(ruta(), filas);
     CursorRegistros c(ruta());
     QCoreApplication::processEvents();
     QSignalSpy repos(&c, &CursorRegistros::Reposition);
@@ -139,7 +135,7 @@ void TestCursor::moverYBorrar()
 // a new row is started, and until it is written, they are left to it.
 void TestCursor::actualCambiadaAntesDeReposition()
 {
-    crear(2);
+    pruebas::crearArchivo(ruta(), 2);
     CursorRegistros c(ruta());
     QCoreApplication::processEvents();
     QStringList orden;
@@ -169,7 +165,7 @@ void TestCursor::actualCambiadaAntesDeReposition()
 // until then on the row it stood on, with the count as it was.
 void TestCursor::guardarDejaLaFilaNuevaComoActual()
 {
-    crear(3);
+    pruebas::crearArchivo(ruta(), 3);
     CursorRegistros c(ruta());
     CursorRegistros otro(ruta());
     // The writer's first look at the file is over, and the count known, as a
@@ -232,7 +228,7 @@ void TestCursor::guardarDejaLaFilaNuevaComoActual()
 
 void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
 {
-    crear(2);
+    pruebas::crearArchivo(ruta(), 2);
     CursorRegistros c(ruta());
     c.MoveLast();
     QCoreApplication::processEvents();
@@ -261,7 +257,7 @@ void TestCursor::guardarRechazadoVuelveALaFilaAnterior()
 // newest, whatever batches the writer made of them.
 void TestCursor::variosRechazadosTerminanEnElUltimo()
 {
-    crear(2);
+    pruebas::crearArchivo(ruta(), 2);
     CursorRegistros c(ruta());
     c.MoveLast();
     QCoreApplication::processEvents();
@@ -284,7 +280,7 @@ void TestCursor::variosRechazadosTerminanEnElUltimo()
 
 void TestCursor::moverDuranteNuevaDescartaLaFila()
 {
-    crear(2);
+    pruebas::crearArchivo(ruta(), 2);
     CursorRegistros c(ruta());
     c.AddNew();
     c.MoveLast();
@@ -303,7 +299,7 @@ void TestCursor::moverDuranteNuevaDescartaLaFila()
 
 void TestCursor::otroEnlaceBorraLaFilaActual()
 {
-    crear(3);
+    pruebas::crearArchivo(ruta(), 3);
     CursorRegistros a(ruta());
     CursorRegistros b(ruta());
     b.MoveNext();
@@ -333,7 +329,7 @@ void TestCursor::otroEnlaceBorraLaFilaActual()
 // counts them again after another program changed the file, with gaps in the rowids.
 void TestCursor::posicionesConHuecosYCambiosExternos()
 {
-    crear(12);
+    pruebas::crearArchivo(ruta(), 12);
     QVERIFY(pruebas::ejecutarEnArchivo(
         ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid IN (2, 3, 7)")));
     QList<Registro> filas = pruebas::filasEnArchivo(ruta());
