@@ -120,6 +120,7 @@ private slots:
     void vuelveTrasDesenchufar();
     void aplicarEntregaLoQueLlegaba();
     void ultimoByte();
+    void tramasCada10ms_data();
     void tramasCada10ms();
     void usbDosTrozos();
 
@@ -605,37 +606,66 @@ void TestLineaSerie::ultimoByte()
     shell::instalarReloj({});
 }
 
+void TestLineaSerie::tramasCada10ms_data()
+{
+    QTest::addColumn<int>("silencioMs"); // 0: derived for the pty (4 ms)
+    QTest::addColumn<bool>("propias");
+    QTest::newRow("silencio del pty") << 0 << true;
+    QTest::newRow("silencio fijo de antes, 40 ms") << 40 << false;
+}
+
 void TestLineaSerie::tramasCada10ms()
 {
-    // Telegrams every 10 ms on a pty: each is its own read. The writes are made
-    // from this thread's own event loop, so a stall of the process delays the
-    // writer as much as the reader; what is left is the kernel handing the bytes
-    // over late. The figure (at least 99 %) comes from bench_linea; here 90 %,
-    // against none at all with the old 40 ms gap.
+    // Each telegram 10 ms after the line saw the last byte of the one before:
+    // with the gap derived for a pty each is a read of its own; with the old
+    // fixed 40 ms they all run together. The next write is timed from the
+    // line's own notice of the bytes, on this thread, so a stall of the process
+    // moves both alike (the gap's timer, due first, still fires first); the rate
+    // a real schedule reaches is bench_linea's figure.
+    QFETCH(int, silencioMs);
+    QFETCH(bool, propias);
     pruebas::ParPty par;
     shell::LineaSerie linea;
-    QVERIFY(linea.abrir(par.esclavo()));
+    shell::AjustesPuerto ajustes;
+    ajustes.dispositivo = par.esclavo();
+    ajustes.silencioMs = silencioMs;
+    QVERIFY(linea.abrir(ajustes));
+    QVERIFY(linea.silencioMs() < 10 || !propias);
     Lector lector(linea);
-    const int n = 200;
+    auto* puerto = linea.findChild<QSerialPort*>();
+    QVERIFY(puerto);
+    const int n = 50;
     QByteArray enviado;
     int escritos = 0;
-    QTimer ritmo;
-    ritmo.setTimerType(Qt::PreciseTimer);
-    ritmo.setInterval(10);
-    connect(&ritmo, &QTimer::timeout, this, [&] {
-        if (escritos == n)
-            return ritmo.stop();
+    QTimer siguiente;
+    siguiente.setTimerType(Qt::PreciseTimer);
+    siguiente.setSingleShot(true);
+    siguiente.setInterval(10);
+    bool visto = true;
+    const auto escribir = [&] {
         const QByteArray t = telegrama(escritos++);
         enviado += t;
-        par.escribir(t);
+        visto = false;
+        QVERIFY(par.escribir(t));
+    };
+    connect(&siguiente, &QTimer::timeout, this, escribir);
+    // After the line's own handler of the same notice, which restarts the gap.
+    connect(puerto, &QSerialPort::readyRead, this, [&] {
+        if (!visto && escritos < n) {
+            visto = true;
+            siguiente.start();
+        }
     });
-    ritmo.start();
+    escribir();
     QVERIFY(girarHasta([&] { return escritos == n && lector.lecturas.join() == enviado; }, 20000));
-    int propias = 0;
-    for (const QByteArray& l : std::as_const(lector.lecturas))
-        propias += l.size() == 7 && l.startsWith("Mo") ? 1 : 0;
-    qInfo("%d de %d telegramas en una lectura propia", propias, n);
-    QVERIFY2(propias >= n * 9 / 10, qPrintable(QString::number(propias)));
+    QList<QByteArray> cadaUno;
+    for (int i = 0; i < n; ++i)
+        cadaUno << telegrama(i);
+    if (propias)
+        QCOMPARE(lector.lecturas, cadaUno);
+    else
+        QVERIFY2(lector.lecturas.size() < n / 2,
+                 qPrintable(QString::number(lector.lecturas.size())));
 }
 
 void TestLineaSerie::usbDosTrozos()
