@@ -112,8 +112,12 @@ void frmPuertoSerie::crearControles()
 void frmPuertoSerie::colocarControles()
 {
     auto* cabecera = new QHBoxLayout;
-    cabecera->addWidget(
-        etiqueta(this, "lblPuertos", QStringLiteral("Puertos que ofrece el sistema:")), 1);
+    QLabel* lblPuertos
+        = etiqueta(this, "lblPuertos", QStringLiteral("Puertos que ofrece el sistema:"));
+    lblPuertos->setBuddy(lstPuertos);
+    // A list names itself only by its own accessible name.
+    lstPuertos->setAccessibleName(lblPuertos->text().chopped(1));
+    cabecera->addWidget(lblPuertos, 1);
     cabecera->addWidget(cmdActualizar);
 
     auto* formulario = new QGridLayout;

@@ -80,6 +80,7 @@ ListaEstado::ListaEstado(QWidget* parent) : QListView(parent), modelo_(new Model
     setUniformItemSizes(true);
     setItemDelegate(new DelegadoLinea(this));
     setModel(modelo_);
+    setAccessibleName(QStringLiteral("Mensajes de estado"));
 }
 
 void ListaEstado::agregar(const QString& linea)

@@ -46,6 +46,8 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     picGraficos = shell::crear<QLabel>(central, "picGraficos");
     picGraficos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picGraficos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picGraficos->setAccessibleName(QStringLiteral("Estado del motor"));
+    picGraficos->setAccessibleDescription(descripcionImagen(0));
     lblTemperatura = shell::etiquetaConBorde(central, "lblTemperatura");
     lblTemperatura->setAlignment(Qt::AlignCenter);
     lblTemperatura->setFont(
@@ -87,6 +89,8 @@ void VentanaEstacion::colocarControles(const DisenoEstacion& d)
     };
     for (const auto& [control, lugar] : lugares)
         shell::colocar(control, lugar);
+    // Out of sight, and hidden, so that no screen reader reports its arrows.
+    datControl->hide();
     // The hidden text boxes lie side by side below the visible area.
     int izquierda = d.ocultos.izquierda;
     for (QLineEdit* oculto :
@@ -113,7 +117,7 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
     mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
     mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
-    mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("Gráfico de Temperaturas"));
+    mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("&Gráfico de Temperaturas"));
 
     shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
@@ -203,6 +207,7 @@ void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
         imagenMostrada_ = lectura.Imagen;
         const QPixmap imagen = imlImagenes.imagen(lectura.Imagen);
         picGraficos->setPixmap(imagen);
+        picGraficos->setAccessibleDescription(descripcionImagen(lectura.Imagen));
         if (!imagen.isNull()) {
             const int borde = 2 * picGraficos->frameWidth();
             picGraficos->resize(imagen.size() + QSize(borde, borde));

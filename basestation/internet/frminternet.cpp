@@ -58,8 +58,13 @@ std::optional<quint16> puertoEscucha()
     const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
     if (pedido.isEmpty())
         return kPuerto;
+    return leerPuerto(pedido);
+}
+
+std::optional<quint16> leerPuerto(const QString& texto)
+{
     bool ok = false;
-    const uint puerto = pedido.trimmed().toUInt(&ok);
+    const uint puerto = texto.trimmed().toUInt(&ok);
     if (!ok || puerto < 1 || puerto > 65535)
         return std::nullopt;
     return quint16(puerto);
@@ -146,6 +151,8 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    Label1->setBuddy(txtIPservidor);
+    Label2->setBuddy(txtPuerto);
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = shell::crear<QTimer>(this, "tmrTitulo");

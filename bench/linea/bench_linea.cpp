@@ -119,15 +119,21 @@ Resultado medir(int n, int silencioMs, int periodoMs, int corte, int pausaMs)
     std::thread escritor([&] {
         timespec t{};
         ::clock_gettime(CLOCK_MONOTONIC, &t);
+        // A write that fails ends the run; the reader then counts what came.
+        const auto escribir = [&](const char* datos, qsizetype largo) {
+            return ::write(pty.maestro, datos, size_t(largo)) == largo;
+        };
         for (int i = 0; i < n; ++i) {
             const QByteArray tg = telegrama(i);
             if (corte > 0) {
-                ::write(pty.maestro, tg.constData(), size_t(corte));
+                if (!escribir(tg.constData(), corte))
+                    break;
                 timespec pieza = t;
                 dormirHasta(pieza, pausaMs);
-                ::write(pty.maestro, tg.constData() + corte, size_t(tg.size() - corte));
-            } else {
-                ::write(pty.maestro, tg.constData(), size_t(tg.size()));
+                if (!escribir(tg.constData() + corte, tg.size() - corte))
+                    break;
+            } else if (!escribir(tg.constData(), tg.size())) {
+                break;
             }
             dormirHasta(t, periodoMs);
         }

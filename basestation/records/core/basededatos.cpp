@@ -1,4 +1,6 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/compartidos.h"
+#include "basestation/records/core/registro.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
@@ -123,10 +125,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return false;
     };
     // The schema is the first thing read: a file that is no database fails here.
-    if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
-                                  "AND name = ? COLLATE NOCASE")))
+    if (!q.prepare(QLatin1String(kTipoTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     if (q.next()) {
@@ -137,9 +138,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return fallo();
     if (!forma->existe)
         return true;
-    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+    if (!q.prepare(QLatin1String(kColumnasTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     while (q.next()) {
@@ -158,7 +159,7 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
     // A view has a row id column that is always NULL; WITHOUT ROWID has none,
     // which SQLite tells as a plain error (a lock or damage is told otherwise).
     forma->conRowid = !forma->vista;
-    if (forma->conRowid && !q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"))) {
+    if (forma->conRowid && !q.exec(QLatin1String(kProbarRowid))) {
         if (q.lastError().nativeErrorCode() != QString::number(SQLITE_ERROR))
             return fallo();
         forma->conRowid = false;
@@ -197,16 +198,16 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
     return true;
 }
 
-const QString kSinRowid
-    = QStringLiteral("(SELECT row_number() OVER () AS _fila, * FROM Registros)");
-
 } // namespace
 
 QString rutaRegistros()
 {
     const QString propia = qEnvironmentVariable("BASESTATION_DB");
-    if (!propia.isEmpty())
-        return propia;
+    return propia.isEmpty() ? rutaRegistrosPredeterminada() : propia;
+}
+
+QString rutaRegistrosPredeterminada()
+{
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\Temp\\TEMPERATURA.mdb");
 #else
@@ -293,21 +294,11 @@ ClaseFallo FormaTabla::clase() const
                                                                   : ClaseFallo::OtraForma;
 }
 
-QString FormaTabla::seleccion() const
-{
-    QString texto = QStringLiteral("SELECT ") + clave();
-    for (size_t c = 0; c < kNombresCampos.size(); ++c)
-        texto += QStringLiteral(", ")
-                 + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
-    return texto + QStringLiteral(" FROM ")
-           + (conRowid || servidor ? QStringLiteral("Registros") : kSinRowid) + QLatin1Char(' ');
-}
-
-QString FormaTabla::clave() const
+ClaveFilas FormaTabla::claveFilas() const
 {
     if (servidor)
-        return QStringLiteral("Id");
-    return conRowid ? QStringLiteral("rowid") : QStringLiteral("_fila");
+        return ClaveFilas::Id;
+    return conRowid ? ClaveFilas::Rowid : ClaveFilas::Lugar;
 }
 
 ConexionRegistros::ConexionRegistros(const QString& prefijo, ViaSqlite via)
@@ -339,13 +330,19 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());
-    sqlite_.tomar(db_, via_);
+    const QString camino = sqlite_.tomar(db_, via_);
+    qCDebug(lcRegistros) << db_.connectionName() << qUtf8Printable(camino);
     abiertas.push_back(this);
     return true;
 }
 
 bool ConexionRegistros::abrirServidor()
 {
+    // Qt's PostgreSQL driver is a package of its own, only recommended.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return fallar(QStringLiteral("falta el controlador PostgreSQL de Qt (paquete "
+                                     "libqt6sql6-psql), con el que se leen los registros de un "
+                                     "servidor; instálelo y vuelva a abrir la ventana"));
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
     if (!ajustarServidor(db_, ruta_))
         return fallar(QStringLiteral("la dirección del servidor no es válida"));
@@ -489,9 +486,8 @@ qint64 ConexionRegistros::contarFilas(QSqlError* error)
     const bool archivo = !forma_.servidor;
     if (archivo)
         q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
-    const qint64 filas = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
-                             ? q.value(0).toLongLong()
-                             : -1;
+    const qint64 filas
+        = q.exec(QLatin1String(kContarRegistros)) && q.next() ? q.value(0).toLongLong() : -1;
     if (filas < 0 && error)
         *error = q.lastError();
     q.finish();
@@ -551,11 +547,10 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 {
     if (esServidor(ruta))
         return;
-    const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    const QString clave = claveRuta(ruta);
     const std::vector<ConexionRegistros*> todas = abiertas;
     for (ConexionRegistros* conexion : todas) {
-        if ((!soloFijas || conexion->fija_)
-            && QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
+        if ((!soloFijas || conexion->fija_) && claveRuta(conexion->ruta_) == clave)
             conexion->cerrar();
     }
 }

@@ -3,11 +3,11 @@
 // recorded while it is open drawn with the next frame, without reading the file
 // again; printing, saving as PNG and PDF, exporting the rows in view.
 
-#include "archivoprueba.h"
+#include "tests/basestation/analisis/core/archivoprueba.h"
 
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/grafico/frmgrafico.h"
-#include "basestation/analisis/indiceregistros.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/almacen.h"
 #include "shell/impresion.h"
@@ -103,7 +103,7 @@ void TestFrmGrafico::abrir()
     QCOMPARE(hijo<QLabel>("lblSinTemperatura")->text(),
              QStringLiteral("2 registros sin temperatura numérica"));
     const QStringList items{QStringLiteral("&Imprimir"), QStringLiteral("&Guardar imagen..."),
-                            QStringLiteral("Exportar...")};
+                            QStringLiteral("&Exportar...")};
     QStringList vistos;
     for (const char* nombre : {"MnuImprimir", "mnuGuardarImagen", "mnuExportar"})
         vistos << hijo<QAction>(nombre)->text();

@@ -4,13 +4,13 @@
 // arrives over TCP meanwhile drawn at once. Screenshots of each step are left in
 // capturas/ of the build tree.
 
-#include "archivoprueba.h"
+#include "tests/basestation/analisis/core/archivoprueba.h"
 
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/grafico/frmgrafico.h"
-#include "basestation/analisis/indiceregistros.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/internet/frminternet.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/aplicacion.h"
 #include "shell/reloj.h"
 #include "shell/ventanas.h"
@@ -113,7 +113,7 @@ void TestGraficoPantalla::recorrido()
     // The "&Ver" menu, open as the operator sees it, with the new item last.
     auto* ver = estacion->findChild<QMenu*>(QStringLiteral("mnuVer"));
     QVERIFY(ver);
-    QCOMPARE(ver->actions().last()->text(), QStringLiteral("Gráfico de Temperaturas"));
+    QCOMPARE(ver->actions().last()->text(), QStringLiteral("&Gráfico de Temperaturas"));
     auto* barra = qobject_cast<QMainWindow*>(estacion)->menuBar();
     ver->popup(barra->mapToGlobal(barra->actionGeometry(ver->menuAction()).bottomLeft()));
     QVERIFY(QTest::qWaitForWindowExposed(ver));

@@ -267,7 +267,7 @@ void TestFrmControl::menus_data()
                                << ""
                                << "frmRegistros";
     QTest::newRow("Grafico") << "mnuGrafico"
-                             << "Gráfico de Temperaturas"
+                             << "&Gráfico de Temperaturas"
                              << ""
                              << "frmGrafico";
     QTest::newRow("Acerca") << "mnuAcercade"

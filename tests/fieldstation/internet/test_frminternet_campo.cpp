@@ -196,7 +196,7 @@ void TestFrmInternetCampo::carga()
     QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Cliente Internet"));
     QCOMPARE(hijo<QPushButton>("cmdAuto")->text(), QStringLiteral("Ac&tivacion Automatica"));
     QCOMPARE(hijo<QPushButton>("cmdEnviar")->text(), QStringLiteral("A&ctivacion Manual"));
-    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QStringLiteral("Conectar/Desconectar"));
+    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QStringLiteral("C&onectar/Desconectar"));
     QCOMPARE(hijo<QPushButton>("cmdSalir")->geometry(), QRect(480, 440, 97, 25));
     auto* titulo = hijo<QTimer>("tmrTitulo");
     auto* hora = hijo<QTimer>("tmrHora");
