@@ -10,8 +10,8 @@
 //    stays one read, with the gap of a USB adapter (20 ms) and the pty's (4 ms).
 // 3. M unplugs of a device behind a link: time from the plug to the open.
 
-#include "shell/lineaserie.h"
-#include "shell/tramado.h"
+#include "shell/serie/lineaserie.h"
+#include "shell/serie/tramado.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/eleccionpuerto.h"
+#include "shell/serie/eleccionpuerto.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

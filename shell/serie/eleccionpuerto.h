@@ -5,7 +5,7 @@
 // (COM1 on Windows, /dev/ttyS0 elsewhere). The retry period of a line that
 // cannot be opened: the same variable with _RETRY_MS (BASESTATION_COM1_RETRY_MS).
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "shell/lineaserie.h"
 #include "shell/reloj.h"
-#include "shell/tramado.h"
+#include "shell/serie/lineaserie.h"
+#include "shell/serie/tramado.h"
 #include "tests/common/cableenlazado.h"
 #include "tests/common/parpty.h"
 

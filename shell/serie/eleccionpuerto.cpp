@@ -1,6 +1,10 @@
 #include "eleccionpuerto.h"
 
+<<<<<<< HEAD:shell/eleccionpuerto.cpp
 #include "shell/registro.h"
+=======
+#include "shell/sistema/plataforma.h"
+>>>>>>> main:shell/serie/eleccionpuerto.cpp
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -35,14 +39,7 @@ QString EleccionPuerto::valorVariable() const
     return qEnvironmentVariable(qPrintable(variable_));
 }
 
-QString EleccionPuerto::predeterminado()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM1");
-#else
-    return QStringLiteral("/dev/ttyS0");
-#endif
-}
+QString EleccionPuerto::predeterminado() { return sistema::primerPuertoSerie(); }
 
 int EleccionPuerto::reintentoMs() const
 {
