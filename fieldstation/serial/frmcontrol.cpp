@@ -101,7 +101,7 @@ void frmControl::Form_Load()
 {
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
     const shell::EleccionPuerto eleccion(kVariableCOM1);
-    Comm1->fijarReintento(eleccion.reintentoMs());
+    Comm1->fijarReintento(eleccion.reintentoMs(lcSerie()));
     Comm1->abrir(eleccion.ajustes());
     cargarComunes();
     mostrarMotor("Motor1", "Activada");

@@ -63,15 +63,9 @@ void AvisoLinea::linea_estadoCambiado()
         porque += QLatin1Char('.');
     setText(porque + QLatin1Char('\n') + consecuencia_
             + QStringLiteral(" por la vía serial mientras tanto; se intenta abrirlo de nuevo "
-<<<<<<< HEAD:shell/avisolinea.cpp
                              "cada %1. El resto de la ventana sigue funcionando.")
                   .arg(periodo(linea_->reintentoMs())));
-    registro::puertoSerie(text());
-=======
-                             "cada %1 s. El resto de la ventana sigue funcionando.")
-                  .arg(LineaSerie::reintentoMs / 1000));
     bitacora::fallo(categoria_, text());
->>>>>>> main:shell/serie/avisolinea.cpp
     show();
 }
 

@@ -1,10 +1,7 @@
 #include "eleccionpuerto.h"
 
-<<<<<<< HEAD:shell/eleccionpuerto.cpp
-#include "shell/registro.h"
-=======
+#include "shell/bitacora.h"
 #include "shell/sistema/plataforma.h"
->>>>>>> main:shell/serie/eleccionpuerto.cpp
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -41,7 +38,7 @@ QString EleccionPuerto::valorVariable() const
 
 QString EleccionPuerto::predeterminado() { return sistema::primerPuertoSerie(); }
 
-int EleccionPuerto::reintentoMs() const
+int EleccionPuerto::reintentoMs(const QLoggingCategory& categoria) const
 {
     const QString nombre = variable_ + QStringLiteral("_RETRY_MS");
     const QString texto = qEnvironmentVariable(qPrintable(nombre));
@@ -51,12 +48,12 @@ int EleccionPuerto::reintentoMs() const
     const int ms = texto.trimmed().toInt(&bien);
     if (bien && ms >= kReintentoMinimo && ms <= kReintentoMaximo)
         return ms;
-    registro::puertoSerie(QStringLiteral("%1=%2 no es válido (de %3 a %4 milisegundos): se "
-                                         "reintenta abrir el puerto cada %5 ms.")
-                              .arg(nombre, texto)
-                              .arg(kReintentoMinimo)
-                              .arg(kReintentoMaximo)
-                              .arg(LineaSerie::reintentoPredeterminadoMs));
+    bitacora::fallo(categoria, QStringLiteral("%1=%2 no es válido (de %3 a %4 milisegundos): se "
+                                              "reintenta abrir el puerto cada %5 ms.")
+                                   .arg(nombre, texto)
+                                   .arg(kReintentoMinimo)
+                                   .arg(kReintentoMaximo)
+                                   .arg(LineaSerie::reintentoPredeterminadoMs));
     return LineaSerie::reintentoPredeterminadoMs;
 }
 

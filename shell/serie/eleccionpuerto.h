@@ -7,6 +7,7 @@
 
 #include "shell/serie/lineaserie.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace shell {
@@ -26,7 +27,8 @@ public:
     // What the settings window remembered; the device is empty when none was chosen.
     AjustesPuerto recordados() const;
     // Milliseconds between attempts to open: the variable's, else 2000.
-    int reintentoMs() const;
+    // An invalid value is said in the caller's category and the default is used.
+    int reintentoMs(const QLoggingCategory& categoria) const;
     // Remembers the choice for the next start; an empty device keeps the one
     // remembered before.
     void recordar(const AjustesPuerto& ajustes) const;

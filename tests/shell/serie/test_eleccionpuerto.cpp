@@ -1,3 +1,4 @@
+#include "shell/bitacora.h"
 #include "shell/serie/eleccionpuerto.h"
 
 #include <QSettings>
@@ -201,7 +202,7 @@ void TestEleccionPuerto::reintento()
             qPrintable(QStringLiteral("PRUEBA_COM1_RETRY_MS=%1 no es válido (de 10 a 3600000 "
                                       "milisegundos): se reintenta abrir el puerto cada 2000 ms.")
                            .arg(QString::fromLatin1(valor))));
-    QCOMPARE(EleccionPuerto(QStringLiteral("PRUEBA_COM1")).reintentoMs(), ms);
+    QCOMPARE(EleccionPuerto(QStringLiteral("PRUEBA_COM1")).reintentoMs(shell::lcVentanas()), ms);
 }
 
 QTEST_GUILESS_MAIN(TestEleccionPuerto)
