@@ -142,6 +142,8 @@ shell::LineaDeOrdenes ordenes()
            E{QStringLiteral("basestation.web"), QStringLiteral("La vista web.")},
            E{QStringLiteral("basestation.integracion"),
              QStringLiteral("Los ajustes de MQTT y de la vista web.")},
+           E{QStringLiteral("estaciones.hilos"),
+             QStringLiteral("Un hilo de trabajo que tarda en terminar al cerrar.")},
            E{QStringLiteral("estaciones.ui"),
              QStringLiteral("Los demás avisos de las ventanas.")}}},
          {QStringLiteral("Archivos"),

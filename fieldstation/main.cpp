@@ -51,6 +51,8 @@ shell::LineaDeOrdenes ordenes()
          {QStringLiteral("Categorías del registro (en la salida de errores)"),
           {E{QStringLiteral("fieldstation.serial"), QStringLiteral("La línea serie.")},
            E{QStringLiteral("fieldstation.net"), QStringLiteral("La conexión TCP.")},
+           E{QStringLiteral("estaciones.hilos"),
+             QStringLiteral("Un hilo de trabajo que tarda en terminar al cerrar.")},
            E{QStringLiteral("estaciones.ui"),
              QStringLiteral("Los demás avisos de las ventanas.")}}},
          {QStringLiteral("Archivos"),

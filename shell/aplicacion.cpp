@@ -1,6 +1,6 @@
 #include "aplicacion.h"
 
-#include "registro.h"
+#include "bitacora.h"
 #include "tema.h"
 
 #include <QApplication>

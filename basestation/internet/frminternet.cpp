@@ -1,5 +1,6 @@
 #include "frminternet.h"
 
+#include "basestation/estacion/bitacora.h"
 #include "lectorconexion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
@@ -151,6 +152,7 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    lstDatos->registrarEn(lcRed());
     Label1->setBuddy(txtIPservidor);
     Label2->setBuddy(txtPuerto);
     colocar(lstDatos, 2520, 3000, 2655, 1230);
@@ -231,7 +233,7 @@ void frmInternet::puertoNoValido()
                                  "a abrir el programa.")
                       .arg(pedido)
                       .arg(kPuerto),
-                  QStringLiteral("Internet"));
+                  QStringLiteral("Internet"), lcRed());
 }
 
 void frmInternet::tmrEscucha_timeout()

@@ -1,11 +1,12 @@
 #include "frmcontrol.h"
 
-#include "shell/avisolinea.h"
-#include "shell/barralinea.h"
+#include "basestation/estacion/bitacora.h"
 #include "shell/controles.h"
-#include "shell/eleccionpuerto.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
+#include "shell/serie/avisolinea.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/eleccionpuerto.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -71,8 +72,8 @@ void frmControl::crearControles()
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
-    lblPuerto
-        = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), areaCliente());
+    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), lcSerie(),
+                                      areaCliente());
     // Right of the picture, below the save button: free space in this window.
     shell::colocar(lblPuerto, 5040, 3720, 3720, 2760);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);
@@ -90,7 +91,9 @@ void frmControl::conectarEventos()
 void frmControl::Form_Load()
 {
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
-    Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
+    const shell::EleccionPuerto eleccion(kVariableCOM1);
+    Comm1->fijarReintento(eleccion.reintentoMs(lcSerie()));
+    Comm1->abrir(eleccion.ajustes());
     cargarComunes();
     vaciarListas();
     tmrEnviar->start();

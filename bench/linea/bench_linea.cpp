@@ -10,8 +10,8 @@
 //    stays one read, with the gap of a USB adapter (20 ms) and the pty's (4 ms).
 // 3. M unplugs of a device behind a link: time from the plug to the open.
 
-#include "shell/lineaserie.h"
-#include "shell/tramado.h"
+#include "shell/serie/lineaserie.h"
+#include "shell/serie/tramado.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -212,7 +212,8 @@ int main(int argc, char* argv[])
              medir(m, usb, 60, 4, 12));
     informar(qPrintable(QStringLiteral("silencio del pty, %1 ms").arg(pty)), m,
              medir(m, pty, 60, 4, 12));
-    std::printf("Reconexión (reintento cada %d ms):\n", shell::LineaSerie::reintentoMs);
+    std::printf("Reconexión (reintento cada %d ms):\n",
+                shell::LineaSerie::reintentoPredeterminadoMs);
     reconexion(ciclos);
     return 0;
 }

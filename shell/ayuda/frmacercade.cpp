@@ -4,6 +4,7 @@
 
 #include "shell/aplicacion.h"
 #include "shell/controles.h"
+#include "shell/sistema/plataforma.h"
 #include "shell/twips.h"
 
 #include <QCoreApplication>
@@ -24,17 +25,8 @@ QString tituloDelPrograma()
 // The system this build is for, as the compiler knew it.
 QString sistemaDeCompilacion()
 {
-#if defined(Q_OS_LINUX)
-    const QString sistema = QStringLiteral("Linux");
-#elif defined(Q_OS_WIN)
-    const QString sistema = QStringLiteral("Windows");
-#elif defined(Q_OS_MACOS)
-    const QString sistema = QStringLiteral("macOS");
-#else
-    const QString sistema = QSysInfo::kernelType();
-#endif
     return QStringLiteral("Para %1 %2 (%3 bits), con Qt %4")
-        .arg(sistema, QSysInfo::buildCpuArchitecture())
+        .arg(shell::sistema::nombreDelSistema(), QSysInfo::buildCpuArchitecture())
         .arg(QSysInfo::WordSize)
         .arg(QStringLiteral(QT_VERSION_STR));
 }

@@ -529,9 +529,11 @@ def reemplazado(c):
 
     def enviar(desde, n, lector=None):
         for i in range(desde, desde + n):
+            # The count before the send: the row may be committed before the next line runs.
+            antes = lector.ultimo() if lector else 0
             cliente.sendall(telegrama(i))
             if lector:
-                esperar_filas(lector, lector.ultimo() + 1, "fila del telegrama %d" % i)
+                esperar_filas(lector, antes + 1, "fila del telegrama %d" % i)
             else:
                 time.sleep(0.05)
 

@@ -1,10 +1,12 @@
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/archivoaccess.h"
+#include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/registro.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,9 +23,6 @@
 #include <system_error>
 
 namespace basestation {
-
-// Debug messages (which path a connection takes) only when asked for.
-Q_LOGGING_CATEGORY(lcRegistros, "basestation.store", QtInfoMsg)
 
 namespace {
 
@@ -204,12 +202,7 @@ QString rutaRegistros()
 
 QString rutaRegistrosPredeterminada()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\Temp\\TEMPERATURA.mdb");
-#else
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("TEMPERATURA.mdb"));
-#endif
+    return shell::sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb"));
 }
 
 QString enumerar(const QStringList& partes)
@@ -259,10 +252,10 @@ QString prepararCarpeta(const QString& ruta)
 
 IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
 {
-    struct stat datos { };
-    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+    const std::optional<shell::sistema::Identidad> suya = shell::sistema::identidad(ruta);
+    if (!suya)
         return {};
-    return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
+    return {true, suya->dispositivo, suya->nodo};
 }
 
 QString FormaTabla::rechazo() const

@@ -22,8 +22,6 @@ class QSqlQuery;
 
 namespace basestation {
 
-Q_DECLARE_LOGGING_CATEGORY(lcRegistros)
-
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;
 

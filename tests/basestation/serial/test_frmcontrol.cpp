@@ -3,14 +3,15 @@
 #include "basestation/records/enlace.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
-#include "shell/barralinea.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
 #include "shell/reloj.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/cableenlazado.h"
 #include "tests/common/controles.h"
 #include "tests/common/itempuertoserie.h"
@@ -133,6 +134,7 @@ void TestFrmControl::cleanup()
     pruebas::cerrarVentanas();
     par_.reset();
     avisos_.reset();
+    qunsetenv("BASESTATION_COM1_RETRY_MS");
     QApplication::clipboard()->clear();
 }
 
@@ -613,17 +615,20 @@ void TestFrmControl::sinCOM1()
     const QString ausente = QStringLiteral(
         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-no-existe");
     qputenv("BASESTATION_COM1", ausente.toLocal8Bit());
+    pruebas::BitacoraGrabada bitacora;
     QVERIFY(abrir());
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
+    QCOMPARE(bitacora.categoriasDe(ausente), QStringList{QStringLiteral("basestation.serial")});
     QVERIFY2(aviso->text().startsWith(
                  QStringLiteral("No se pudo abrir el puerto serie %1: ").arg(ausente)),
              qPrintable(aviso->text()));
     const QString cortado = pruebas::avisoPuertoCortado(w_, ausente);
     QVERIFY2(cortado.isEmpty(), qPrintable(cortado));
     QVERIFY(aviso->text().contains(QStringLiteral("no existe")));
-    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s")));
+    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s.")));
     QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());
+    QCOMPARE(hijo<shell::LineaSerie>("Comm1")->reintentoMs(), 2000);
     QCOMPARE(hijo<shell::BarraLinea>("barLinea")->textoEstadoLinea(), QStringLiteral("no existe"));
     // The rest of the window works.
     hijo<QComboBox>("cboLista")->setCurrentIndex(0);
@@ -739,14 +744,17 @@ void TestFrmControl::desenchufes()
 {
     // The device behind a link, as /dev/serial/by-id names it, unplugged and
     // plugged back 20 times: every telegram after the return is recorded within
-    // 3 s of the plug, and no descriptor is left behind.
+    // 3 s of the plug, and no descriptor is left behind. The line is tried again
+    // every 50 ms here (sinCOM1 sees the 2 s of a start without the variable).
     const QString enlace = carpeta_.filePath(QStringLiteral("ttyUSB-base"));
     pruebas::CableEnlazado cable(enlace);
     qputenv("BASESTATION_COM1", enlace.toLocal8Bit());
+    qputenv("BASESTATION_COM1_RETRY_MS", "50");
     QVERIFY(abrir());
     auto* linea = hijo<shell::LineaSerie>("Comm1");
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(linea->abierta());
+    QCOMPARE(linea->reintentoMs(), 50);
     QVERIFY(cable.par()->escribir("A21"));
     QTRY_COMPARE(filas().size(), 1);
     pruebas::CicloDeEnchufe ciclo;
@@ -755,6 +763,7 @@ void TestFrmControl::desenchufes()
         QVERIFY(aviso->isVisible());
         QVERIFY(
             aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie %1").arg(enlace)));
+        QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 50 ms.")));
         // Those who follow the station see the loss and why.
         QCOMPARE(int(w_->estadoEnlace()), int(EstadoEnlace::Fallo));
         QCOMPARE(w_->detalleEnlace(), linea->error());

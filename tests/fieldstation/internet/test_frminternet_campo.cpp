@@ -4,6 +4,7 @@
 #include "fieldstation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/controles.h"
 #include "tests/common/red.h"
 #include "tests/common/ventanasprueba.h"
@@ -320,11 +321,14 @@ void TestFrmInternetCampo::salir()
 
 void TestFrmInternetCampo::conectar()
 {
+    pruebas::BitacoraGrabada bitacora;
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
     QCOMPARE(lista(),
              (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]")}));
+    QCOMPARE(bitacora.categoriasDe(QStringLiteral("[Conectado!!]")),
+             QStringList{QStringLiteral("fieldstation.net")});
     QCOMPARE(par->peerAddress(), QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->socketOption(QAbstractSocket::LowDelayOption).toInt(),
              1);

@@ -1,28 +1,16 @@
-#include "registro.h"
+#include "bitacora.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace shell {
 
-// Severities below info are off by default: the traffic lines are debug.
-Q_LOGGING_CATEGORY(lcBaseAlmacen, "basestation.store", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcBaseSerie, "basestation.serial", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcBaseRed, "basestation.net", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcCampoSerie, "fieldstation.serial", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcCampoRed, "fieldstation.net", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcVentanas, "estaciones.ui", QtInfoMsg)
 
-namespace registro {
+namespace bitacora {
 
 namespace {
 
 constexpr int kLargoMaximo = 1000;
-
-bool esCampo() { return QCoreApplication::applicationName() == QLatin1String("fieldstation"); }
-
-const QLoggingCategory& red() { return esCampo() ? lcCampoRed() : lcBaseRed(); }
-const QLoggingCategory& serie() { return esCampo() ? lcCampoSerie() : lcBaseSerie(); }
 
 // A password inside an address (postgresql://usuario:clave@equipo) or in a
 // key=value connection text never reaches the log.
@@ -41,7 +29,7 @@ QString sinClaves(QString texto)
 
 } // namespace
 
-QString textoRegistro(const QString& texto)
+QString enUnaLinea(const QString& texto)
 {
     QString linea;
     const qsizetype largo = qMin<qsizetype>(texto.size(), kLargoMaximo);
@@ -68,29 +56,34 @@ QString textoRegistro(const QString& texto)
     return sinClaves(linea);
 }
 
-void caja(const QString& titulo, const QString& texto, bool advertencia)
+void caja(const QLoggingCategory& categoria, const QString& titulo, const QString& texto,
+          bool advertencia)
 {
-    const QLoggingCategory& categoria
-        = titulo == QLatin1String("Registros") ? lcBaseAlmacen() : lcVentanas();
-    const QString linea = titulo.isEmpty() ? textoRegistro(texto)
-                                           : textoRegistro(titulo + QStringLiteral(": ") + texto);
+    const QString linea
+        = titulo.isEmpty() ? enUnaLinea(texto) : enUnaLinea(titulo + QStringLiteral(": ") + texto);
     if (advertencia)
         qCWarning(categoria).noquote() << linea;
     else
         qCInfo(categoria).noquote() << linea;
 }
 
-void lineaEstado(const QString& linea, bool larga)
+void lineaEstado(const QLoggingCategory& categoria, const QString& linea, bool larga)
 {
     if (larga || linea.startsWith(QLatin1Char('[')))
-        qCInfo(red()).noquote() << textoRegistro(linea);
+        qCInfo(categoria).noquote() << enUnaLinea(linea);
     else
-        qCDebug(red()).noquote() << textoRegistro(linea);
+        qCDebug(categoria).noquote() << enUnaLinea(linea);
 }
 
-void puertoSerie(const QString& texto) { qCWarning(serie()).noquote() << textoRegistro(texto); }
+void fallo(const QLoggingCategory& categoria, const QString& texto)
+{
+    qCWarning(categoria).noquote() << enUnaLinea(texto);
+}
 
-void puertoSerieDeNuevo(const QString& texto) { qCInfo(serie()).noquote() << textoRegistro(texto); }
+void deNuevo(const QLoggingCategory& categoria, const QString& texto)
+{
+    qCInfo(categoria).noquote() << enUnaLinea(texto);
+}
 
-} // namespace registro
+} // namespace bitacora
 } // namespace shell

@@ -5,7 +5,7 @@
 // Applying remembers the choice for the next start and reopens the line at
 // once; an environment variable that fixes the device is said, and wins.
 
-#include "shell/eleccionpuerto.h"
+#include "shell/serie/eleccionpuerto.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // state of the line and the time of the last byte received. Placed below the
 // window's own controls, which it never covers: the window grows by its height.
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QPointer>
 #include <QStatusBar>

@@ -1,5 +1,7 @@
 #include "tramado.h"
 
+#include "shell/sistema/plataforma.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,14 +70,13 @@ int latenciaEnSys(const QString& dispositivo, int baudios, const QString& raizSy
 
 int latenciaDispositivo(const QString& dispositivo, int baudios)
 {
-#ifdef Q_OS_LINUX
-    return latenciaEnSys(dispositivo, baudios, QStringLiteral("/sys"));
-#else
+    const QString raiz = sistema::raizDeDispositivos();
+    if (!raiz.isEmpty())
+        return latenciaEnSys(dispositivo, baudios, raiz);
     const QSerialPortInfo info(dispositivo);
     if (info.isNull())
         return 0;
     return info.hasVendorIdentifier() ? latenciaUsbSupuestaMs : tiempoCaracteresMs(4, baudios);
-#endif
 }
 
 } // namespace shell

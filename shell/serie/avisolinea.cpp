@@ -1,7 +1,7 @@
 #include "avisolinea.h"
 
+#include "shell/bitacora.h"
 #include "shell/controles.h"
-#include "shell/registro.h"
 #include "shell/reloj.h"
 
 #include <QColor>
@@ -13,10 +13,16 @@ namespace {
 const QColor kRojoOscuro(176, 0, 0);
 const QColor kVerdeOscuro(0, 110, 0);
 
+QString periodo(int ms)
+{
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
 } // namespace
 
-AvisoLinea::AvisoLinea(LineaSerie* linea, const QString& consecuencia, QWidget* parent)
-    : QLabel(parent), linea_(linea), consecuencia_(consecuencia)
+AvisoLinea::AvisoLinea(LineaSerie* linea, const QString& consecuencia,
+                       const QLoggingCategory& categoria, QWidget* parent)
+    : QLabel(parent), linea_(linea), consecuencia_(consecuencia), categoria_(categoria)
 {
     setObjectName(QStringLiteral("lblPuerto"));
     setTextFormat(Qt::PlainText);
@@ -45,7 +51,7 @@ void AvisoLinea::linea_estadoCambiado()
                      ? QStringLiteral("El puerto serie %1 está abierto de nuevo desde las %2.")
                      : QStringLiteral("El puerto serie %1 está abierto desde las %2."))
                     .arg(dispositivo, horaActual()));
-        registro::puertoSerieDeNuevo(text());
+        bitacora::deNuevo(categoria_, text());
         show();
         return;
     }
@@ -57,9 +63,9 @@ void AvisoLinea::linea_estadoCambiado()
         porque += QLatin1Char('.');
     setText(porque + QLatin1Char('\n') + consecuencia_
             + QStringLiteral(" por la vía serial mientras tanto; se intenta abrirlo de nuevo "
-                             "cada %1 s. El resto de la ventana sigue funcionando.")
-                  .arg(LineaSerie::reintentoMs / 1000));
-    registro::puertoSerie(text());
+                             "cada %1. El resto de la ventana sigue funcionando.")
+                  .arg(periodo(linea_->reintentoMs())));
+    bitacora::fallo(categoria_, text());
     show();
 }
 

@@ -1,10 +1,10 @@
 #include "frmpuertoserie.h"
 
 #include "shell/avisos.h"
-#include "shell/barralinea.h"
 #include "shell/controles.h"
-#include "shell/lineaserie.h"
-#include "shell/tramado.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/lineaserie.h"
+#include "shell/serie/tramado.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
-#include "shell/avisolinea.h"
 #include "shell/avisos.h"
+#include "shell/bitacora.h"
 #include "shell/listaestado.h"
-#include "shell/registro.h"
+#include "shell/serie/avisolinea.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/cableenlazado.h"
 
@@ -20,6 +20,9 @@ struct Entrada {
 
 QList<Entrada>* gEntradas = nullptr;
 
+// A part's own category, as a program's windows or the store define theirs.
+Q_LOGGING_CATEGORY(lcParte, "estaciones.parte", QtInfoMsg)
+
 void grabar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
 {
     const QString categoria = QString::fromLatin1(contexto.category);
@@ -33,7 +36,7 @@ void grabar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& t
 
 } // namespace
 
-class TestRegistro : public QObject {
+class TestBitacora : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -42,7 +45,6 @@ private slots:
     void cajas();
     void listaDeEstado_data();
     void listaDeEstado();
-    void puertoSerie_data();
     void puertoSerie();
     void reglasApagan();
     void textoDeUnaLinea_data();
@@ -53,50 +55,57 @@ private:
     QtMessageHandler anterior_ = nullptr;
 };
 
-void TestRegistro::init()
+void TestBitacora::init()
 {
     entradas_.clear();
     gEntradas = &entradas_;
     anterior_ = qInstallMessageHandler(grabar);
     QLoggingCategory::setFilterRules(QString());
-    QCoreApplication::setApplicationName(QStringLiteral("basestation"));
 }
 
-void TestRegistro::cleanup()
+void TestBitacora::cleanup()
 {
     qInstallMessageHandler(anterior_);
     gEntradas = nullptr;
     QLoggingCategory::setFilterRules(QString());
 }
 
-void TestRegistro::cajas_data()
+void TestBitacora::cajas_data()
 {
-    QTest::addColumn<bool>("espera"); // mensaje (waits for OK) or avisar
+    QTest::addColumn<bool>("espera");   // mensaje (waits for OK) or avisar
+    QTest::addColumn<bool>("dePartes"); // shown with lcParte, or the default
     QTest::addColumn<int>("icono");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("tipo");
     QTest::addColumn<QString>("categoria");
     QTest::addColumn<QString>("linea");
-    QTest::newRow("archivo de registros")
-        << false << int(shell::Icono::Advertencia) << "Registros"
+    QTest::newRow("de una parte")
+        << false << true << int(shell::Icono::Advertencia) << "Registros"
         << "No se puede escribir en el archivo de registros\n/tmp/T.mdb\n\nMotivo: disco lleno."
-        << int(QtWarningMsg) << "basestation.store"
+        << int(QtWarningMsg) << "estaciones.parte"
         << "Registros: No se puede escribir en el archivo de registros | /tmp/T.mdb | Motivo: "
            "disco lleno.";
-    QTest::newRow("advertencia") << true << int(shell::Icono::Advertencia) << "Falta de Datos"
+    // The title says nothing of where a box is logged: only who shows it does.
+    QTest::newRow("el título no elige")
+        << false << false << int(shell::Icono::Advertencia) << "Registros"
+        << "x" << int(QtWarningMsg) << "estaciones.ui"
+        << "Registros: x";
+    QTest::newRow("advertencia") << true << false << int(shell::Icono::Advertencia)
+                                 << "Falta de Datos"
                                  << "No ha ingresado datos en Alarma y/o Motor,\r\nRevise por favor"
                                  << int(QtWarningMsg) << "estaciones.ui"
                                  << "Falta de Datos: No ha ingresado datos en Alarma y/o Motor, | "
                                     "Revise por favor";
-    QTest::newRow("sin icono ni título") << true << int(shell::Icono::Ninguno) << ""
-                                         << "Nada que ver" << int(QtInfoMsg) << "estaciones.ui"
+    QTest::newRow("sin icono ni título") << true << true << int(shell::Icono::Ninguno) << ""
+                                         << "Nada que ver" << int(QtInfoMsg) << "estaciones.parte"
                                          << "Nada que ver";
 }
 
-void TestRegistro::cajas()
+void TestBitacora::cajas()
 {
     QFETCH(bool, espera);
+    QFETCH(bool, dePartes);
     QFETCH(int, icono);
     QFETCH(QString, titulo);
     QFETCH(QString, texto);
@@ -104,10 +113,11 @@ void TestRegistro::cajas()
     QFETCH(QString, categoria);
     QFETCH(QString, linea);
     pruebas::AvisosGrabados avisos;
+    const QLoggingCategory& donde = dePartes ? lcParte() : shell::lcVentanas();
     if (espera)
-        shell::mensaje(nullptr, texto, shell::Icono(icono), titulo);
+        shell::mensaje(nullptr, texto, shell::Icono(icono), titulo, donde);
     else
-        shell::avisar(nullptr, texto, titulo);
+        shell::avisar(nullptr, texto, titulo, donde);
     QCOMPARE(entradas_.size(), 1);
     QCOMPARE(int(entradas_[0].tipo), tipo);
     QCOMPARE(entradas_[0].categoria, categoria);
@@ -117,22 +127,21 @@ void TestRegistro::cajas()
     QCOMPARE(avisos.avisos[0].texto, texto);
 }
 
-void TestRegistro::listaDeEstado_data()
+void TestBitacora::listaDeEstado_data()
 {
-    QTest::addColumn<QString>("programa");
+    QTest::addColumn<bool>("dePartes");
     QTest::addColumn<QString>("categoria");
-    QTest::newRow("base") << "basestation"
-                          << "basestation.net";
-    QTest::newRow("campo") << "fieldstation"
-                           << "fieldstation.net";
+    QTest::newRow("de su ventana") << true << "estaciones.parte";
+    QTest::newRow("sin ventana") << false << "estaciones.ui";
 }
 
-void TestRegistro::listaDeEstado()
+void TestBitacora::listaDeEstado()
 {
-    QFETCH(QString, programa);
+    QFETCH(bool, dePartes);
     QFETCH(QString, categoria);
-    QCoreApplication::setApplicationName(programa);
     shell::ListaEstado lista;
+    if (dePartes)
+        lista.registrarEn(lcParte());
     lista.agregar(QStringLiteral("[No se puede escuchar en el puerto 1007: en uso]"));
     // Traffic is debug: off unless asked for, so a flood of telegrams costs no log.
     lista.agregar(QStringLiteral("Recibiendo:A27"));
@@ -146,31 +155,27 @@ void TestRegistro::listaDeEstado()
     lista.agregar(QStringLiteral("Recibiendo:\x1b[2J") + QChar(0));
     QCOMPARE(entradas_.size(), 2);
     QCOMPARE(int(entradas_[1].tipo), int(QtDebugMsg));
+    QCOMPARE(entradas_[1].categoria, categoria);
     QCOMPARE(entradas_[1].texto, QStringLiteral("Recibiendo:\\x1b[2J\\x00"));
     QCOMPARE(lista.count(), 3);
     QCOMPARE(lista.linea(2), QStringLiteral("Recibiendo:\x1b[2J") + QChar(0));
 }
 
-void TestRegistro::puertoSerie_data() { listaDeEstado_data(); }
-
-void TestRegistro::puertoSerie()
+void TestBitacora::puertoSerie()
 {
-    QFETCH(QString, programa);
-    QFETCH(QString, categoria);
-    categoria.replace(QLatin1String(".net"), QLatin1String(".serial"));
-    QCoreApplication::setApplicationName(programa);
     QTemporaryDir carpeta;
     QVERIFY(carpeta.isValid());
     pruebas::CableEnlazado cable(carpeta.filePath(QStringLiteral("ttyUSB0")));
     cable.desenchufar();
     QWidget ventana;
     shell::LineaSerie linea;
-    shell::AvisoLinea aviso(&linea, QStringLiteral("No se recibirán datos"), &ventana);
+    linea.fijarReintento(50);
+    shell::AvisoLinea aviso(&linea, QStringLiteral("No se recibirán datos"), lcParte(), &ventana);
     QVERIFY(!linea.abrir(cable.enlace()));
-    // The loss is a warning, once, with what it means for the window.
+    // The loss is a warning, once, with what it means for the window, in the window's category.
     QCOMPARE(entradas_.size(), 1);
     QCOMPARE(int(entradas_[0].tipo), int(QtWarningMsg));
-    QCOMPARE(entradas_[0].categoria, categoria);
+    QCOMPARE(entradas_[0].categoria, QStringLiteral("estaciones.parte"));
     QVERIFY2(entradas_[0].texto.startsWith(linea.error()), qPrintable(entradas_[0].texto));
     QVERIFY2(entradas_[0].texto.contains(
                  QStringLiteral(" | No se recibirán datos por la vía serial mientras tanto")),
@@ -178,21 +183,21 @@ void TestRegistro::puertoSerie()
 
     // Its return is a notice.
     QVERIFY(cable.enchufar());
-    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3 * shell::LineaSerie::reintentoMs);
+    QTRY_VERIFY(linea.abierta());
     QCOMPARE(entradas_.size(), 2);
     QCOMPARE(int(entradas_[1].tipo), int(QtInfoMsg));
-    QCOMPARE(entradas_[1].categoria, categoria);
+    QCOMPARE(entradas_[1].categoria, QStringLiteral("estaciones.parte"));
     QVERIFY2(entradas_[1].texto.contains(QStringLiteral(" está abierto de nuevo desde las ")),
              qPrintable(entradas_[1].texto));
 }
 
-void TestRegistro::reglasApagan()
+void TestBitacora::reglasApagan()
 {
     // What QT_LOGGING_RULES sets at start: one category silenced, the others go on.
-    QLoggingCategory::setFilterRules(QStringLiteral("basestation.store.warning=false\n"
+    QLoggingCategory::setFilterRules(QStringLiteral("estaciones.parte.warning=false\n"
                                                     "estaciones.ui.info=false"));
     pruebas::AvisosGrabados avisos;
-    shell::avisar(nullptr, QStringLiteral("x"), QStringLiteral("Registros"));
+    shell::avisar(nullptr, QStringLiteral("x"), QStringLiteral("Registros"), lcParte());
     shell::mensaje(nullptr, QStringLiteral("informa"));
     shell::mensaje(nullptr, QStringLiteral("advierte"), shell::Icono::Advertencia);
     QCOMPARE(entradas_.size(), 1);
@@ -200,7 +205,7 @@ void TestRegistro::reglasApagan()
     QCOMPARE(avisos.avisos.size(), 3);
 }
 
-void TestRegistro::textoDeUnaLinea_data()
+void TestBitacora::textoDeUnaLinea_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("linea");
@@ -221,12 +226,12 @@ void TestRegistro::textoDeUnaLinea_data()
                                   + QStringLiteral("… (500 caracteres más)");
 }
 
-void TestRegistro::textoDeUnaLinea()
+void TestBitacora::textoDeUnaLinea()
 {
     QFETCH(QString, texto);
     QFETCH(QString, linea);
-    QCOMPARE(shell::registro::textoRegistro(texto), linea);
+    QCOMPARE(shell::bitacora::enUnaLinea(texto), linea);
 }
 
-QTEST_MAIN(TestRegistro)
-#include "test_registro.moc"
+QTEST_MAIN(TestBitacora)
+#include "test_bitacora.moc"

@@ -1,7 +1,7 @@
 // Opens one device with the serial line of the programs and prints its state
 // and reason: the test runs it as another user than itself.
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -3,9 +3,10 @@
 // (with what that means for the window) while it is not open, and when it came
 // back. Hidden while the line works from the start.
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace shell {
@@ -13,8 +14,10 @@ namespace shell {
 class AvisoLinea : public QLabel {
     Q_OBJECT
 public:
-    // consecuencia: what the window cannot do meanwhile, e.g. "No se recibirán datos".
-    AvisoLinea(LineaSerie* linea, const QString& consecuencia, QWidget* parent = nullptr);
+    // consecuencia: what the window cannot do meanwhile, e.g. "No se recibirán datos";
+    // categoria: the window's, where the notice is also logged.
+    AvisoLinea(LineaSerie* linea, const QString& consecuencia, const QLoggingCategory& categoria,
+               QWidget* parent = nullptr);
 
 private slots:
     void linea_estadoCambiado();
@@ -22,6 +25,7 @@ private slots:
 private:
     QPointer<LineaSerie> linea_;
     QString consecuencia_;
+    const QLoggingCategory& categoria_;
     bool fallo_ = false;
     QString dispositivoFallido_;
 };

@@ -1,18 +1,13 @@
 #include "lineaserie.h"
 
-#include "shell/permisoserie.h"
 #include "shell/reloj.h"
-#include "shell/tramado.h"
+#include "shell/serie/permisoserie.h"
+#include "shell/serie/tramado.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace shell {
 
@@ -40,14 +35,7 @@ QString motivo(QSerialPort::SerialPortError codigo, const QString& sistema)
     }
 }
 
-QString rutaSistema(const QString& dispositivo)
-{
-#ifdef Q_OS_UNIX
-    if (!dispositivo.startsWith(QLatin1Char('/')) && !dispositivo.startsWith(QLatin1Char('.')))
-        return QStringLiteral("/dev/") + dispositivo;
-#endif
-    return dispositivo;
-}
+QString rutaSistema(const QString& dispositivo) { return sistema::rutaDeDispositivo(dispositivo); }
 
 // Qt reports a refused open, a port in use and a lock held by another program
 // all as a permission error; the file itself tells them apart.
@@ -58,12 +46,10 @@ EstadoLinea causaDelFallo(QSerialPort::SerialPortError codigo, const QString& di
     case QSerialPort::DeviceNotFoundError:
         return EstadoLinea::NoExiste;
     case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
         if (!QFileInfo::exists(ruta))
             return EstadoLinea::NoExiste;
-        if (::access(QFile::encodeName(ruta).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        if (sistema::sinDerechoDeLecturaYEscritura(ruta))
             return EstadoLinea::SinPermiso;
-#endif
         return EstadoLinea::Ocupado;
     default:
         return QFileInfo::exists(ruta) ? EstadoLinea::Fallo : EstadoLinea::NoExiste;
@@ -94,14 +80,7 @@ QString textoFalloApertura(EstadoLinea causa, const QString& dispositivo, const 
 // Bytes that the system holds for the port and Qt has not read yet.
 qint64 pendientesEnSistema(QSerialPort* puerto)
 {
-#ifdef Q_OS_UNIX
-    int n = 0;
-    if (puerto->isOpen() && ::ioctl(static_cast<int>(puerto->handle()), FIONREAD, &n) == 0)
-        return n;
-#else
-    Q_UNUSED(puerto);
-#endif
-    return 0;
+    return puerto->isOpen() ? sistema::pendientes(qintptr(puerto->handle())) : 0;
 }
 
 } // namespace
@@ -134,7 +113,8 @@ LineaSerie::LineaSerie(QObject* parent)
     silencio_->setSingleShot(true);
     // A gap of a few milliseconds: a coarse timer could be off by more than a character.
     silencio_->setTimerType(Qt::PreciseTimer);
-    reintento_->setInterval(reintentoMs);
+    reintento_->setObjectName(QStringLiteral("tmrReintento"));
+    reintento_->setInterval(reintentoPredeterminadoMs);
     connect(puerto_, &QSerialPort::readyRead, this, &LineaSerie::puerto_readyRead);
     connect(puerto_, &QSerialPort::errorOccurred, this, &LineaSerie::puerto_errorOccurred);
     connect(silencio_, &QTimer::timeout, this, &LineaSerie::silencio_timeout);
@@ -218,6 +198,10 @@ bool LineaSerie::intentarAbrir(EstadoLinea& causa, QString& texto)
 }
 
 bool LineaSerie::abierta() const { return puerto_->isOpen(); }
+
+int LineaSerie::reintentoMs() const { return reintento_->interval(); }
+
+void LineaSerie::fijarReintento(int ms) { reintento_->setInterval(qMax(1, ms)); }
 
 void LineaSerie::soltarPuerto()
 {
