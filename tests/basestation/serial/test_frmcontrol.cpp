@@ -674,11 +674,11 @@ void TestFrmControl::menuPuertoSerie()
 {
     // After the items of "&Archivo", a window of its own for this window's line.
     QVERIFY(abrir());
-    pruebas::comprobarItemPuertoSerie(w_,
-                                      {QStringLiteral("MnuArchivo_Guadar"),
-                                       QStringLiteral("MnuFormato_Imprimir"),
-                                       QStringLiteral("MnuArchivo_Cerrar")},
-                                      par_->esclavo());
+    pruebas::comprobarItemPuertoSerie(
+        w_,
+        {QStringLiteral("MnuArchivo_Guadar"), QStringLiteral("MnuFormato_Imprimir"),
+         QStringLiteral("MnuArchivo_Cerrar"), QStringLiteral("mnuImportarAccess")},
+        par_->esclavo());
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(terminados_, 0);
