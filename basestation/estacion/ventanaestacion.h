@@ -112,6 +112,7 @@ private slots:
     void mnuVerRegistros_triggered();
     void mnuGrafico_triggered();
     void mnuPlanta_triggered();
+    void mnuImportarAccess_triggered();
 
 private:
     // The alarm text a reading shows: "Activada" for an automatic one.
@@ -152,6 +153,7 @@ private:
     QAction* mnuVerRegistros = nullptr;
     QAction* mnuGrafico = nullptr;
     QAction* mnuPlanta = nullptr; // with a server store only
+    QAction* mnuImportarAccess = nullptr;
 
     int imagenMostrada_ = -1;
     // While a telegram's row is handed over before it is shown: what the window
