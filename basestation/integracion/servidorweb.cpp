@@ -1,5 +1,7 @@
 #include "basestation/integracion/servidorweb.h"
 
+#include "protocol/telegrama.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWeb, "basestation.web")
 
@@ -123,7 +127,8 @@ ServidorWeb::ServidorWeb(const Opciones& opciones, QObject* parent)
     : QObject(parent), opciones_(opciones), servidor_(new QHttpServer(this)),
       html_(recurso("index.html")), css_(recurso("estilo.css")), js_(recurso("app.js")),
       htmlPlanta_(recurso("planta.html")), cssPlanta_(recurso("planta.css")),
-      jsPlanta_(recurso("planta.js")), jsCanal_(recurso("canal.js"))
+      jsPlanta_(recurso("planta.js")), jsCanal_(recurso("canal.js")),
+      jsGrafico_(recurso("grafico.js"))
 {
     envio_.setSingleShot(true);
     connect(&envio_, &QTimer::timeout, this, &ServidorWeb::envio_timeout);
@@ -143,7 +148,8 @@ void ServidorWeb::crearRutas()
     QStringList caminos{QStringLiteral("/"),          QStringLiteral("/estilo.css"),
                         QStringLiteral("/app.js"),    QStringLiteral("/api/estado"),
                         QStringLiteral("/planta"),    QStringLiteral("/planta.css"),
-                        QStringLiteral("/planta.js"), QStringLiteral("/canal.js")};
+                        QStringLiteral("/planta.js"), QStringLiteral("/canal.js"),
+                        QStringLiteral("/grafico.js")};
     for (int n = 1; n <= 6; ++n)
         caminos << QStringLiteral("/imagen/%1.png").arg(n);
     for (const QString& camino : std::as_const(caminos))
@@ -202,6 +208,8 @@ QHttpServerResponse ServidorWeb::atender(const QHttpServerRequest& pedido, const
         return noAutorizado(false);
     if (camino == QLatin1String("/planta.css"))
         return texto(QByteArrayLiteral("text/css; charset=utf-8"), cssPlanta_, Estado::Ok);
+    if (camino == QLatin1String("/grafico.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsGrafico_, Estado::Ok);
     if (camino == QLatin1String("/canal.js"))
         return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsCanal_, Estado::Ok);
     if (camino == QLatin1String("/planta.js"))
@@ -329,7 +337,8 @@ void ServidorWeb::aceptar(QWebSocket* cliente)
         {QStringLiteral("estacion"), opciones_.estacion},
         {QStringLiteral("estado"), jsonEstado(estado_, opciones_.estacion)},
         {QStringLiteral("registros"), ultimos(kRegistrosEnPagina)},
-        {QStringLiteral("serie"), serie(QDateTime::currentMSecsSinceEpoch() - kHoraMs)}};
+        {QStringLiteral("serie"), serie(QDateTime::currentMSecsSinceEpoch() - kHoraMs)},
+        {QStringLiteral("bandas"), bandas()}};
     if (!planta_.isEmpty())
         inicio.insert(QStringLiteral("planta"), planta_);
     enviar(cliente, QString::fromUtf8(compacto(inicio)));
@@ -355,12 +364,26 @@ QJsonArray ServidorWeb::ultimos(int n) const
     return lista;
 }
 
+QJsonArray ServidorWeb::bandas()
+{
+    // The receiver's bands, where its automatic activation picks a motor.
+    QJsonArray lista;
+    for (const protocolo::Banda& b : protocolo::BandasReceptor.banda) {
+        const auto texto
+            = [](std::string_view t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
+        lista.append(QJsonObject{{QStringLiteral("motor"), texto(b.motor)},
+                                 {QStringLiteral("inferior"), grados(texto(b.inferior))},
+                                 {QStringLiteral("superior"), grados(texto(b.superior))}});
+    }
+    return lista;
+}
+
 QJsonArray ServidorWeb::serie(qint64 desdeMs) const
 {
     QJsonArray lista;
-    for (const auto& [ms, temperatura] : puntos_)
-        if (ms >= desdeMs)
-            lista.append(QJsonArray{ms, temperatura});
+    for (const Punto& p : puntos_)
+        if (p.segundoMs >= desdeMs)
+            lista.append(QJsonArray{p.segundoMs, p.temperatura, p.motor, grados(p.temperatura)});
     return lista;
 }
 
@@ -371,11 +394,15 @@ void ServidorWeb::agregarRegistro(const RegistroPublicado& registro)
         registros_.pop_front();
 
     const qint64 segundo = registro.guardadoMs / 1000 * 1000;
-    if (!puntos_.empty() && puntos_.back().first == segundo)
-        puntos_.back().second = registro.Temperatura;
+    // One line per motor: a second keeps the last temperature of each motor in it.
+    auto mismo = std::find_if(puntos_.rbegin(), puntos_.rend(), [&](const Punto& p) {
+        return p.segundoMs < segundo || p.motor == registro.Motor;
+    });
+    if (mismo != puntos_.rend() && mismo->segundoMs == segundo && mismo->motor == registro.Motor)
+        mismo->temperatura = registro.Temperatura;
     else
-        puntos_.emplace_back(segundo, registro.Temperatura);
-    while (puntos_.front().first < segundo - kHoraMs)
+        puntos_.push_back({segundo, registro.Motor, registro.Temperatura});
+    while (puntos_.front().segundoMs < segundo - kHoraMs)
         puntos_.pop_front();
 
     if (clientes_.isEmpty())

@@ -5,10 +5,11 @@
 // the station. Lives on the thread it was made on (VistaWeb gives it one).
 //
 //   GET /                   the page (/?token=T sets the token's cookie and goes to /)
-//   GET /estilo.css, /app.js, /canal.js, /imagen/1.png ... /imagen/6.png
+//   GET /estilo.css, /app.js, /canal.js, /grafico.js, /imagen/1.png ... /imagen/6.png
 //   GET /api/estado         {"estacion", "estado", "registros"}; ?registros=N, 0..1000
 //   GET /planta, /planta.js, /planta.css   every station of a shared server (planta.h)
-//   /ws                     WebSocket: {"tipo":"inicio", ...}, then {"tipo":"cambios", ...},
+//   /ws                     WebSocket: {"tipo":"inicio", ..., "serie": [[ms, temperature,
+//                           motor, grados], ...], "bandas"}, then {"tipo":"cambios", ...},
 //                           and {"tipo":"planta", "planta"} after each read of the plant
 //
 // With a token, every request needs it (Authorization: Bearer T, the cookie, or
@@ -87,19 +88,25 @@ private:
     void enviar(QWebSocket* cliente, const QString& texto);
     QJsonArray ultimos(int n) const;
     QJsonArray serie(qint64 desdeMs) const;
+    static QJsonArray bandas();
     void programarEnvio();
 
     Opciones opciones_;
     QHttpServer* servidor_ = nullptr;
     quint16 puerto_ = 0;
     QByteArray html_, css_, js_;
-    QByteArray htmlPlanta_, cssPlanta_, jsPlanta_, jsCanal_;
+    QByteArray htmlPlanta_, cssPlanta_, jsPlanta_, jsCanal_, jsGrafico_;
     QJsonObject planta_; // empty: no plant (a record file)
 
     EstadoEstacion estado_;
     std::deque<RegistroPublicado> registros_;
-    // The chart: the last temperature of each second, for the last hour.
-    std::deque<std::pair<qint64, QString>> puntos_;
+    // The chart: the last temperature of each second and motor, for the last hour.
+    struct Punto {
+        qint64 segundoMs;
+        QString motor;
+        QString temperatura;
+    };
+    std::deque<Punto> puntos_;
 
     QList<QWebSocket*> clientes_;
     // What the next push carries.

@@ -508,19 +508,49 @@ def web_chromium(c):
                 "primera fila %r, registro %r" % (primera, fila))
     c.comprobar(leer("document.getElementById('sin-puntos').hidden") is True,
                 "el gráfico no tiene puntos")
-    # The line is drawn: blue pixels on the canvas.
-    azules = leer("(() => { const l = document.getElementById('lienzo');"
-                  " const d = l.getContext('2d').getImageData(0, 0, l.width, l.height).data;"
-                  " let n = 0; for (let i = 0; i < d.length; i += 4)"
-                  " if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] > 200 && d[i + 3] > 200) n++;"
-                  " return n; })()")
-    c.comprobar(azules > 200, "el gráfico tiene %d píxeles de la línea" % azules)
+    # One line per motor, each in its colour (the desktop's): pixels of each on the canvas.
+    colores = {"Motor1": (31, 119, 180), "Motor2": (255, 127, 14), "Motor3": (44, 160, 44)}
+    cuenta = ("((r, g, b) => { const l = document.getElementById('lienzo');"
+              " const d = l.getContext('2d').getImageData(0, 0, l.width, l.height).data;"
+              " let n = 0; for (let i = 0; i < d.length; i += 4)"
+              " if (Math.abs(d[i] - r) < 12 && Math.abs(d[i + 1] - g) < 12 &&"
+              " Math.abs(d[i + 2] - b) < 12 && d[i + 3] > 200) n++; return n; })(%d, %d, %d)")
+    pixeles = {m: leer(cuenta % rgb) for m, rgb in colores.items()}
+    c.comprobar(all(n > 20 for n in pixeles.values()), "píxeles por motor: %r" % pixeles)
+    # Temperatures at round values, times at round instants with their zone.
+    marcas = leer("Grafico.marcas()")
+    paso = marcas["pasoY"]
+    c.comprobar(any(abs(paso - m * 10 ** k) < 1e-9 for m in (1, 2, 5) for k in range(-2, 4)),
+                "paso de temperaturas %r" % paso)
+    c.comprobar(len(marcas["y"]) >= 3 and all(abs(v / paso - round(v / paso)) < 1e-6
+                                              for v in marcas["y"]), "marcas %r" % marcas)
+    c.comprobar(marcas["y"][0] <= 21 and marcas["y"][-1] >= 35, "las bandas fuera: %r" % marcas)
+    c.comprobar(marcas["x"] and all((ms + marcas["desfaseMs"]) % marcas["pasoX"] == 0
+                                    for ms in marcas["x"]), "marcas de tiempo %r" % marcas)
+    c.comprobar(marcas["zona"].startswith("Hora de ") and "UTC" in marcas["zona"],
+                "zona %r" % marcas["zona"])
     c.comprobar(leer("document.getElementById('imagen').getAttribute('src')") == "/imagen/3.png",
                 "imagen del motor")
     c.comprobar(leer("document.getElementById('imagen').naturalWidth") > 0,
                 "la imagen del motor no cargó")
     time.sleep(0.3)
     navegador.captura(sesion, captura("vista_web"))
+    # A phone: the page, its chart and its table no wider than the screen.
+    navegador.enviar("Emulation.setDeviceMetricsOverride",
+                     {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True},
+                     sesion=sesion)
+    e.esperar(lambda: leer("document.documentElement.clientWidth") == 390, 5,
+              que="la página a 390 px")
+    leer("Grafico.dibujar()")
+    anchos = leer("[document.documentElement.scrollWidth, document.querySelector('.desplazable')"
+                  ".scrollWidth, document.querySelector('.desplazable').clientWidth]")
+    c.comprobar(anchos[0] <= 390 and anchos[1] <= anchos[2], "a 390 px: %r" % anchos)
+    visibles = leer("[...document.querySelector('#filas tr').children]"
+                    ".filter(td => td.offsetWidth > 0).map(td => td.textContent)")
+    c.comprobar(visibles == [fila[1], fila[2], fila[3], fila[4], fila[5]],
+                "a 390 px la fila muestra %r" % visibles)
+    time.sleep(0.3)
+    navegador.captura(sesion, captura("vista_web-390"))
 
     propio = ("http://127.0.0.1:%d/" % base.web, "ws://127.0.0.1:%d/" % base.web)
     pedidos = [p["request"]["url"] for p in navegador.sucesos("Network.requestWillBeSent", sesion)]
