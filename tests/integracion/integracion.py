@@ -536,11 +536,7 @@ def web_chromium(c):
     time.sleep(0.3)
     navegador.captura(sesion, captura("vista_web"))
     # A phone: the page, its chart and its table no wider than the screen.
-    navegador.enviar("Emulation.setDeviceMetricsOverride",
-                     {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True},
-                     sesion=sesion)
-    e.esperar(lambda: leer("document.documentElement.clientWidth") == 390, 5,
-              que="la página a 390 px")
+    navegador.telefono(sesion)
     leer("Grafico.dibujar()")
     anchos = leer("[document.documentElement.scrollWidth, document.querySelector('.desplazable')"
                   ".scrollWidth, document.querySelector('.desplazable').clientWidth]")

@@ -414,11 +414,7 @@ def planta(c):
     c.comprobar(vistas[2][1].startswith("Callada hace"), "situación de sur %r" % vistas[2])
     c.comprobar(not vistas[0][2] and not vistas[1][2], "las otras: %r" % vistas)
     navegador.captura(sesion, captura("planta-1280-callada"))
-    navegador.enviar("Emulation.setDeviceMetricsOverride",
-                     {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True},
-                     sesion=sesion)
-    e.esperar(lambda: leer("document.documentElement.clientWidth") == 390, 5,
-              que="la página a 390 px")
+    navegador.telefono(sesion)
     ancho = leer("document.documentElement.scrollWidth")
     c.comprobar(ancho <= 390, "a 390 px la página mide %d px de ancho" % ancho)
     navegador.captura(sesion, captura("planta-390"))
