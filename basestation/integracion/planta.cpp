@@ -61,11 +61,11 @@ QString campo(const PGresult* r, int fila, int columna)
 }
 
 // Qt's text in UTF-8, each byte 0-255 of a Latin-1 temperature as its character;
-// PostgreSQL text holds no NUL, which stands as U+FFFD here.
+// PostgreSQL text holds no NUL, which stands as U+2400, as in the server's Registros.
 QByteArray textoServidor(const QString& texto)
 {
     QString limpio = texto;
-    limpio.replace(QChar(0), QChar(0xFFFD));
+    limpio.replace(QChar(0), QChar(0x2400));
     return limpio.toUtf8();
 }
 
