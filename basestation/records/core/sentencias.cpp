@@ -62,7 +62,9 @@ QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampo
 SqlSeleccion seleccionArchivo(const SeleccionRegistros& seleccion, Columnas columnas)
 {
     Condiciones c;
-    c.sql = columnas == Columnas::Clave ? "SELECT rowid FROM Registros" : "SELECT * FROM Registros";
+    c.sql = columnas == Columnas::Clave   ? "SELECT rowid FROM Registros"
+            : columnas == Columnas::Todas ? "SELECT rowid, * FROM Registros"
+                                          : "SELECT * FROM Registros";
     // The range of keys first (SQLite then reads only it), the cheap
     // comparisons of stored text next, the reader's own condition last.
     if (seleccion.desde)
@@ -86,7 +88,10 @@ SqlSeleccion seleccionServidor(const SeleccionRegistros& seleccion, Columnas col
     c.sql = columnas == Columnas::Clave
                 ? "SELECT Id FROM Registros"
                 : "SELECT Motor AS \"Motor\", Fecha AS \"Fecha\", Temperatura AS \"Temperatura\", "
-                  "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\" "
+                  "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\", "
+                  // Read through the row as a whole: a table made before the
+                  // column was kept, and not altered, has none.
+                  "extract(epoch FROM (to_jsonb(Registros) ->> 'registrado')::timestamptz) "
                   "FROM Registros";
     // $1 is the last key read: each page starts after the one before.
     c.agregar("Id > $1::bigint",
@@ -100,6 +105,8 @@ SqlSeleccion seleccionServidor(const SeleccionRegistros& seleccion, Columnas col
         numerada("Motor = $", seleccion.motor);
     if (!seleccion.alarma.isEmpty())
         numerada("Alarma = $", seleccion.alarma);
+    if (!seleccion.estacion.isEmpty())
+        numerada("Estacion = $", seleccion.estacion);
     return c.terminar(" ORDER BY Id LIMIT " + std::to_string(kFilasPorLectura));
 }
 
