@@ -72,6 +72,9 @@ void frmTabla::crearControles(const QString& ruta)
 
     panelFiltro = new PanelFiltro(datControl->Recordset().ruta(), this);
     shell::colocar(panelFiltro, 240, 120, 6855, y - 60);
+    // Printing writes its lines right of "Imprimir", below the grid: the top
+    // left holds the filter.
+    shell::lugarDeLineas(this, QPoint(shell::twips(5175), shell::twips(7200 + y)));
 }
 
 void frmTabla::conectarEventos()

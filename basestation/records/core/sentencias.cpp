@@ -41,6 +41,9 @@ QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampo
     for (size_t c = 0; c < campos.size(); ++c)
         texto += QStringLiteral(", ")
                  + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
+    // A server's row says who sent it.
+    if (clave == ClaveFilas::Id)
+        texto += QStringLiteral(", Estacion");
     texto += clave == ClaveFilas::Lugar
                  ? QStringLiteral(" FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) ")
                  : QStringLiteral(" FROM Registros ");

@@ -117,9 +117,9 @@ inline constexpr Sentencia kContarDesde{"SELECT count(*) FROM Registros WHERE ro
 enum class ClaveFilas { Rowid, Lugar, Id };
 enum class Paso { Primera, Ultima, Siguiente, Desde, Anterior };
 
-// The key, then the five fields (NULL for one the table lacks), of the row that
-// the step reaches: the first, the last, the one after the key ?, the one at or
-// after it, the one before it.
+// The key, then the five fields (NULL for one the table lacks) and on a server
+// the station, of the row that the step reaches: the first, the last, the one after the key ?, the
+// one at or after it, the one before it.
 QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampos>& campos);
 
 // --- The grid ----------------------------------------------------------------

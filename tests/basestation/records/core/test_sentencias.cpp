@@ -144,8 +144,8 @@ void TestSentencias::pasos()
     }
     // A server's: by Id, from its own table.
     QCOMPARE(basestation::pasoRegistros(Paso::Siguiente, ClaveFilas::Id, campos),
-             QStringLiteral("SELECT Id, Motor, NULL, Temperatura, Alarma, Hora FROM Registros "
-                            "WHERE Id > ? ORDER BY Id LIMIT 1"));
+             QStringLiteral("SELECT Id, Motor, NULL, Temperatura, Alarma, Hora, Estacion FROM "
+                            "Registros WHERE Id > ? ORDER BY Id LIMIT 1"));
 }
 
 // A page of a server's rows stays within the rows a page holds.
