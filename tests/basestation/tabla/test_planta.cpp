@@ -4,7 +4,8 @@
 // browser says the row's station, the chart draws each station's motors apart
 // and shows one station when asked. The export is read back by Python's csv
 // module in an explicit dialect (and its delimiter found by csv.Sniffer) and by
-// LibreOffice headless: every date, time and instant right.
+// LibreOffice headless: every date, time and instant right. With
+// PLANTA_CAPTURAS=folder (under a display) the windows are saved there as PNG.
 
 #include "basestation/analisis/core/consultaregistros.h"
 #include "basestation/analisis/core/exportacioncsv.h"
@@ -16,6 +17,7 @@
 #include "basestation/records/core/servidor.h"
 #include "basestation/records/frmregistros.h"
 #include "basestation/tabla/frmtabla.h"
+#include "shell/aplicacion.h"
 #include "shell/impresion.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/controles.h"
@@ -46,23 +48,26 @@ using basestation::Registro;
 
 namespace {
 
-// Each station's rows: its name, the date its window opened on, and the
-// minutes after midnight of its first reading (norte's pass midnight).
+// Each station's rows: its name, the date its window opened on, the minutes
+// after midnight of its first reading and the minutes between readings.
+// Norte's pass midnight, while sur, hours earlier on the same date, writes in
+// between.
 struct Estacion {
     const char* nombre;
     const char* fecha;
     int desde;
+    int paso;
 };
 constexpr Estacion kEstaciones[] = {
-    {"norte", "04/01/2027", 23 * 60 + 50},
-    {"sur", "04/01/2027", 10 * 60},
-    {"este", "03/01/2027", 8 * 60},
+    {"norte", "04/01/2027", 21 * 60, 10},
+    {"sur", "04/01/2027", 14 * 60, 15},
+    {"este", "04/01/2027", 20 * 60, 10},
 };
 constexpr int kRondas = 20;
 
 Registro fila(const Estacion& e, int i)
 {
-    const int minuto = (e.desde + i) % (24 * 60);
+    const int minuto = (e.desde + i * e.paso) % (24 * 60);
     return {QStringLiteral("Motor%1").arg(i % 3 + 1), QString::fromLatin1(e.fecha),
             QString::number(21 + i % 15),
             i % 4 == 0 ? QStringLiteral("Inactivo") : QStringLiteral("Activada"),
@@ -76,7 +81,7 @@ QString instanteDeLaPared(const Estacion& e, int i)
     const QDateTime t
         = QDateTime(QDate::fromString(QString::fromLatin1(e.fecha), QStringLiteral("dd/MM/yyyy")),
                     QTime(0, 0), Qt::UTC)
-              .addSecs(qint64(e.desde + i) * 60);
+              .addSecs(qint64(e.desde + i * e.paso) * 60);
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("+01:00");
 }
 
@@ -134,6 +139,9 @@ void TestPlanta::initTestCase()
     qputenv("TZ", "Europe/Madrid");
     tzset();
     QStandardPaths::setTestModeEnabled(true);
+    // Pictures for people to look at: the program's fonts and look.
+    if (qEnvironmentVariableIsSet("PLANTA_CAPTURAS"))
+        shell::prepararAplicacion(*qApp, "basestation");
     servidor_ = std::make_unique<pruebas::ServidorDePrueba>();
     QVERIFY2(servidor_->listo(), qPrintable(servidor_->error()));
     avisos_ = std::make_unique<pruebas::AvisosGrabados>();
@@ -168,7 +176,7 @@ void TestPlanta::initTestCase()
              QStringLiteral("SELECT Id, Hora FROM Registros WHERE Registrado IS NULL"))) {
         const int minutos
             = QTime::fromString(f.at(1), QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 60000;
-        const int i = (minutos - kEstaciones[0].desde + 24 * 60) % (24 * 60);
+        const int i = (minutos - kEstaciones[0].desde + 24 * 60) % (24 * 60) / kEstaciones[0].paso;
         instantePorId_[f.at(0).toLongLong()] = instanteDeLaPared(kEstaciones[0], i);
     }
     QCOMPARE(instantePorId_.size(), kRondas / 2);
@@ -282,8 +290,8 @@ void TestPlanta::graficoPorEstacionYMotor()
     for (int e = 0; e < 3; ++e)
         for (int motor = 1; motor <= 3; ++motor)
             QVERIFY(todas.series[basestation::lugarSerie(e, motor)].lecturas >= 6);
-    // Norte's rows after its midnight count on the 5th, though sur wrote the
-    // 4th's morning in between.
+    // Norte's rows after its midnight count on the 5th, and sur's afternoon,
+    // written in between with the same date, stays on the 4th.
     basestation::IndiceRegistros* indice = basestation::IndiceRegistros::tomar(url());
     const basestation::TablaInstantes& t = indice->tabla();
     const qint64 ultimaNorte = [&] {
@@ -294,6 +302,8 @@ void TestPlanta::graficoPorEstacionYMotor()
         return id;
     }();
     QCOMPARE(t.instanteDe(ultimaNorte).value_or(0) / 86400, QDate(2027, 1, 5).toJulianDay());
+    QCOMPARE(t.instanteDe(estacionPorId_.lastKey() - 2).value_or(0),
+             QDate(2027, 1, 4).toJulianDay() * 86400 + (14 * 60 + 19 * 15) * 60);
     indice->soltar();
     capturar(&v, "grafico-tres-estaciones");
 
@@ -368,7 +378,7 @@ void TestPlanta::exportacionLeidaPorPythonYLibreOffice()
         }
         instantes << f.at(7);
     }
-    QCOMPARE(instantePorId_.last(), QStringLiteral("2027-01-05T00:09:00+01:00"));
+    QCOMPARE(instantePorId_.last(), QStringLiteral("2027-01-05T00:10:00+01:00"));
 
     // LibreOffice in its default locale, and in the stations' Spanish.
     const QString perfil = dir.filePath(QStringLiteral("perfil"));
