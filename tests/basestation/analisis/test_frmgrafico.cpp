@@ -301,8 +301,8 @@ void TestFrmGrafico::exportarLoQueSeVe()
     QCOMPARE(esperadas, 60);
     QCOMPARE(lineas.size(), 1 + esperadas + 1);
     // The wall-clock time, then the instant with this system's offset.
-    QVERIFY(lineas[1].contains(";00:00:00;2003-12-22T00:00:00"));
-    QVERIFY(lineas[esperadas].contains(";01:00:00;2003-12-22T01:00:00"));
+    QVERIFY(lineas[1].contains(";\"00:00:00\";\"2003-12-22T00:00:00"));
+    QVERIFY(lineas[esperadas].contains(";\"01:00:00\";\"2003-12-22T01:00:00"));
 }
 
 QTEST_MAIN(TestFrmGrafico)

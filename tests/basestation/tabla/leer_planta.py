@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What test_planta reads back, as JSON on standard output.
 
-    leer_planta.py csv ARCHIVO    the export: the delimiter csv.Sniffer finds, then
+    leer_planta.py csv ARCHIVO    the export: the delimiters csv.Sniffer finds in
+                                  samples of many lengths, then
                                   every row read in an explicit dialect, and each
                                   row's Instante as UTC
     leer_planta.py fods ARCHIVO   a flat spreadsheet LibreOffice wrote: each cell's
@@ -17,7 +18,14 @@ import xml.etree.ElementTree as ET
 
 def leer_csv(ruta):
     texto = open(ruta, encoding="utf-8-sig", newline="").read()
-    olfato = csv.Sniffer().sniff(texto[:4096])
+    # The delimiter guessed from the first n characters, for many n (a
+    # reader's sample ends anywhere in a line).
+    olfatos = set()
+    for n in list(range(60, min(len(texto), 4096), 29)) + [len(texto)]:
+        try:
+            olfatos.add(csv.Sniffer().sniff(texto[:n]).delimiter)
+        except csv.Error:
+            olfatos.add("ninguno")
 
     class Dialecto(csv.Dialect):
         delimiter = ";"
@@ -34,7 +42,7 @@ def leer_csv(ruta):
             return ""
         return datetime.datetime.fromisoformat(t).astimezone(datetime.timezone.utc).isoformat()
 
-    return {"delimitador": olfato.delimiter, "cabecera": filas[0], "filas": filas[1:],
+    return {"delimitadores": sorted(olfatos), "cabecera": filas[0], "filas": filas[1:],
             "utc": [utc(f[-1]) for f in filas[1:]]}
 
 

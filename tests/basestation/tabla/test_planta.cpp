@@ -341,7 +341,8 @@ void TestPlanta::exportacionLeidaPorPythonYLibreOffice()
     const QJsonDocument py = python(QStringLiteral("csv"), csv, &error);
     QVERIFY2(!py.isNull(), qPrintable(error));
     const QJsonObject leido = py.object();
-    QCOMPARE(leido.value(QStringLiteral("delimitador")).toString(), QStringLiteral(";"));
+    QCOMPARE(leido.value(QStringLiteral("delimitadores")).toVariant().toStringList(),
+             QStringList{QStringLiteral(";")});
     QCOMPARE(leido.value(QStringLiteral("cabecera")).toVariant().toStringList(),
              (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
                           QStringLiteral("Temperatura"), QStringLiteral("Alarma"),

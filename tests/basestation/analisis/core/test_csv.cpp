@@ -74,28 +74,30 @@ void TestCsv::campos_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QByteArray>("escrito");
-    QTest::newRow("simple") << "Motor1" << QByteArray("Motor1");
+    QTest::newRow("simple") << "Motor1" << QByteArray("\"Motor1\"");
     QTest::newRow("vacío") << "" << QByteArray("");
-    QTest::newRow("acentos") << "líneas" << QByteArray("l\xc3\xadneas");
+    QTest::newRow("acentos") << "líneas" << QByteArray("\"l\xc3\xadneas\"");
     QTest::newRow("separador") << "a;b" << QByteArray("\"a;b\"");
     QTest::newRow("comillas") << "di \"hola\"" << QByteArray("\"di \"\"hola\"\"\"");
     QTest::newRow("salto") << "dos\r\nlíneas" << QByteArray("\"dos\r\nl\xc3\xadneas\"");
     QTest::newRow("solo LF") << "a\nb" << QByteArray("\"a\nb\"");
-    QTest::newRow("coma") << "a,b" << QByteArray("a,b");
-    // Formulas: an apostrophe in front, inside the quotes where there are quotes.
-    QTest::newRow("igual") << "=1+2" << QByteArray("'=1+2");
-    QTest::newRow("arroba") << "@SUMA(A1)" << QByteArray("'@SUMA(A1)");
-    QTest::newRow("más") << "+A1" << QByteArray("'+A1");
-    QTest::newRow("menos") << "-2+3" << QByteArray("'-2+3");
-    QTest::newRow("tabulador") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("coma") << "a,b" << QByteArray("\"a,b\"");
+    QTest::newRow("fecha") << "04/01/2027" << QByteArray("\"04/01/2027\"");
+    // Formulas: an apostrophe in front, inside the quotes.
+    QTest::newRow("igual") << "=1+2" << QByteArray("\"'=1+2\"");
+    QTest::newRow("arroba") << "@SUMA(A1)" << QByteArray("\"'@SUMA(A1)\"");
+    QTest::newRow("más") << "+A1" << QByteArray("\"'+A1\"");
+    QTest::newRow("menos") << "-2+3" << QByteArray("\"'-2+3\"");
+    QTest::newRow("tabulador") << "\t=1" << QByteArray("\"'\t=1\"");
     QTest::newRow("retorno") << "\r=1" << QByteArray("\"'\r=1\"");
     QTest::newRow("fórmula con separador")
         << "=HYPERLINK(\"x\";\"y\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\"");
-    // Plain numbers run nothing: they stay numbers.
+    // Plain numbers run nothing: they stay numbers, without quotes.
+    QTest::newRow("número") << "27" << QByteArray("27");
     QTest::newRow("negativo") << "-5" << QByteArray("-5");
     QTest::newRow("con signo") << "+25" << QByteArray("+25");
     QTest::newRow("decimal") << "-2,5" << QByteArray("-2,5");
-    QTest::newRow("igual en medio") << "a=1" << QByteArray("a=1");
+    QTest::newRow("igual en medio") << "a=1" << QByteArray("\"a=1\"");
 }
 
 void TestCsv::campos()
@@ -127,7 +129,8 @@ void TestCsv::leidoPorPython()
     QVERIFY2(r.bien, qPrintable(r.error));
     QCOMPARE(r.filas, qint64(300));
     const QByteArray bytes = bufer.data();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBFMotor;Fecha;Temperatura;Alarma;Hora;Instante\r\n"));
+    QVERIFY(bytes.startsWith(
+        "\xEF\xBB\xBF\"Motor\";\"Fecha\";\"Temperatura\";\"Alarma\";\"Hora\";\"Instante\"\r\n"));
     QVERIFY(bytes.endsWith("\r\n"));
     // Every line ends in CR LF: no bare LF outside the one quoted field that holds CR LF.
     QCOMPARE(bytes.count("\r\n"), qsizetype(1 + 300 + 1));
