@@ -111,6 +111,7 @@ private slots:
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
     void mnuGrafico_triggered();
+    void mnuImportarAccess_triggered();
 
 private:
     // The alarm text a reading shows: "Activada" for an automatic one.
@@ -150,6 +151,7 @@ private:
     QAction* mnuRegtab = nullptr;
     QAction* mnuVerRegistros = nullptr;
     QAction* mnuGrafico = nullptr;
+    QAction* mnuImportarAccess = nullptr;
 
     int imagenMostrada_ = -1;
     // While a telegram's row is handed over before it is shown: what the window

@@ -36,6 +36,8 @@ public:
     QHostAddress direccion() const { return direccion_; }
     // The window is done with one read of that many bytes.
     void tomada(qint64 bytes);
+    // Reads handed over and not yet taken; any thread may ask.
+    int esperan() const { return esperan_.load(); }
 
 signals:
     // On the window's thread, one per read, in order.

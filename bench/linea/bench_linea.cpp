@@ -212,7 +212,8 @@ int main(int argc, char* argv[])
              medir(m, usb, 60, 4, 12));
     informar(qPrintable(QStringLiteral("silencio del pty, %1 ms").arg(pty)), m,
              medir(m, pty, 60, 4, 12));
-    std::printf("Reconexión (reintento cada %d ms):\n", shell::LineaSerie::reintentoMs);
+    std::printf("Reconexión (reintento cada %d ms):\n",
+                shell::LineaSerie::reintentoPredeterminadoMs);
     reconexion(ciclos);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
@@ -216,24 +217,24 @@ void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
         emit falloEmpezado(motivo_, pendientes());
 }
 
-FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro)
+FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro, const ClaveEnvio& clave)
 {
     ++entregas_;
-    FilaEntregada fila{entregas_, registro, QString(), 0, {}};
-    if (!claveDeEnvio_.isEmpty())
+    FilaEntregada fila{entregas_, registro, QString(), 0, clave};
+    if (clave.vacia() && !claveDeEnvio_.isEmpty())
         fila.clave = {claveDeEnvio_, qint64(entregas_)};
     return fila;
 }
 
-quint64 AlmacenRegistros::agregar(const Registro& registro)
+quint64 AlmacenRegistros::agregar(const Registro& registro, const ClaveEnvio& clave)
 {
     if (terminado_) {
         // The writer is gone: the row goes where the ones left went.
-        guardarEnDiario({nuevaFila(registro)});
+        guardarEnDiario({nuevaFila(registro, clave)});
         return entregas_;
     }
     cargarDiario();
-    const FilaEntregada fila = nuevaFila(registro);
+    const FilaEntregada fila = nuevaFila(registro, clave);
     // Memory is full: the rows of memory get their place in the journal,
     // which a batch with the writer must not have, unmarked, at the same time.
     while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
@@ -449,7 +450,9 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
         if (id <= 0)
             continue;
         emit filaAgregada(id);
-        emit registroAgregado(id, escritas[i].registro);
+        // An imported row is an old report: stored, not received now.
+        if (huellaImportada(escritas[i].clave).isEmpty())
+            emit registroAgregado(id, escritas[i].registro);
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);

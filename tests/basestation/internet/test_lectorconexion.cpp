@@ -4,6 +4,7 @@
 #include "basestation/internet/lectorconexion.h"
 #include "tests/common/red.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -30,8 +31,9 @@ private:
     // The lector of a freshly accepted connection, recording what it hands over.
     void conectar(int esperanMaximo = LectorConexion::kEsperanMaximo,
                   qint64 bytesMaximo = LectorConexion::kBytesMaximo);
-    // Written and on its way, with time for the peer to read it alone.
-    void escribir(const QByteArray& bytes);
+    // Written and on its way; unless the lector has no room for it, read by the
+    // reading thread as a read of its own before this returns.
+    void escribir(const QByteArray& bytes, bool conLugar = true);
 
     QTcpServer servidor;
     std::unique_ptr<QTcpSocket> par;
@@ -70,12 +72,18 @@ void TestLectorConexion::conectar(int esperanMaximo, qint64 bytesMaximo)
     connect(lector.get(), &LectorConexion::cerrado, this, [this] { ++cierres; });
 }
 
-void TestLectorConexion::escribir(const QByteArray& bytes)
+void TestLectorConexion::escribir(const QByteArray& bytes, bool conLugar)
 {
+    const int antes = lector->esperan();
     par->write(bytes);
     QVERIFY(par->waitForBytesWritten(5000));
-    // This thread stays away from its events, as a busy window does.
-    QThread::msleep(50);
+    // This thread stays away from its events, as a busy window does, while the
+    // reading thread takes the bytes.
+    QElapsedTimer espera;
+    espera.start();
+    while (conLugar && lector->esperan() == antes && espera.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY2(!conLugar || lector->esperan() == antes + 1, bytes.constData());
 }
 
 void TestLectorConexion::leeMientrasNadieAtiende()
@@ -101,8 +109,11 @@ void TestLectorConexion::acotadoHastaQueSeTome()
     QFETCH(int, maximo);
     QFETCH(qint64, bytes);
     conectar(maximo, bytes);
-    for (const char* t : {"A21", "A22", "A23", "A24"})
-        escribir(t);
+    escribir("A21");
+    escribir("A22");
+    // No room: these wait in the system.
+    escribir("A23", false);
+    escribir("A24", false);
     QTRY_COMPARE_WITH_TIMEOUT(lecturas.size(), 2, 5000);
     QTest::qWait(50);
     QCOMPARE(lecturas, (QList<QByteArray>{"A21", "A22"}));

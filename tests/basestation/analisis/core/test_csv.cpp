@@ -34,6 +34,7 @@ private slots:
     void leidoPorPython();
     void instantesConSuDesfase_data();
     void instantesConSuDesfase();
+    void cancelarEnUnAvance();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -208,6 +209,30 @@ void TestCsv::instantesConSuDesfase()
     const QDateTime p = QDateTime::fromString(pared, QStringLiteral("yyyy-MM-dd HH:mm"));
     const qint64 local = p.date().toJulianDay() * 86400 + p.time().msecsSinceStartOfDay() / 1000;
     QCOMPARE(basestation::textoIsoLocal(local), deLaPared);
+}
+
+// A progress report that answers no stops the export there: no row is read
+// after it, and the result says cancelled, not done.
+void TestCsv::cancelarEnUnAvance()
+{
+    QVERIFY(pruebas::archivoGrande(ruta(), 50000));
+    IndiceRegistros indice(ruta());
+    QVERIFY(indice.sincronizar());
+    basestation::ConsultaRegistros consulta(indice);
+    QBuffer bufer;
+    QVERIFY(bufer.open(QIODevice::WriteOnly));
+    QList<qint64> avances;
+    const basestation::ResultadoExportacion r
+        = basestation::escribirCsv(consulta, FiltroRegistros(), std::nullopt, bufer, [&](qint64 n) {
+              avances << n;
+              return avances.size() < 2;
+          });
+    QVERIFY(r.cancelada);
+    QVERIFY(!r.bien);
+    QVERIFY(r.error.isEmpty());
+    const qint64 paso = basestation::kFilasPorAvance;
+    QCOMPARE(avances, (QList<qint64>{paso, 2 * paso}));
+    QCOMPARE(r.filas, 2 * paso);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)
