@@ -25,6 +25,14 @@ constexpr int kConfigurar = 64;
 const QString kFalloConfigurar = QStringLiteral("No se imprimio o definio nada en la impresora");
 const QString kFalloImprimir = QStringLiteral("No se definio nada en la impresora");
 
+// The record browser or the grid window on the file at ruta.
+std::unique_ptr<QWidget> abrir(const QString& ventana, const QString& ruta)
+{
+    if (ventana == QLatin1String("frmRegistros"))
+        return std::make_unique<basestation::frmRegistros>(ruta);
+    return std::make_unique<basestation::frmTabla>(ruta);
+}
+
 } // namespace
 
 class TestImpresionRegistros : public QObject {
@@ -116,11 +124,7 @@ void TestImpresionRegistros::imprimir()
     dialogo.aceptar = aceptar;
     dialogo.copias = copias;
 
-    std::unique_ptr<QWidget> v;
-    if (ventana == QLatin1String("frmRegistros"))
-        v = std::make_unique<basestation::frmRegistros>(ruta);
-    else
-        v = std::make_unique<basestation::frmTabla>(ruta);
+    std::unique_ptr<QWidget> v = abrir(ventana, ruta);
     v->show();
     QCoreApplication::processEvents();
     const int ventanasAntes = QApplication::topLevelWidgets().size();
@@ -164,11 +168,7 @@ void TestImpresionRegistros::lineasDondeNadaMas()
     const QString ruta = archivo("TEMPERATURA.mdb");
     pruebas::crearArchivo(ruta, 3);
     pruebas::DialogoPdf dialogo(archivo("salida.pdf"));
-    std::unique_ptr<QWidget> v;
-    if (ventana == QLatin1String("frmRegistros"))
-        v = std::make_unique<basestation::frmRegistros>(ruta);
-    else
-        v = std::make_unique<basestation::frmTabla>(ruta);
+    std::unique_ptr<QWidget> v = abrir(ventana, ruta);
     v->show();
     QVERIFY(QTest::qWaitForWindowExposed(v.get()));
     // A record file's rows carry no station: the windows are as they always were.
