@@ -15,7 +15,7 @@
 
 using namespace basestation::integracion;
 
-class TestPlanta : public QObject {
+class TestEstadoPlanta : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -56,13 +56,13 @@ const EstacionPlanta* estacionDe(const VistaPlanta& v, const QString& instalacio
 
 } // namespace
 
-void TestPlanta::initTestCase()
+void TestEstadoPlanta::initTestCase()
 {
     servidor_ = std::make_unique<pruebas::ServidorDePrueba>();
     QVERIFY2(servidor_->listo(), qPrintable(servidor_->error()));
 }
 
-void TestPlanta::dosInstalacionesYUnaCallada()
+void TestEstadoPlanta::dosInstalacionesYUnaCallada()
 {
     const int silencio = 2;
     Planta norte(servidor_->url(), QStringLiteral("norte"), kA, silencio);
@@ -129,7 +129,7 @@ void TestPlanta::dosInstalacionesYUnaCallada()
     QVERIFY(!norte.vista().callada(*estacionDe(norte.vista(), kA)));
 }
 
-void TestPlanta::servidorQueRechaza()
+void TestEstadoPlanta::servidorQueRechaza()
 {
     const QString url = servidor_->url(QStringLiteral("estacion"), QStringLiteral("mala-clave-9"),
                                        QStringLiteral("registros"));
@@ -142,5 +142,5 @@ void TestPlanta::servidorQueRechaza()
     QVERIFY(!aviso->text().contains(QLatin1String("mala-clave-9")));
 }
 
-QTEST_MAIN(TestPlanta)
-#include "test_planta.moc"
+QTEST_MAIN(TestEstadoPlanta)
+#include "test_estadoplanta.moc"
