@@ -1,5 +1,6 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
 #include "basestation/importacion/importacion.h"
+#include "basestation/integracion/frmplanta.h"
 #include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/core/basededatos.h"
@@ -47,6 +48,10 @@ void registrarVentanas(Integracion* integracion)
     v.registrar(QStringLiteral("frmRegistros"), [] { return new basestation::frmRegistros; });
     v.registrar(QStringLiteral("frmTabla"), [] { return new basestation::frmTabla; });
     v.registrar(QStringLiteral("frmGrafico"), [] { return new basestation::frmGrafico; });
+    if (integracion && integracion->planta())
+        v.registrar(QStringLiteral("frmPlanta"), [planta = integracion->planta()] {
+            return new basestation::integracion::frmPlanta(planta);
+        });
     shell::ConfigAyuda ayuda;
     ayuda.imagenTierra = true;
     ayuda.iconoInformacion = true;
@@ -122,6 +127,12 @@ shell::LineaDeOrdenes ordenes()
              QStringLiteral("Archivo cuya primera línea es la contraseña del broker.")},
            E{QStringLiteral("BASESTATION_MQTT_QUEUE"),
              QStringLiteral("Mensajes que se guardan mientras el broker no está; 10000.")},
+           E{QStringLiteral("BASESTATION_MQTT_DISCOVERY"),
+             QStringLiteral("Descubrimiento MQTT de Home Assistant: on (prefijo homeassistant), "
+                            "off o el prefijo; off.")},
+           E{QStringLiteral("BASESTATION_PLANT_SILENCE"),
+             QStringLiteral("Con un servidor PostgreSQL: segundos sin noticias tras los que "
+                            "una estación se marca «Callada» en la planta; 30.")},
            E{QStringLiteral("BASESTATION_WEB"),
              QStringLiteral("Dirección:puerto de la vista web; sin ella no hay vista web.")},
            E{QStringLiteral("BASESTATION_WEB_TOKEN"),
@@ -140,6 +151,8 @@ shell::LineaDeOrdenes ordenes()
            E{QStringLiteral("basestation.net"), QStringLiteral("La escucha TCP.")},
            E{QStringLiteral("basestation.mqtt"), QStringLiteral("La publicación en MQTT.")},
            E{QStringLiteral("basestation.web"), QStringLiteral("La vista web.")},
+           E{QStringLiteral("basestation.planta"),
+             QStringLiteral("La planta en el servidor compartido.")},
            E{QStringLiteral("basestation.integracion"),
              QStringLiteral("Los ajustes de MQTT y de la vista web.")},
            E{QStringLiteral("estaciones.hilos"),
@@ -150,7 +163,8 @@ shell::LineaDeOrdenes ordenes()
           {E{basestation::rutaRegistrosPredeterminada(),
              QStringLiteral("Archivo de registros si no se da otro.")},
            E{QStringLiteral("~/.config/Calimbra/basestation.conf"),
-             QStringLiteral("El puerto serie elegido.")}}}}};
+             QStringLiteral("El puerto serie elegido y el identificador de esta instalación "
+                            "(MQTT, planta).")}}}}};
 }
 
 } // namespace

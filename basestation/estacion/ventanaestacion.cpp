@@ -3,6 +3,7 @@
 #include "basestation/estacion/mostrarposicion.h"
 #include "basestation/importacion/ventana/frmimportar.h"
 #include "basestation/records/barraenlace.h"
+#include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "shell/aplicacion.h"
 #include "shell/atajos.h"
@@ -122,6 +123,9 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
     mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
     mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("&Gráfico de Temperaturas"));
+    // A plant is there only where the stations share a server.
+    if (esServidor(enlace().ruta()))
+        mnuPlanta = shell::accion(ver, "mnuPlanta", QStringLiteral("&Planta"));
 
     shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
@@ -145,6 +149,8 @@ void VentanaEstacion::conectarEventos()
     };
     for (const auto& [accion, manejador] : menus)
         connect(accion, &QAction::triggered, this, manejador);
+    if (mnuPlanta)
+        connect(mnuPlanta, &QAction::triggered, this, &VentanaEstacion::mnuPlanta_triggered);
     shell::atajosDelMenu(this);
     // The binding stood on its first row when it opened.
     datControl_Reposition();
@@ -309,6 +315,7 @@ void VentanaEstacion::mnuVerRegistros_triggered()
     shell::mostrar(QStringLiteral("frmRegistros"));
 }
 void VentanaEstacion::mnuGrafico_triggered() { shell::mostrar(QStringLiteral("frmGrafico")); }
+void VentanaEstacion::mnuPlanta_triggered() { shell::mostrar(QStringLiteral("frmPlanta")); }
 void VentanaEstacion::mnuImportarAccess_triggered() { frmImportar::elegirEImportar(this); }
 
 } // namespace basestation

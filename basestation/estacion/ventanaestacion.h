@@ -111,6 +111,7 @@ private slots:
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
     void mnuGrafico_triggered();
+    void mnuPlanta_triggered();
     void mnuImportarAccess_triggered();
 
 private:
@@ -151,6 +152,7 @@ private:
     QAction* mnuRegtab = nullptr;
     QAction* mnuVerRegistros = nullptr;
     QAction* mnuGrafico = nullptr;
+    QAction* mnuPlanta = nullptr; // with a server store only
     QAction* mnuImportarAccess = nullptr;
 
     int imagenMostrada_ = -1;

@@ -1,5 +1,7 @@
 #include "basestation/integracion/ajustes.h"
 
+#include "basestation/records/core/servidor.h"
+
 #include <QFile>
 #include <QSysInfo>
 #include <QUrl>
@@ -52,6 +54,36 @@ std::optional<QString> prefijoDe(const QUrl& url, QString* error)
     return camino;
 }
 
+void leerDescubrimiento(const QProcessEnvironment& entorno, AjustesMqtt& mqtt,
+                        AjustesIntegracion& a)
+{
+    const QString valor = entorno.value(QStringLiteral("BASESTATION_MQTT_DISCOVERY")).trimmed();
+    const QString minusculas = valor.toLower();
+    static const QStringList apagado{QString(), QStringLiteral("0"), QStringLiteral("no"),
+                                     QStringLiteral("off"), QStringLiteral("false")};
+    static const QStringList encendido{QStringLiteral("1"),  QStringLiteral("si"),
+                                       QStringLiteral("sí"), QStringLiteral("yes"),
+                                       QStringLiteral("on"), QStringLiteral("true")};
+    if (apagado.contains(minusculas))
+        return;
+    if (encendido.contains(minusculas)) {
+        mqtt.descubrimiento = QLatin1String(kDescubrimientoPredeterminado);
+        return;
+    }
+    const QStringList niveles = valor.split(u'/');
+    const bool valido = std::all_of(niveles.begin(), niveles.end(), [](const QString& nivel) {
+        return !nivel.isEmpty() && std::all_of(nivel.begin(), nivel.end(), caracterDeTema);
+    });
+    if (!valido) {
+        a.errores << QStringLiteral("BASESTATION_MQTT_DISCOVERY: «%1» no es «on», «off» ni un "
+                                    "prefijo de temas (sin niveles vacíos, «+», «#» ni caracteres "
+                                    "de control); Home Assistant no descubre la estación.")
+                         .arg(valor);
+        return;
+    }
+    mqtt.descubrimiento = valor;
+}
+
 void leerMqtt(const QProcessEnvironment& entorno, AjustesIntegracion& a)
 {
     const QString url = entorno.value(QStringLiteral("BASESTATION_MQTT"));
@@ -100,6 +132,7 @@ void leerMqtt(const QProcessEnvironment& entorno, AjustesIntegracion& a)
                              .arg(kColaMaxima)
                              .arg(kColaPredeterminada);
     }
+    leerDescubrimiento(entorno, *mqtt, a);
     a.mqtt = std::move(mqtt);
 }
 
@@ -130,6 +163,31 @@ void leerWeb(const QProcessEnvironment& entorno, AjustesIntegracion& a)
         web->token = *token;
     }
     a.web = std::move(web);
+}
+
+void leerPlanta(const QProcessEnvironment& entorno, AjustesIntegracion& a)
+{
+    const QString url = entorno.value(QStringLiteral("BASESTATION_DB"));
+    if (!esServidor(url))
+        return;
+    AjustesPlanta planta;
+    planta.url = url;
+    planta.silencioMaximoS = kSilencioPredeterminadoS;
+    const QString silencio = entorno.value(QStringLiteral("BASESTATION_PLANT_SILENCE"));
+    if (!silencio.isEmpty()) {
+        bool ok = false;
+        const int s = silencio.toInt(&ok);
+        if (ok && s >= 1 && s <= kSilencioMaximoS)
+            planta.silencioMaximoS = s;
+        else
+            a.errores << QStringLiteral("BASESTATION_PLANT_SILENCE: «%1» no es un número de "
+                                        "segundos de 1 a %2; una estación callada se marca "
+                                        "a los %3 s.")
+                             .arg(silencio)
+                             .arg(kSilencioMaximoS)
+                             .arg(kSilencioPredeterminadoS);
+    }
+    a.planta = planta;
 }
 
 } // namespace
@@ -243,6 +301,7 @@ AjustesIntegracion leerAjustes(const QProcessEnvironment& entorno)
     AjustesIntegracion a;
     leerMqtt(entorno, a);
     leerWeb(entorno, a);
+    leerPlanta(entorno, a);
     a.estacion = entorno.value(QStringLiteral("BASESTATION_NAME"));
     if (a.estacion.isEmpty()) {
         a.estacion = nombrePredeterminado();

@@ -7,9 +7,13 @@
 //   BASESTATION_MQTT_CA     CA file (PEM) for mqtts; without it the system's store
 //   BASESTATION_MQTT_PASSWORD_FILE  file whose first line is the password
 //   BASESTATION_MQTT_QUEUE  messages kept while the broker is away (default 10000)
+//   BASESTATION_MQTT_DISCOVERY  Home Assistant discovery: off (default), on (prefix
+//                           homeassistant) or the discovery prefix itself
 //   BASESTATION_NAME        the station's name in the topics (default: the host name)
 //   BASESTATION_WEB         address:port of the web view (unset: no web view)
 //   BASESTATION_WEB_TOKEN   access token of the web view; BASESTATION_WEB_TOKEN_FILE
+//   BASESTATION_DB          a postgresql:// server: the plant's overview (planta.h)
+//   BASESTATION_PLANT_SILENCE  seconds after which a silent station is marked (30)
 
 #include <QHostAddress>
 #include <QProcessEnvironment>
@@ -30,6 +34,7 @@ struct AjustesMqtt {
     QString archivoCA;
     int capacidadCola = 10000;
     int keepaliveS = 15;
+    QString descubrimiento; // discovery prefix; empty: no discovery
     // The broker as the operator may read it: no password.
     QString descripcion() const;
 };
@@ -41,17 +46,27 @@ struct AjustesWeb {
     QString descripcion() const;
 };
 
+struct AjustesPlanta {
+    QString url;
+    int silencioMaximoS = 30;
+};
+
 struct AjustesIntegracion {
     std::optional<AjustesMqtt> mqtt;
     std::optional<AjustesWeb> web;
+    std::optional<AjustesPlanta> planta;
     QString estacion;
+    QString instalacion; // this installation's id, kept with the settings (instalacion.h)
     QStringList errores; // Spanish, one per fault; what they concern stays off
 
-    bool activa() const { return mqtt.has_value() || web.has_value(); }
+    bool activa() const { return mqtt.has_value() || web.has_value() || planta.has_value(); }
 };
 
 inline constexpr int kColaPredeterminada = 10000;
 inline constexpr int kColaMaxima = 1000000;
+inline constexpr const char* kDescubrimientoPredeterminado = "homeassistant";
+inline constexpr int kSilencioPredeterminadoS = 30;
+inline constexpr int kSilencioMaximoS = 86400;
 
 AjustesIntegracion leerAjustes(const QProcessEnvironment& entorno
                                = QProcessEnvironment::systemEnvironment());

@@ -1,4 +1,6 @@
 #include "basestation/integracion/integracion.h"
+#include "basestation/integracion/instalacion.h"
+#include "basestation/integracion/planta.h"
 #include "basestation/integracion/publicadormqtt.h"
 #include "basestation/integracion/vistaweb.h"
 
@@ -53,15 +55,29 @@ Integracion::Integracion(const AjustesIntegracion& ajustes, QObject* parent)
     : QObject(parent), ajustes_(ajustes)
 {
     if (ajustes_.mqtt) {
-        mqtt_ = std::make_unique<PublicadorMqtt>(*ajustes_.mqtt, ajustes_.estacion);
-        qCInfo(lcMqtt).noquote() << QStringLiteral("Se publica en %1 como «%2».")
-                                        .arg(ajustes_.mqtt->descripcion(), ajustes_.estacion);
+        // The publisher's worker tells of a name in use; the box comes on this thread.
+        const auto aviso = [this](const QString& texto) {
+            QMetaObject::invokeMethod(
+                this, [texto] { decir(texto); }, Qt::QueuedConnection);
+        };
+        mqtt_ = std::make_unique<PublicadorMqtt>(*ajustes_.mqtt, ajustes_.estacion,
+                                                 ajustes_.instalacion, aviso);
+        qCInfo(lcMqtt).noquote() << QStringLiteral("Se publica en %1 como «%2» (cliente %3).")
+                                        .arg(ajustes_.mqtt->descripcion(), ajustes_.estacion,
+                                             mqtt_->idCliente());
     }
     if (ajustes_.web) {
         web_ = new VistaWeb({*ajustes_.web, ajustes_.estacion, imagenesDelMotor()}, this);
         connect(web_, &VistaWeb::escuchando, this, &Integracion::vista_escuchando);
         connect(web_, &VistaWeb::fallo, this, &Integracion::vista_fallo);
         web_->arrancar();
+    }
+    if (ajustes_.planta) {
+        planta_ = new Planta(ajustes_.planta->url, ajustes_.estacion, ajustes_.instalacion,
+                             ajustes_.planta->silencioMaximoS, this);
+        if (web_)
+            connect(planta_, &Planta::cambiada, web_,
+                    [web = web_](const VistaPlanta& v) { web->cambiarPlanta(jsonPlanta(v)); });
     }
     difundir();
 }
@@ -74,11 +90,12 @@ Integracion::~Integracion()
 
 std::unique_ptr<Integracion> Integracion::desdeEntorno()
 {
-    const AjustesIntegracion ajustes = leerAjustes();
+    AjustesIntegracion ajustes = leerAjustes();
     if (!ajustes.errores.isEmpty())
         decir(ajustes.errores.join(u'\n'));
     if (!ajustes.activa())
         return nullptr;
+    ajustes.instalacion = idInstalacion();
     return std::make_unique<Integracion>(ajustes);
 }
 
@@ -116,6 +133,8 @@ void Integracion::almacen_registroAgregado(qint64 id, const Registro& registro)
         mqtt_->publicarRegistro(r);
     if (web_)
         web_->agregarRegistro(r);
+    if (planta_)
+        planta_->agregarRegistro(r);
 }
 
 void Integracion::ventana_lecturaMostrada(const QString& motor, const QString& alarma,
@@ -163,6 +182,8 @@ void Integracion::difundir()
         mqtt_->publicarEstado(estado_);
     if (web_)
         web_->cambiarEstado(estado_);
+    if (planta_)
+        planta_->cambiarEstado(estado_);
 }
 
 void Integracion::vista_escuchando(quint16 puerto)

@@ -2,7 +2,8 @@
 // The one place where the base station meets the plant integration: follows the
 // record store (each committed row) and the station windows (what they show,
 // their links), and hands plain data to the MQTT publisher and the web view.
-// Made once in main; off (none made) unless BASESTATION_MQTT or BASESTATION_WEB is set.
+// Made once in main; off (none made) unless BASESTATION_MQTT or BASESTATION_WEB is set
+// or the store is a server.
 
 #include "basestation/integracion/ajustes.h"
 #include "basestation/integracion/mensajes.h"
@@ -19,6 +20,7 @@ class VentanaEstacion;
 
 namespace integracion {
 
+class Planta;
 class PublicadorMqtt;
 class VistaWeb;
 
@@ -40,6 +42,8 @@ public:
 
     const EstadoEstacion& estado() const { return estado_; }
     PublicadorMqtt* publicador() const { return mqtt_.get(); }
+    // With a server store: every station's state; else none.
+    Planta* planta() const { return planta_; }
 
 signals:
     // The web view listens on this port (useful when it was asked for port 0).
@@ -62,6 +66,7 @@ private:
     AjustesIntegracion ajustes_;
     std::unique_ptr<PublicadorMqtt> mqtt_;
     VistaWeb* web_ = nullptr;
+    Planta* planta_ = nullptr;
     AlmacenRegistros* almacen_ = nullptr;
     // Forgotten in their destroyed(), before the window is gone.
     VentanaEstacion* serie_ = nullptr;

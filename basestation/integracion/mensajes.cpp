@@ -1,5 +1,7 @@
 #include "basestation/integracion/mensajes.h"
 
+#include "basestation/analisis/core/lectorfilas.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 
@@ -39,6 +41,14 @@ QJsonObject jsonEnlace(const Enlace& enlace)
 
 } // namespace
 
+QJsonValue grados(const QString& temperatura)
+{
+    const QByteArray bytes = temperatura.toLatin1();
+    const std::optional<double> valor
+        = leerGrados(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return valor ? QJsonValue(*valor) : QJsonValue(QJsonValue::Null);
+}
+
 QJsonObject jsonRegistro(const RegistroPublicado& r, const QString& estacion)
 {
     return {{QStringLiteral("estacion"), estacion},
@@ -46,6 +56,7 @@ QJsonObject jsonRegistro(const RegistroPublicado& r, const QString& estacion)
             {QStringLiteral("Motor"), r.Motor},
             {QStringLiteral("Fecha"), r.Fecha},
             {QStringLiteral("Temperatura"), r.Temperatura},
+            {QStringLiteral("grados"), grados(r.Temperatura)},
             {QStringLiteral("Alarma"), r.Alarma},
             {QStringLiteral("Hora"), r.Hora},
             {QStringLiteral("guardado"), textoIso(r.guardadoMs)}};
@@ -57,6 +68,7 @@ QJsonObject jsonEstado(const EstadoEstacion& e, const QString& estacion)
                        {QStringLiteral("Motor"), e.Motor},
                        {QStringLiteral("Alarma"), e.Alarma},
                        {QStringLiteral("Temperatura"), e.Temperatura},
+                       {QStringLiteral("grados"), grados(e.Temperatura)},
                        {QStringLiteral("imagen"), e.imagen},
                        {QStringLiteral("serie"), jsonEnlace(e.serie)},
                        {QStringLiteral("escucha"), jsonEnlace(e.escucha)}};

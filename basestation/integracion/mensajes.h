@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 namespace basestation::integracion {
@@ -52,6 +53,10 @@ struct EstadoEstacion {
 // ISO 8601 with the local offset, to the millisecond: 2024-05-01T14:03:22.123+02:00.
 QString textoIso(qint64 ms);
 QString textoEstado(Enlace::Estado estado);
+
+// The temperature as a number where its text reads as one (the chart's rule:
+// digits with one optional sign and one '.' or ','), else null.
+QJsonValue grados(const QString& temperatura);
 
 QJsonObject jsonRegistro(const RegistroPublicado& registro, const QString& estacion);
 QJsonObject jsonEstado(const EstadoEstacion& estado, const QString& estacion);

@@ -1,10 +1,14 @@
 #include "basestation/integracion/publicadormqtt.h"
+#include "basestation/integracion/descubrimiento.h"
 #include "shell/hilos/obrero.h"
 #include "shell/sistema/plataforma.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUuid>
 
 #include <mosquitto.h>
 
@@ -94,7 +98,8 @@ QString motivoRechazo(int rc)
 // The client, its queue and its worker. The queue is shared with the callers;
 // everything else is touched on the worker only.
 struct PublicadorMqtt::Cliente {
-    Cliente(const AjustesMqtt& a, const QString& estacion);
+    Cliente(const AjustesMqtt& a, const QString& estacion, const QString& instalacion,
+            std::function<void(const QString&)> aviso);
     // Sends what it can within kCierreMs, then the worker ends and is joined.
     void terminar();
 
@@ -113,6 +118,17 @@ struct PublicadorMqtt::Cliente {
     bool publicar(const QString& final, const QByteArray& carga, bool retenido);
     QByteArray cargaEstado(const EstadoEstacion& estado) const;
     QByteArray cargaConexion(bool enLinea) const;
+    QByteArray cargaDuplicado(bool enLinea) const;
+    // Who holds the name: asked after each connect, before anything is published.
+    void comprobarNombre();
+    void nombreComprobado();
+    void conexionOida(const QByteArray& carga);
+    void tomarNombre();
+    void cederNombre();
+    // The last will on conexion (holding the name) or on duplicados/<installation>;
+    // a will changes with the next session only, so the session is started again.
+    void ponerVoluntad(bool enConexion);
+    void cambiarVoluntad(bool enConexion);
     void anotarFallo(const QString& texto);
     void fallaSinRemedio(const QString& texto);
 
@@ -120,10 +136,15 @@ struct PublicadorMqtt::Cliente {
     static void alDesconectar(mosquitto*, void* yo, int rc);
     static void alPublicar(mosquitto*, void* yo, int mid);
     static void alRegistrar(mosquitto*, void* yo, int nivel, const char* texto);
+    static void alRecibir(mosquitto*, void* yo, const mosquitto_message* mensaje);
+    static void alSuscribir(mosquitto*, void* yo, int mid, int, const int*);
 
     const AjustesMqtt ajustes;
     const QString estacion;
+    const QString instalacion;
     const QString base; // prefix/station/
+    const QString id;   // the client id
+    const std::function<void(const QString&)> aviso;
 
     using Mensaje = std::variant<RegistroPublicado, EstadoEstacion>;
     // From any thread.
@@ -155,13 +176,27 @@ struct PublicadorMqtt::Cliente {
     QTimer* reintento = nullptr; // the next connect
     QSocketNotifier* lectura = nullptr;
     std::atomic<bool> sesion{false};
+    // The name: being asked about, held (messages go out), or another's.
+    bool comprobando = false;
+    bool libre = false;
+    int midComprobacion = -1;
+    QString otroDueno;  // the installation that holds the name, as conexion says
+    QString duenoDicho; // the holder the operator was told of (once per holder)
+    bool voluntadEnConexion = true;
+    bool reconexionPropia = false;
+    std::atomic<bool> enUso{false};
+    std::atomic<bool> publicando{false}; // a session, and the name held
 
     // Last: it ends, and is joined, before what its work uses goes.
     shell::Obrero obrero;
 };
 
-PublicadorMqtt::Cliente::Cliente(const AjustesMqtt& a, const QString& e)
-    : ajustes(a), estacion(e), base(a.prefijo + u'/' + e + u'/'),
+PublicadorMqtt::Cliente::Cliente(const AjustesMqtt& a, const QString& e, const QString& i,
+                                 std::function<void(const QString&)> f)
+    : ajustes(a), estacion(e),
+      instalacion(i.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : i),
+      base(a.prefijo + u'/' + e + u'/'),
+      id(QStringLiteral("basestation-%1-%2").arg(e, instalacion.left(8))), aviso(std::move(f)),
       obrero(QStringLiteral("publicador MQTT"))
 {
     std::call_once(iniciada, [] { mosquitto_lib_init(); });
@@ -191,9 +226,9 @@ void PublicadorMqtt::Cliente::empezar()
 
 bool PublicadorMqtt::Cliente::preparar()
 {
-    const QByteArray id = QStringLiteral("basestation-%1").arg(estacion).toUtf8();
+    const QByteArray idCliente = id.toUtf8();
     // Not a clean session: the broker keeps it across reconnects, and so do we.
-    mosq = mosquitto_new(id.constData(), false, this);
+    mosq = mosquitto_new(idCliente.constData(), false, this);
     if (!mosq) {
         fallaSinRemedio(QStringLiteral("la biblioteca MQTT no pudo crear el cliente"));
         return false;
@@ -202,6 +237,8 @@ bool PublicadorMqtt::Cliente::preparar()
     mosquitto_disconnect_callback_set(mosq, alDesconectar);
     mosquitto_publish_callback_set(mosq, alPublicar);
     mosquitto_log_callback_set(mosq, alRegistrar);
+    mosquitto_message_callback_set(mosq, alRecibir);
+    mosquitto_subscribe_callback_set(mosq, alSuscribir);
     mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_max_inflight_messages_set(mosq, kVentana);
     if (!ajustes.usuario.isEmpty()) {
@@ -210,10 +247,7 @@ bool PublicadorMqtt::Cliente::preparar()
         mosquitto_username_pw_set(mosq, usuario.constData(),
                                   ajustes.contrasena.isEmpty() ? nullptr : clave.constData());
     }
-    const QByteArray temaVoluntad = (base + QStringLiteral("conexion")).toUtf8();
-    const QByteArray voluntad = cargaConexion(false);
-    mosquitto_will_set(mosq, temaVoluntad.constData(), int(voluntad.size()), voluntad.constData(),
-                       1, true);
+    ponerVoluntad(true);
     if (ajustes.tls) {
         int rc = MOSQ_ERR_SUCCESS;
         if (ajustes.archivoCA.isEmpty()) {
@@ -285,6 +319,15 @@ void PublicadorMqtt::Cliente::perdida(int rc, int error)
     vuelta->stop();
     const bool teniaSesion = std::exchange(sesionEnEsteIntento, false);
     sesion = false;
+    comprobando = false;
+    libre = false;
+    publicando = false;
+    if (std::exchange(reconexionPropia, false)) {
+        // Our own goodbye, to come back with another will: at once, nothing to say.
+        detalleLibreria.clear();
+        reintento->start(0);
+        return;
+    }
     // After a refusal the broker's close says nothing new.
     if (!rechazado)
         anotarFallo((teniaSesion ? QStringLiteral("se perdió la conexión: ") : QString())
@@ -354,7 +397,7 @@ bool PublicadorMqtt::Cliente::publicar(const QString& final, const QByteArray& c
 
 void PublicadorMqtt::Cliente::entregar()
 {
-    while (sesion && enVuelo < kVentana) {
+    while (sesion && libre && enVuelo < kVentana) {
         std::optional<Mensaje> mensaje;
         {
             std::lock_guard<std::mutex> l(m);
@@ -406,8 +449,150 @@ QByteArray PublicadorMqtt::Cliente::cargaEstado(const EstadoEstacion& estado) co
 
 QByteArray PublicadorMqtt::Cliente::cargaConexion(bool enLinea) const
 {
-    return compacto(
-        {{QStringLiteral("estacion"), estacion}, {QStringLiteral("en_linea"), enLinea}});
+    return compacto({{QStringLiteral("estacion"), estacion},
+                     {QStringLiteral("instalacion"), instalacion},
+                     {QStringLiteral("en_linea"), enLinea}});
+}
+
+QByteArray PublicadorMqtt::Cliente::cargaDuplicado(bool enLinea) const
+{
+    return compacto({{QStringLiteral("estacion"), estacion},
+                     {QStringLiteral("instalacion"), instalacion},
+                     {QStringLiteral("en_linea"), enLinea},
+                     {QStringLiteral("en_uso_por"), otroDueno}});
+}
+
+void PublicadorMqtt::Cliente::ponerVoluntad(bool enConexion)
+{
+    voluntadEnConexion = enConexion;
+    const QByteArray tema = (base
+                             + (enConexion ? QStringLiteral("conexion")
+                                           : QStringLiteral("duplicados/") + instalacion))
+                                .toUtf8();
+    const QByteArray carga = enConexion ? cargaConexion(false) : cargaDuplicado(false);
+    mosquitto_will_set(mosq, tema.constData(), int(carga.size()), carga.constData(), 1, true);
+}
+
+void PublicadorMqtt::Cliente::cambiarVoluntad(bool enConexion)
+{
+    ponerVoluntad(enConexion);
+    reconexionPropia = true;
+    // An orderly DISCONNECT: the broker drops the old will; pasar() sees the end
+    // on the timer, the socket no longer watched.
+    dejarDeVigilar();
+    mosquitto_disconnect(mosq);
+}
+
+void PublicadorMqtt::Cliente::comprobarNombre()
+{
+    comprobando = true;
+    libre = false;
+    // A holder heard before stays one until its conexion says it went.
+    // The retained conexion comes with its subscription, before the answer to the
+    // second one (the broker handles them in order): then the name is known.
+    const QByteArray conexion = (base + QStringLiteral("conexion")).toUtf8();
+    const QByteArray marca = (base + QStringLiteral("conexion/comprobacion")).toUtf8();
+    mosquitto_subscribe(mosq, nullptr, conexion.constData(), 0);
+    mosquitto_subscribe(mosq, &midComprobacion, marca.constData(), 0);
+}
+
+void PublicadorMqtt::Cliente::conexionOida(const QByteArray& carga)
+{
+    const QJsonObject o = QJsonDocument::fromJson(carga).object();
+    const QString quien = o.value(QLatin1String("instalacion")).toString();
+    const bool enLinea = o.value(QLatin1String("en_linea")).toBool(false);
+    // A mark without an installation is from before installations had ids: not a holder.
+    if (quien.isEmpty() || quien == instalacion)
+        return;
+    if (libre) {
+        // Two that asked at the same time both took the name: the smaller id keeps
+        // it and says so again, the other gives way.
+        if (!enLinea)
+            return;
+        if (quien < instalacion) {
+            otroDueno = quien;
+            libre = false;
+            cederNombre();
+        } else {
+            publicar(QStringLiteral("conexion"), cargaConexion(true), true);
+        }
+        return;
+    }
+    if (enLinea)
+        otroDueno = quien;
+    else if (quien == otroDueno)
+        otroDueno.clear();
+    // The holder went: the name is free, asked again with the will on conexion.
+    if (!comprobando && !libre && otroDueno.isEmpty())
+        cambiarVoluntad(true);
+}
+
+void PublicadorMqtt::Cliente::nombreComprobado()
+{
+    comprobando = false;
+    const QByteArray marca = (base + QStringLiteral("conexion/comprobacion")).toUtf8();
+    mosquitto_unsubscribe(mosq, nullptr, marca.constData());
+    if (otroDueno.isEmpty())
+        tomarNombre();
+    else
+        cederNombre();
+}
+
+void PublicadorMqtt::Cliente::tomarNombre()
+{
+    if (!voluntadEnConexion) {
+        cambiarVoluntad(true);
+        return;
+    }
+    enUso = false;
+    if (!duenoDicho.isEmpty()) {
+        duenoDicho.clear();
+        qCInfo(lcMqtt).noquote()
+            << QStringLiteral("El nombre «%1» quedó libre en el broker MQTT; esta estación "
+                              "publica de nuevo.")
+                   .arg(estacion);
+    }
+    libre = true;
+    publicar(QStringLiteral("conexion"), cargaConexion(true), true);
+    if (!ajustes.descubrimiento.isEmpty()) {
+        const Descubrimiento d{ajustes.descubrimiento, base, estacion, instalacion,
+                               QCoreApplication::applicationVersion()};
+        for (const auto& [tema, carga] : configuracionesDescubrimiento(d)) {
+            const QByteArray t = tema.toUtf8();
+            if (mosquitto_publish(mosq, nullptr, t.constData(), int(carga.size()),
+                                  carga.constData(), 1, true)
+                == MOSQ_ERR_SUCCESS)
+                ++enVuelo;
+        }
+    }
+    entregar();
+    publicando = true;
+}
+
+void PublicadorMqtt::Cliente::cederNombre()
+{
+    enUso = true;
+    publicando = false;
+    if (duenoDicho != otroDueno) {
+        duenoDicho = otroDueno;
+        const QString texto
+            = QStringLiteral("El nombre «%1» ya lo usa otra estación en el broker MQTT %2 "
+                             "(la instalación %3). Esta estación no publica nada mientras tanto: "
+                             "sus mensajes esperan en memoria. Dele otro nombre con "
+                             "BASESTATION_NAME (o --nombre) y vuelva a abrir el programa.")
+                  .arg(estacion, ajustes.descripcion(), otroDueno);
+        // The operator's box logs it too: said once either way.
+        if (aviso)
+            aviso(texto);
+        else
+            qCWarning(lcMqtt).noquote() << texto;
+    }
+    if (voluntadEnConexion) {
+        // Our will must not mark the holder's conexion off line.
+        cambiarVoluntad(false);
+        return;
+    }
+    publicar(QStringLiteral("duplicados/") + instalacion, cargaDuplicado(true), true);
 }
 
 void PublicadorMqtt::Cliente::cerrar()
@@ -435,12 +620,21 @@ void PublicadorMqtt::Cliente::despedirse()
         std::lock_guard<std::mutex> l(m);
         return cola.empty() && !repetirEstado;
     };
-    while (sesion && Reloj::now() < fin && (!vacia() || enVuelo > 0)) {
+    // The name's question first: only a station that holds its name sends.
+    while (sesion && comprobando && Reloj::now() < fin)
+        if (mosquitto_loop(mosq, kVueltaMs, 1) != MOSQ_ERR_SUCCESS)
+            return;
+    while (sesion && libre && Reloj::now() < fin && (!vacia() || enVuelo > 0)) {
         entregar();
         if (mosquitto_loop(mosq, kVueltaMs, 1) != MOSQ_ERR_SUCCESS)
             return;
     }
-    if (!sesion || !publicar(QStringLiteral("conexion"), cargaConexion(false), true))
+    if (!sesion)
+        return;
+    if (libre ? !publicar(QStringLiteral("conexion"), cargaConexion(false), true)
+              : !voluntadEnConexion
+                    && !publicar(QStringLiteral("duplicados/") + instalacion, cargaDuplicado(false),
+                                 true))
         return;
     while (sesion && enVuelo > 0 && Reloj::now() < fin)
         if (mosquitto_loop(mosq, kVueltaMs, 1) != MOSQ_ERR_SUCCESS)
@@ -478,12 +672,13 @@ void PublicadorMqtt::Cliente::alConectar(mosquitto*, void* yo, int rc)
                    .arg(descartados)
                    .arg(h->ajustes.capacidadCola)
                    .arg(h->descartadosTotal.load());
-    h->publicar(QStringLiteral("conexion"), h->cargaConexion(true), true);
+    h->comprobarNombre();
 }
 
 void PublicadorMqtt::Cliente::alDesconectar(mosquitto*, void* yo, int)
 {
     static_cast<Cliente*>(yo)->sesion = false;
+    static_cast<Cliente*>(yo)->publicando = false;
 }
 
 void PublicadorMqtt::Cliente::alPublicar(mosquitto*, void* yo, int)
@@ -500,8 +695,25 @@ void PublicadorMqtt::Cliente::alRegistrar(mosquitto*, void* yo, int nivel, const
         static_cast<Cliente*>(yo)->detalleLibreria = QString::fromUtf8(texto);
 }
 
-PublicadorMqtt::PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion)
-    : d_(std::make_unique<Cliente>(ajustes, estacion))
+void PublicadorMqtt::Cliente::alRecibir(mosquitto*, void* yo, const mosquitto_message* mensaje)
+{
+    auto* h = static_cast<Cliente*>(yo);
+    if (QString::fromUtf8(mensaje->topic) == h->base + QStringLiteral("conexion"))
+        h->conexionOida(
+            QByteArray(static_cast<const char*>(mensaje->payload), mensaje->payloadlen));
+}
+
+void PublicadorMqtt::Cliente::alSuscribir(mosquitto*, void* yo, int mid, int, const int*)
+{
+    auto* h = static_cast<Cliente*>(yo);
+    if (h->comprobando && mid == h->midComprobacion)
+        h->nombreComprobado();
+}
+
+PublicadorMqtt::PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion,
+                               const QString& instalacion,
+                               std::function<void(const QString&)> aviso)
+    : d_(std::make_unique<Cliente>(ajustes, estacion, instalacion, std::move(aviso)))
 { }
 
 PublicadorMqtt::~PublicadorMqtt() { d_->terminar(); }
@@ -526,6 +738,10 @@ QString PublicadorMqtt::tema(const QString& final) const { return d_->base + fin
 
 quint64 PublicadorMqtt::descartados() const { return d_->descartadosTotal.load(); }
 
-bool PublicadorMqtt::conectado() const { return d_->sesion.load(); }
+bool PublicadorMqtt::conectado() const { return d_->publicando.load(); }
+
+bool PublicadorMqtt::nombreEnUso() const { return d_->enUso.load(); }
+
+QString PublicadorMqtt::idCliente() const { return d_->id; }
 
 } // namespace basestation::integracion

@@ -6,8 +6,16 @@
 // Topics, under prefix/<station>/:
 //   registro  one message per committed row (not retained)
 //   estado    the current state, retained, whenever it changes and on each connect
-//   conexion  {"en_linea": true} retained on connect; the last will and an orderly
-//             end set it to false
+//   conexion  {"estacion", "instalacion", "en_linea": true} retained once the name
+//             is known to be this installation's; the last will and an orderly end
+//             set it to false
+//   duplicados/<installation>  retained, by a station whose name another
+//             installation holds: {"estacion", "instalacion", "en_linea",
+//             "en_uso_por"}; such a station publishes nothing else (its messages
+//             wait) until the name is free, and says so once
+// The client id is basestation-<station>-<installation, first 8>, so two
+// installations never take each other's session. With discovery on, Home
+// Assistant's config messages (descubrimiento.h) go out with each connect.
 // While the broker is away, messages wait in a bounded queue; when it is full the
 // oldest is dropped and counted, and the count is told when the broker returns
 // (in the log, and as "descartados" in the state published then).
@@ -17,6 +25,7 @@
 
 #include <QLoggingCategory>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMqtt)
@@ -25,7 +34,11 @@ namespace basestation::integracion {
 
 class PublicadorMqtt {
 public:
-    PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion);
+    // aviso: called on the publisher's thread with what the operator must be told
+    // (a name in use); instalacion empty: a new id for this object.
+    PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion,
+                   const QString& instalacion = QString(),
+                   std::function<void(const QString&)> aviso = {});
     // Sends what it can within kCierreMs, marks the station off line, disconnects;
     // its worker is joined.
     ~PublicadorMqtt();
@@ -38,8 +51,12 @@ public:
     QString tema(const QString& final) const;
     // Messages dropped from the full queue since the start.
     quint64 descartados() const;
-    // The broker accepted the session and it has not been lost since.
+    // The broker accepted the session, it has not been lost since, and the name
+    // is this installation's: messages go out.
     bool conectado() const;
+    // Another installation holds the station's name on the broker.
+    bool nombreEnUso() const;
+    QString idCliente() const;
 
     static constexpr int kCierreMs = 2000;
     // Messages handed to the library and not yet acknowledged.

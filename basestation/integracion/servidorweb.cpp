@@ -1,5 +1,7 @@
 #include "basestation/integracion/servidorweb.h"
 
+#include "protocol/telegrama.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWeb, "basestation.web")
 
@@ -121,7 +125,10 @@ QString motivoEscucha(const QTcpServer& servidor)
 
 ServidorWeb::ServidorWeb(const Opciones& opciones, QObject* parent)
     : QObject(parent), opciones_(opciones), servidor_(new QHttpServer(this)),
-      html_(recurso("index.html")), css_(recurso("estilo.css")), js_(recurso("app.js"))
+      html_(recurso("index.html")), css_(recurso("estilo.css")), js_(recurso("app.js")),
+      htmlPlanta_(recurso("planta.html")), cssPlanta_(recurso("planta.css")),
+      jsPlanta_(recurso("planta.js")), jsCanal_(recurso("canal.js")),
+      jsGrafico_(recurso("grafico.js"))
 {
     envio_.setSingleShot(true);
     connect(&envio_, &QTimer::timeout, this, &ServidorWeb::envio_timeout);
@@ -138,8 +145,11 @@ ServidorWeb::~ServidorWeb()
 
 void ServidorWeb::crearRutas()
 {
-    QStringList caminos{QStringLiteral("/"), QStringLiteral("/estilo.css"),
-                        QStringLiteral("/app.js"), QStringLiteral("/api/estado")};
+    QStringList caminos{QStringLiteral("/"),          QStringLiteral("/estilo.css"),
+                        QStringLiteral("/app.js"),    QStringLiteral("/api/estado"),
+                        QStringLiteral("/planta"),    QStringLiteral("/planta.css"),
+                        QStringLiteral("/planta.js"), QStringLiteral("/canal.js"),
+                        QStringLiteral("/grafico.js")};
     for (int n = 1; n <= 6; ++n)
         caminos << QStringLiteral("/imagen/%1.png").arg(n);
     for (const QString& camino : std::as_const(caminos))
@@ -191,9 +201,19 @@ QHttpServerResponse ServidorWeb::atender(const QHttpServerRequest& pedido, const
         return r;
     }
     if (camino == QLatin1String("/"))
-        return pagina(pedido);
+        return pagina(pedido, html_, QByteArrayLiteral("/"));
+    if (camino == QLatin1String("/planta"))
+        return pagina(pedido, htmlPlanta_, QByteArrayLiteral("/planta"));
     if (!autorizado(pedido))
         return noAutorizado(false);
+    if (camino == QLatin1String("/planta.css"))
+        return texto(QByteArrayLiteral("text/css; charset=utf-8"), cssPlanta_, Estado::Ok);
+    if (camino == QLatin1String("/grafico.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsGrafico_, Estado::Ok);
+    if (camino == QLatin1String("/canal.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsCanal_, Estado::Ok);
+    if (camino == QLatin1String("/planta.js"))
+        return texto(QByteArrayLiteral("text/javascript; charset=utf-8"), jsPlanta_, Estado::Ok);
     if (camino == QLatin1String("/api/estado"))
         return api(pedido);
     if (camino == QLatin1String("/estilo.css"))
@@ -210,7 +230,8 @@ QHttpServerResponse ServidorWeb::atender(const QHttpServerRequest& pedido, const
     return r;
 }
 
-QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
+QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido, const QByteArray& html,
+                                        const QByteArray& camino)
 {
     const QUrlQuery consulta(pedido.url());
     if (!opciones_.ajustes.token.isEmpty() && consulta.hasQueryItem(QStringLiteral("token"))) {
@@ -221,7 +242,7 @@ QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
         // The token goes into a cookie for the page, its files and its WebSocket,
         // and out of the address bar.
         QHttpServerResponse r(Estado::SeeOther);
-        r.setHeader(QByteArrayLiteral("Location"), QByteArrayLiteral("/"));
+        r.setHeader(QByteArrayLiteral("Location"), camino);
         r.setHeader(QByteArrayLiteral("Set-Cookie"),
                     kCookie + '=' + dado.toPercentEncoding()
                         + QByteArrayLiteral("; Path=/; HttpOnly; SameSite=Strict"));
@@ -229,7 +250,7 @@ QHttpServerResponse ServidorWeb::pagina(const QHttpServerRequest& pedido)
     }
     if (!autorizado(pedido))
         return noAutorizado(true);
-    return texto(QByteArrayLiteral("text/html; charset=utf-8"), html_, Estado::Ok);
+    return texto(QByteArrayLiteral("text/html; charset=utf-8"), html, Estado::Ok);
 }
 
 QHttpServerResponse ServidorWeb::api(const QHttpServerRequest& pedido)
@@ -316,7 +337,10 @@ void ServidorWeb::aceptar(QWebSocket* cliente)
         {QStringLiteral("estacion"), opciones_.estacion},
         {QStringLiteral("estado"), jsonEstado(estado_, opciones_.estacion)},
         {QStringLiteral("registros"), ultimos(kRegistrosEnPagina)},
-        {QStringLiteral("serie"), serie(QDateTime::currentMSecsSinceEpoch() - kHoraMs)}};
+        {QStringLiteral("serie"), serie(QDateTime::currentMSecsSinceEpoch() - kHoraMs)},
+        {QStringLiteral("bandas"), bandas()}};
+    if (!planta_.isEmpty())
+        inicio.insert(QStringLiteral("planta"), planta_);
     enviar(cliente, QString::fromUtf8(compacto(inicio)));
 }
 
@@ -340,12 +364,26 @@ QJsonArray ServidorWeb::ultimos(int n) const
     return lista;
 }
 
+QJsonArray ServidorWeb::bandas()
+{
+    // The receiver's bands, where its automatic activation picks a motor.
+    QJsonArray lista;
+    for (const protocolo::Banda& b : protocolo::BandasReceptor.banda) {
+        const auto texto
+            = [](std::string_view t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
+        lista.append(QJsonObject{{QStringLiteral("motor"), texto(b.motor)},
+                                 {QStringLiteral("inferior"), grados(texto(b.inferior))},
+                                 {QStringLiteral("superior"), grados(texto(b.superior))}});
+    }
+    return lista;
+}
+
 QJsonArray ServidorWeb::serie(qint64 desdeMs) const
 {
     QJsonArray lista;
-    for (const auto& [ms, temperatura] : puntos_)
-        if (ms >= desdeMs)
-            lista.append(QJsonArray{ms, temperatura});
+    for (const Punto& p : puntos_)
+        if (p.segundoMs >= desdeMs)
+            lista.append(QJsonArray{p.segundoMs, p.temperatura, p.motor, grados(p.temperatura)});
     return lista;
 }
 
@@ -356,11 +394,15 @@ void ServidorWeb::agregarRegistro(const RegistroPublicado& registro)
         registros_.pop_front();
 
     const qint64 segundo = registro.guardadoMs / 1000 * 1000;
-    if (!puntos_.empty() && puntos_.back().first == segundo)
-        puntos_.back().second = registro.Temperatura;
+    // One line per motor: a second keeps the last temperature of each motor in it.
+    auto mismo = std::find_if(puntos_.rbegin(), puntos_.rend(), [&](const Punto& p) {
+        return p.segundoMs < segundo || p.motor == registro.Motor;
+    });
+    if (mismo != puntos_.rend() && mismo->segundoMs == segundo && mismo->motor == registro.Motor)
+        mismo->temperatura = registro.Temperatura;
     else
-        puntos_.emplace_back(segundo, registro.Temperatura);
-    while (puntos_.front().first < segundo - kHoraMs)
+        puntos_.push_back({segundo, registro.Motor, registro.Temperatura});
+    while (puntos_.front().segundoMs < segundo - kHoraMs)
         puntos_.pop_front();
 
     if (clientes_.isEmpty())
@@ -381,6 +423,16 @@ void ServidorWeb::cambiarEstado(const EstadoEstacion& estado)
         return;
     estadoNuevo_ = true;
     programarEnvio();
+}
+
+void ServidorWeb::cambiarPlanta(const QJsonObject& planta)
+{
+    planta_ = planta;
+    // One read every few seconds: each goes out as it comes.
+    const QString texto = QString::fromUtf8(compacto(
+        {{QStringLiteral("tipo"), QStringLiteral("planta")}, {QStringLiteral("planta"), planta_}}));
+    for (QWebSocket* cliente : QList<QWebSocket*>(clientes_))
+        enviar(cliente, texto);
 }
 
 void ServidorWeb::programarEnvio()

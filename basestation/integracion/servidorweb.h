@@ -5,9 +5,12 @@
 // the station. Lives on the thread it was made on (VistaWeb gives it one).
 //
 //   GET /                   the page (/?token=T sets the token's cookie and goes to /)
-//   GET /estilo.css, /app.js, /imagen/1.png ... /imagen/6.png
+//   GET /estilo.css, /app.js, /canal.js, /grafico.js, /imagen/1.png ... /imagen/6.png
 //   GET /api/estado         {"estacion", "estado", "registros"}; ?registros=N, 0..1000
-//   /ws                     WebSocket: {"tipo":"inicio", ...}, then {"tipo":"cambios", ...}
+//   GET /planta, /planta.js, /planta.css   every station of a shared server (planta.h)
+//   /ws                     WebSocket: {"tipo":"inicio", ..., "serie": [[ms, temperature,
+//                           motor, grados], ...], "bandas"}, then {"tipo":"cambios", ...},
+//                           and {"tipo":"planta", "planta"} after each read of the plant
 //
 // With a token, every request needs it (Authorization: Bearer T, the cookie, or
 // ?token=T); without it the answer is 401.
@@ -17,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QHttpServerResponse>
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -53,6 +57,7 @@ public:
 
     void agregarRegistro(const RegistroPublicado& registro);
     void cambiarEstado(const EstadoEstacion& estado);
+    void cambiarPlanta(const QJsonObject& planta);
 
     static constexpr int kRegistrosGuardados = 1000;
     static constexpr int kRegistrosEnPagina = 50;
@@ -74,7 +79,8 @@ private slots:
 private:
     void crearRutas();
     QHttpServerResponse atender(const QHttpServerRequest& pedido, const QString& camino);
-    QHttpServerResponse pagina(const QHttpServerRequest& pedido);
+    QHttpServerResponse pagina(const QHttpServerRequest& pedido, const QByteArray& html,
+                               const QByteArray& camino);
     QHttpServerResponse api(const QHttpServerRequest& pedido);
     bool autorizado(const QHttpServerRequest& pedido) const;
     bool tokenValido(const QByteArray& dado) const;
@@ -82,17 +88,25 @@ private:
     void enviar(QWebSocket* cliente, const QString& texto);
     QJsonArray ultimos(int n) const;
     QJsonArray serie(qint64 desdeMs) const;
+    static QJsonArray bandas();
     void programarEnvio();
 
     Opciones opciones_;
     QHttpServer* servidor_ = nullptr;
     quint16 puerto_ = 0;
     QByteArray html_, css_, js_;
+    QByteArray htmlPlanta_, cssPlanta_, jsPlanta_, jsCanal_, jsGrafico_;
+    QJsonObject planta_; // empty: no plant (a record file)
 
     EstadoEstacion estado_;
     std::deque<RegistroPublicado> registros_;
-    // The chart: the last temperature of each second, for the last hour.
-    std::deque<std::pair<qint64, QString>> puntos_;
+    // The chart: the last temperature of each second and motor, for the last hour.
+    struct Punto {
+        qint64 segundoMs;
+        QString motor;
+        QString temperatura;
+    };
+    std::deque<Punto> puntos_;
 
     QList<QWebSocket*> clientes_;
     // What the next push carries.

@@ -27,8 +27,11 @@ void VistaWeb::agregarRegistro(const RegistroPublicado& registro) { guardar(regi
 
 void VistaWeb::cambiarEstado(const EstadoEstacion& estado) { guardar({}, estado); }
 
+void VistaWeb::cambiarPlanta(const QJsonObject& planta) { guardar({}, {}, planta); }
+
 void VistaWeb::guardar(const std::optional<RegistroPublicado>& registro,
-                       const std::optional<EstadoEstacion>& estado)
+                       const std::optional<EstadoEstacion>& estado,
+                       const std::optional<QJsonObject>& planta)
 {
     {
         std::lock_guard<std::mutex> l(m_);
@@ -36,6 +39,8 @@ void VistaWeb::guardar(const std::optional<RegistroPublicado>& registro,
             registros_.push_back(*registro);
         if (estado)
             estado_ = estado;
+        if (planta)
+            planta_ = planta;
         if (std::exchange(pedido_, true))
             return;
     }
@@ -47,12 +52,16 @@ void VistaWeb::entregar()
 {
     std::vector<RegistroPublicado> registros;
     std::optional<EstadoEstacion> estado;
+    std::optional<QJsonObject> planta;
     {
         std::lock_guard<std::mutex> l(m_);
         registros.swap(registros_);
         estado.swap(estado_);
+        planta.swap(planta_);
         pedido_ = false;
     }
+    if (planta)
+        servidor_->cambiarPlanta(*planta);
     // The state first: a report's state changed before the report was committed.
     if (estado)
         servidor_->cambiarEstado(*estado);

@@ -26,6 +26,8 @@ public:
 
     void agregarRegistro(const RegistroPublicado& registro);
     void cambiarEstado(const EstadoEstacion& estado);
+    // Every station of the plant, as jsonPlanta() writes it.
+    void cambiarPlanta(const QJsonObject& planta);
 
     // What comes within this time is handed over together: each wake of the
     // server's thread polls every client's socket.
@@ -39,7 +41,8 @@ private:
     // On the caller's thread: keeps it for the next hand-over, and asks for one
     // when nothing was waiting.
     void guardar(const std::optional<RegistroPublicado>& registro,
-                 const std::optional<EstadoEstacion>& estado);
+                 const std::optional<EstadoEstacion>& estado,
+                 const std::optional<QJsonObject>& planta = std::nullopt);
     // On the server's thread.
     void entregar();
 
@@ -48,6 +51,7 @@ private:
     std::mutex m_;
     std::vector<RegistroPublicado> registros_;
     std::optional<EstadoEstacion> estado_;
+    std::optional<QJsonObject> planta_;
     bool pedido_ = false;
     // Last: it ends, and is joined, before what its work uses goes.
     shell::Obrero obrero_;

@@ -54,13 +54,13 @@ void Broker::detener()
     proceso_.waitForFinished(5000);
 }
 
-Suscriptor::Suscriptor(const Broker& broker, const QString& sesion)
+Suscriptor::Suscriptor(const Broker& broker, const QString& sesion, const QString& filtro)
 {
     proceso_.setProgram(QStringLiteral("mosquitto_sub"));
     proceso_.setArguments({QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                            QString::number(broker.puerto), QStringLiteral("-q"),
                            QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("-i"), sesion,
-                           QStringLiteral("-t"), QStringLiteral("p/#"), QStringLiteral("-F"),
+                           QStringLiteral("-t"), filtro, QStringLiteral("-F"),
                            QStringLiteral("%r\t%t\t%p")});
     proceso_.start();
     proceso_.waitForStarted(5000);

@@ -36,10 +36,11 @@ private:
     QProcess proceso_;
 };
 
-// mosquitto_sub on p/#, QoS 1, with a persistent session of its own.
+// mosquitto_sub on p/# (or another filter), QoS 1, with a persistent session of its own.
 class Suscriptor {
 public:
-    Suscriptor(const Broker& broker, const QString& sesion);
+    Suscriptor(const Broker& broker, const QString& sesion,
+               const QString& filtro = QStringLiteral("p/#"));
     ~Suscriptor();
     Suscriptor(const Suscriptor&) = delete;
     Suscriptor& operator=(const Suscriptor&) = delete;

@@ -3,7 +3,7 @@
 CTest test of the label servicios):
 
     integracion.py mqtt_registros | mqtt_tls | mqtt_voluntad | mqtt_corte |
-                   web_http | web_chromium
+                   mqtt_nombre_repetido | web_http | web_chromium
 
 Each case starts what it needs itself: Xvfb, Debian's mosquitto on a free
 loopback port (a password file for one case, a TLS listener with a throw-away CA
@@ -14,6 +14,7 @@ Every wait is bounded; only the processes started here are ended, by id."""
 import datetime
 import json
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -112,6 +113,12 @@ def log(base):
         return f.read()
 
 
+def cliente_mqtt(base):
+    """The station's MQTT client id, as its log says it."""
+    m = re.search(r"\(cliente (basestation-[^)]+)\)", log(base))
+    return m.group(1) if m else None
+
+
 def esperar_log(c, base, texto, segundos=15):
     e.esperar(lambda: texto in log(base), segundos, que="«%s» en el registro de %s" % (
         texto, base.registro))
@@ -162,6 +169,9 @@ def mqtt_registros(c):
         c.comprobar(not retenido, "un registro llegó retenido")
         c.comprobar(registro_igual_a_fila(r, fila), "mensaje %r para la fila %r" % (r, fila))
         c.comprobar(r["estacion"] == "base-1", "estación %r" % r["estacion"])
+        # The number beside the text: what a flow reads without converting.
+        c.comprobar(r["grados"] == (float(fila[3]) if fila[3].isdigit() else None),
+                    "grados %r para la temperatura %r" % (r.get("grados"), fila[3]))
         guardado = datetime.datetime.fromisoformat(r["guardado"].replace("Z", "+00:00"))
         c.comprobar(guardado.tzinfo is not None and inicio <= guardado <= fin,
                     "hora ISO %s fuera de [%s, %s]" % (r["guardado"], inicio, fin))
@@ -171,8 +181,8 @@ def mqtt_registros(c):
     # A subscriber that comes now gets the last state and the connection mark, retained.
     retenido, _, estado = s.retenido(broker, "planta/norte/base-1/estado", usuario=lector)
     c.comprobar(retenido, "el estado no es retenido")
-    c.comprobar((estado["Motor"], estado["Alarma"], estado["Temperatura"], estado["imagen"])
-                == ("Motor2", "Activada", "28", 4), "estado %r" % estado)
+    c.comprobar((estado["Motor"], estado["Alarma"], estado["Temperatura"], estado["grados"],
+                 estado["imagen"]) == ("Motor2", "Activada", "28", 28, 4), "estado %r" % estado)
     c.comprobar(estado["escucha"] == {"estado": "conectado", "detalle": "127.0.0.1"},
                 "escucha %r" % estado["escucha"])
     c.comprobar(estado["serie"]["estado"] == "cerrado", "serie %r" % estado["serie"])
@@ -252,7 +262,8 @@ def mqtt_voluntad(c):
     c.procesos.matar(base.proceso)
     antes = time.monotonic()
     marcas = sub.esperar(2, tema, segundos=10)
-    c.comprobar(marcas[-1][2] == {"estacion": "v", "en_linea": False},
+    c.comprobar({k: marcas[-1][2].get(k) for k in ("estacion", "en_linea")}
+                == {"estacion": "v", "en_linea": False},
                 "tras kill -9: %r" % (marcas,))
     e.paso("la última voluntad llegó %.2f s después de kill -9" % (time.monotonic() - antes))
     retenido, _, marca = s.retenido(broker, tema)
@@ -271,7 +282,7 @@ def mqtt_voluntad(c):
     registros = [m[2]["Temperatura"] for m in sub.mensajes("planta/v/registro")]
     c.comprobar(registros == ["27", "33"], "registros: %r" % registros)
     # An orderly goodbye, not the will: the broker saw a DISCONNECT.
-    c.comprobar("Client basestation-v disconnected." in broker.log(),
+    c.comprobar("Client %s disconnected." % cliente_mqtt(base) in broker.log(),
                 "el broker no vio la despedida:\n" + broker.log()[-2000:])
 
 
@@ -313,7 +324,7 @@ def mqtt_corte(c):
                 "claves: %r" % [m[2]["clave"] for m in mensajes])
     # ... and the station itself sent each row once.
     enviados = [l for l in broker.log().splitlines()
-                if "Received PUBLISH from basestation-c" in l and "'%s'" % tema in l]
+                if "Received PUBLISH from %s " % cliente_mqtt(base) in l and "'%s'" % tema in l]
     c.comprobar(len(enviados) == 55 and not any("(d1," in l for l in enviados),
                 "la estación publicó %d registros:\n%s" % (len(enviados), "\n".join(enviados)))
     for (_, _, r), fila in zip(unicos, filas):
@@ -321,6 +332,56 @@ def mqtt_corte(c):
     c.comprobar("se perdió la conexión" in log(base), "no dijo que perdió el broker")
     c.comprobar("se descartaron" not in log(base), "descartó mensajes")
     c.comprobar(log(base).count("Conectado con el broker") == 2, "conexiones:\n" + log(base))
+
+
+# Two stations given one name on one broker (two installations, each its own
+# settings): each keeps its own session, no take-over loop in the broker's log;
+# the second is told once, names BASESTATION_NAME, publishes nothing under the
+# name, and is visible on the broker; the retained conexion names the holder.
+def mqtt_nombre_repetido(c):
+    broker = s.Broker(c.procesos, c.carpeta)
+    sub = s.Suscriptor(c.procesos, c.carpeta, broker, "planta/#")
+    url = url_mqtt(broker, "planta")
+
+    def estacion(nombre):
+        config = os.path.join(c.carpeta, "config-" + nombre)
+        return c.base(nombre, entorno={"XDG_CONFIG_HOME": config}, MQTT=url, NAME="norte")
+
+    primera = estacion("primera")
+    sub.esperar(1, "planta/norte/conexion")
+    enviar(primera, b"A21")
+    sub.esperar(1, "planta/norte/registro")
+    segunda = estacion("segunda")
+    esperar_log(c, segunda, "BASESTATION_NAME")
+    e.esperar(lambda: any(m[1].startswith("planta/norte/duplicados/") for m in sub.mensajes()),
+              10, que="la marca del duplicado")
+    duplicados = [m for m in sub.mensajes() if m[1].startswith("planta/norte/duplicados/")]
+    for i in range(10):
+        enviar(primera, b"Mo1aM%d" % (30 + i))
+        enviar(segunda, b"Mo2aM%d" % (50 + i))
+    mensajes = sub.esperar(11, "planta/norte/registro")
+    time.sleep(0.5)
+    temperaturas = [m[2]["Temperatura"] for m in sub.mensajes("planta/norte/registro")]
+    c.comprobar(temperaturas == ["21"] + [str(30 + i) for i in range(10)],
+                "bajo el nombre llegó: %r" % temperaturas)
+    c.comprobar(len(set(m[2]["clave"] for m in mensajes)) == len(mensajes), "claves repetidas")
+
+    uno, dos = cliente_mqtt(primera), cliente_mqtt(segunda)
+    c.comprobar(uno and dos and uno != dos, "identificadores de cliente %r y %r" % (uno, dos))
+    registro = broker.log()
+    c.comprobar("already connected" not in registro, "toma de sesiones:\n" + registro[-3000:])
+    c.comprobar(registro.count("New client connected") <= 4,
+                "conexiones en el broker:\n" + registro[-3000:])
+    c.comprobar(log(segunda).count("ya lo usa otra estación") == 1,
+                "aviso del nombre repetido:\n" + log(segunda))
+    c.comprobar("ya lo usa otra estación" not in log(primera), "la primera se creyó duplicada")
+    retenido, _, conexion = s.retenido(broker, "planta/norte/conexion")
+    c.comprobar(retenido and conexion["en_linea"] is True, "conexión %r" % conexion)
+    c.comprobar(duplicados and duplicados[-1][2]["en_uso_por"] == conexion["instalacion"]
+                and duplicados[-1][2]["instalacion"] != conexion["instalacion"],
+                "marca del duplicado %r, conexión %r" % (duplicados, conexion))
+    e.paso("la instalación %s tiene el nombre; %s es el duplicado" % (
+        conexion["instalacion"], duplicados[-1][2]["instalacion"]))
 
 
 # --- web -----------------------------------------------------------------------
@@ -362,6 +423,12 @@ def web_http(c):
     c.comprobar(estado == 303 and "HttpOnly" in cab["set-cookie"], "%d %r" % (estado, cab))
     galleta = cab["set-cookie"].split(";")[0]
     c.comprobar(s.pedir(p, "/", cabeceras={"Cookie": galleta})[0] == 200, "página con la cookie")
+    # The plant's page keeps its own address once the token is in the cookie.
+    estado, cab, _ = s.pedir(p, "/planta?token=" + urllib.parse.quote(TOKEN))
+    c.comprobar(estado == 303 and cab["location"] == "/planta", "%d %r" % (estado, cab))
+    for camino in ("/planta", "/planta.js", "/planta.css", "/canal.js"):
+        c.comprobar(s.pedir(p, camino)[0] == 401, camino + " sin token")
+        c.comprobar(s.pedir(p, camino, cabeceras={"Cookie": galleta})[0] == 200, camino)
 
     try:
         s.ClienteWs(p).recibir()
@@ -441,19 +508,45 @@ def web_chromium(c):
                 "primera fila %r, registro %r" % (primera, fila))
     c.comprobar(leer("document.getElementById('sin-puntos').hidden") is True,
                 "el gráfico no tiene puntos")
-    # The line is drawn: blue pixels on the canvas.
-    azules = leer("(() => { const l = document.getElementById('lienzo');"
-                  " const d = l.getContext('2d').getImageData(0, 0, l.width, l.height).data;"
-                  " let n = 0; for (let i = 0; i < d.length; i += 4)"
-                  " if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] > 200 && d[i + 3] > 200) n++;"
-                  " return n; })()")
-    c.comprobar(azules > 200, "el gráfico tiene %d píxeles de la línea" % azules)
+    # One line per motor, each in its colour (the desktop's): pixels of each on the canvas.
+    colores = {"Motor1": (31, 119, 180), "Motor2": (255, 127, 14), "Motor3": (44, 160, 44)}
+    cuenta = ("((r, g, b) => { const l = document.getElementById('lienzo');"
+              " const d = l.getContext('2d').getImageData(0, 0, l.width, l.height).data;"
+              " let n = 0; for (let i = 0; i < d.length; i += 4)"
+              " if (Math.abs(d[i] - r) < 12 && Math.abs(d[i + 1] - g) < 12 &&"
+              " Math.abs(d[i + 2] - b) < 12 && d[i + 3] > 200) n++; return n; })(%d, %d, %d)")
+    pixeles = {m: leer(cuenta % rgb) for m, rgb in colores.items()}
+    c.comprobar(all(n > 20 for n in pixeles.values()), "píxeles por motor: %r" % pixeles)
+    # Temperatures at round values, times at round instants with their zone.
+    marcas = leer("Grafico.marcas()")
+    paso = marcas["pasoY"]
+    c.comprobar(any(abs(paso - m * 10 ** k) < 1e-9 for m in (1, 2, 5) for k in range(-2, 4)),
+                "paso de temperaturas %r" % paso)
+    c.comprobar(len(marcas["y"]) >= 3 and all(abs(v / paso - round(v / paso)) < 1e-6
+                                              for v in marcas["y"]), "marcas %r" % marcas)
+    c.comprobar(marcas["y"][0] <= 21 and marcas["y"][-1] >= 35, "las bandas fuera: %r" % marcas)
+    c.comprobar(marcas["x"] and all((ms + marcas["desfaseMs"]) % marcas["pasoX"] == 0
+                                    for ms in marcas["x"]), "marcas de tiempo %r" % marcas)
+    c.comprobar(marcas["zona"].startswith("Hora de ") and "UTC" in marcas["zona"],
+                "zona %r" % marcas["zona"])
     c.comprobar(leer("document.getElementById('imagen').getAttribute('src')") == "/imagen/3.png",
                 "imagen del motor")
     c.comprobar(leer("document.getElementById('imagen').naturalWidth") > 0,
                 "la imagen del motor no cargó")
     time.sleep(0.3)
     navegador.captura(sesion, captura("vista_web"))
+    # A phone: the page, its chart and its table no wider than the screen.
+    navegador.telefono(sesion)
+    leer("Grafico.dibujar()")
+    anchos = leer("[document.documentElement.scrollWidth, document.querySelector('.desplazable')"
+                  ".scrollWidth, document.querySelector('.desplazable').clientWidth]")
+    c.comprobar(anchos[0] <= 390 and anchos[1] <= anchos[2], "a 390 px: %r" % anchos)
+    visibles = leer("[...document.querySelector('#filas tr').children]"
+                    ".filter(td => td.offsetWidth > 0).map(td => td.textContent)")
+    c.comprobar(visibles == [fila[1], fila[2], fila[3], fila[4], fila[5]],
+                "a 390 px la fila muestra %r" % visibles)
+    time.sleep(0.3)
+    navegador.captura(sesion, captura("vista_web-390"))
 
     propio = ("http://127.0.0.1:%d/" % base.web, "ws://127.0.0.1:%d/" % base.web)
     pedidos = [p["request"]["url"] for p in navegador.sucesos("Network.requestWillBeSent", sesion)]
@@ -466,8 +559,8 @@ def web_chromium(c):
     c.comprobar(not errores, "errores en la página: %r" % errores)
 
 
-CASOS = {f.__name__: f for f in (mqtt_registros, mqtt_tls, mqtt_voluntad, mqtt_corte, web_http,
-                                 web_chromium)}
+CASOS = {f.__name__: f for f in (mqtt_registros, mqtt_tls, mqtt_voluntad, mqtt_corte,
+                                 mqtt_nombre_repetido, web_http, web_chromium)}
 
 
 def main():

@@ -426,6 +426,14 @@ class Chromium:
             raise RuntimeError("la página falló: %s" % r["exceptionDetails"])
         return r["result"].get("value")
 
+    def telefono(self, sesion, ancho=390, alto=844):
+        """The tab as a phone's screen, ancho CSS pixels wide, once the page has it."""
+        self.enviar("Emulation.setDeviceMetricsOverride",
+                    {"width": ancho, "height": alto, "deviceScaleFactor": 2, "mobile": True},
+                    sesion=sesion)
+        e.esperar(lambda: self.evaluar(sesion, "document.documentElement.clientWidth") == ancho,
+                  5, que="la página a %d px" % ancho)
+
     def captura(self, sesion, ruta):
         datos = self.enviar("Page.captureScreenshot", {"format": "png", "captureBeyondViewport":
                                                        True}, sesion=sesion)["data"]

@@ -4,7 +4,7 @@ throw-away cluster made here), one case per run (each a CTest test of the label
 servicios):
 
     estaciones_servidor.py tres_estaciones | servidor_parado | corte_tras_commit |
-                           rechazos
+                           rechazos | planta
 
 Each station runs under Xvfb with its own loopback port and receives telegrams
 over TCP; each telegram is sent once the station has read the one before (its
@@ -22,7 +22,9 @@ import time
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "e2e"))
+sys.path.insert(0, os.path.join(AQUI, "..", "integracion"))
 import escritorio as e  # noqa: E402
+import servicios as s  # noqa: E402
 import servidorpg  # noqa: E402
 
 TRAFICO = {"QT_LOGGING_RULES": "basestation.net.debug=true"}
@@ -40,12 +42,13 @@ def esperada(i):
 class Estacion:
     """One basestation on the server, its Internet window open."""
 
-    def __init__(self, caso, nombre, url):
+    def __init__(self, caso, nombre, url, **extra):
         self.nombre = nombre
         carpeta = os.path.join(caso.carpeta, nombre)
         os.makedirs(carpeta, exist_ok=True)
+        # Each in a folder of its own: its own settings, so its own installation.
         self.base = e.Base(caso.procesos, caso.x, carpeta, db=url,
-                           extra=dict(TRAFICO, BASESTATION_NAME=nombre))
+                           extra=dict(TRAFICO, BASESTATION_NAME=nombre, **extra))
         self.base.ventana = self.base.abrir("internet")
         e.esperar(self.base.escuchando, 15, que="escucha de " + nombre)
         self.enviados = 0
@@ -352,7 +355,83 @@ def rechazos(c):
         c.procesos.terminar(est.base.proceso)
 
 
-CASOS = {f.__name__: f for f in (tres_estaciones, servidor_parado, corte_tras_commit, rechazos)}
+def captura(nombre):
+    return os.path.join(e.carpeta_artefactos(os.path.join("servicios", "capturas")),
+                        nombre + ".png")
+
+
+# Three stations on one server; the web view of one shows /planta in chromium, and
+# "Ver → Planta" the same list on the desktop. One station is stopped: the page
+# marks it silent within the set time, the other two stay on line.
+def planta(c):
+    silencio = 6
+    web = e.puerto_libre()
+    url = c.servidor.url()
+    norte = Estacion(c, "norte", url, BASESTATION_WEB="127.0.0.1:%d" % web,
+                     BASESTATION_PLANT_SILENCE=str(silencio))
+    estaciones = [norte] + [Estacion(c, nombre, url, BASESTATION_PLANT_SILENCE=str(silencio))
+                            for nombre in ("centro", "sur")]
+    for est in estaciones:
+        est.enviar(1 + len(est.nombre) % 3)
+    e.esperar(lambda: e.escucha(web), 10, que="la vista web escucha")
+    # The table on the server: one row per station, by installation, with its state.
+    def filas_planta():
+        try:
+            return c.servidor.sql(servidorpg.BASE, "SELECT Estacion, Motor, Temperatura, "
+                                                   "Instalacion FROM Planta ORDER BY Estacion")
+        except Exception:  # not made yet
+            return []
+    ultimas = {est.nombre: esperada(est.enviados - 1) for est in estaciones}
+    e.esperar(lambda: [tuple(f[:3]) for f in filas_planta()] == sorted(
+        (n, m, t) for n, (m, t) in ultimas.items()), 15, que="la tabla Planta")
+    c.comprobar(len(set(f[3] for f in filas_planta())) == 3, "instalaciones repetidas")
+
+    navegador = s.Chromium(c.procesos, c.carpeta, ancho=1280, alto=700)
+    sesion = navegador.pagina("http://127.0.0.1:%d/planta" % web)
+    leer = lambda expresion: navegador.evaluar(sesion, expresion)  # noqa: E731
+    filas = ("[...document.querySelectorAll('#estaciones tr')].map(tr => [tr.children[0]"
+             ".textContent, tr.querySelector('.situacion').textContent, "
+             "tr.classList.contains('callada'), tr.querySelector('.celda-temperatura').textContent])")
+    e.esperar(lambda: len(leer(filas) or []) == 3, 10, que="tres estaciones en /planta")
+    vistas = leer(filas)
+    c.comprobar([v[0] for v in vistas] == ["centro", "norte", "sur"], "estaciones %r" % vistas)
+    c.comprobar(not any(v[2] for v in vistas), "callada antes de parar: %r" % vistas)
+    c.comprobar([v[3] for v in vistas] == [ultimas[n][1] for n in ("centro", "norte", "sur")],
+                "temperaturas %r" % vistas)
+    navegador.captura(sesion, captura("planta-1280"))
+
+    sur = estaciones[2]
+    c.procesos.matar(sur.base.proceso)
+    parada = time.monotonic()
+    e.esperar(lambda: leer(filas)[2][2], silencio + 10, paso=0.1, que="sur callada en /planta")
+    tardo = time.monotonic() - parada
+    e.paso("sur se marcó callada %.1f s después de parar (umbral %d s)" % (tardo, silencio))
+    # Its silence counts from its last write, at most a beat (2 s) before it stopped;
+    # marked once longer than the set time, and not long after: a beat for the
+    # others' read, one for the page's count.
+    c.comprobar(silencio - 2 - 0.5 <= tardo <= silencio + 2 + 2, "marcada a los %.1f s" % tardo)
+    vistas = leer(filas)
+    c.comprobar(vistas[2][1].startswith("Callada hace"), "situación de sur %r" % vistas[2])
+    c.comprobar(not vistas[0][2] and not vistas[1][2], "las otras: %r" % vistas)
+    navegador.captura(sesion, captura("planta-1280-callada"))
+    navegador.telefono(sesion)
+    ancho = leer("document.documentElement.scrollWidth")
+    c.comprobar(ancho <= 390, "a 390 px la página mide %d px de ancho" % ancho)
+    navegador.captura(sesion, captura("planta-390"))
+    errores = [p["entry"] for p in navegador.sucesos("Log.entryAdded", sesion)
+               if p["entry"]["level"] == "error"]
+    errores += navegador.sucesos("Runtime.exceptionThrown", sesion)
+    c.comprobar(not errores, "errores en la página: %r" % errores)
+
+    # "Ver → Planta" on the desktop: the same list in a window of its own.
+    c.x.teclas(norte.base.ventana, "alt+v", "p")
+    ventana = c.x.esperar_ventana(norte.base.pid, "Planta")
+    time.sleep(2.5)
+    c.x.captura(captura("ver-planta"), ventana)
+
+
+CASOS = {f.__name__: f for f in (tres_estaciones, servidor_parado, corte_tras_commit, rechazos,
+                                 planta)}
 
 
 if __name__ == "__main__":

@@ -1,10 +1,14 @@
 // The integration's settings from the environment, and the JSON of its messages.
 
 #include "basestation/integracion/ajustes.h"
+#include "basestation/integracion/descubrimiento.h"
 #include "basestation/integracion/mensajes.h"
+#include "basestation/integracion/planta.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +61,15 @@ private slots:
     void jsonDeRegistro();
     void jsonDeEstado();
     void horaIsoConDesplazamiento();
+    void descubrimiento_data();
+    void descubrimiento();
+    void gradosDeLaTemperatura_data();
+    void gradosDeLaTemperatura();
+    void configuracionesDeDescubrimiento();
+    void planta_data();
+    void planta();
+    void duracion_data();
+    void duracion();
 };
 
 void TestAjustes::urlMqtt_data()
@@ -338,6 +351,155 @@ void TestAjustes::horaIsoConDesplazamiento()
         QVERIFY2(iso.contains(QLatin1String(".123")), qPrintable(iso));
     }
     qunsetenv("TZ");
+}
+
+void TestAjustes::descubrimiento_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("prefijo"); // empty: off
+    QTest::addColumn<bool>("error");
+    QTest::newRow("sin variable") << QString() << QString() << false;
+    QTest::newRow("off") << QStringLiteral("off") << QString() << false;
+    QTest::newRow("0") << QStringLiteral("0") << QString() << false;
+    QTest::newRow("on") << QStringLiteral("on") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("Sí") << QStringLiteral("Sí") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("homeassistant") << false;
+    QTest::newRow("prefijo propio")
+        << QStringLiteral("casa/ha") << QStringLiteral("casa/ha") << false;
+    QTest::newRow("comodín") << QStringLiteral("ha/#") << QString() << true;
+    QTest::newRow("nivel vacío") << QStringLiteral("ha//x") << QString() << true;
+}
+
+void TestAjustes::descubrimiento()
+{
+    QFETCH(QString, valor);
+    QFETCH(QString, prefijo);
+    QFETCH(bool, error);
+    const AjustesIntegracion a
+        = leerAjustes(entorno({{"BASESTATION_MQTT", QStringLiteral("mqtt://broker/p")},
+                               {"BASESTATION_MQTT_DISCOVERY", valor}}));
+    // A bad value leaves discovery off, and the reports still go out.
+    QVERIFY(a.mqtt);
+    QCOMPARE(a.mqtt->descubrimiento, prefijo);
+    QCOMPARE(a.errores.size(), error ? 1 : 0);
+    if (error)
+        QVERIFY(a.errores.first().contains(QLatin1String("BASESTATION_MQTT_DISCOVERY")));
+}
+
+void TestAjustes::gradosDeLaTemperatura_data()
+{
+    QTest::addColumn<QString>("temperatura");
+    QTest::addColumn<QJsonValue>("grados");
+    QTest::newRow("entero") << QStringLiteral("27") << QJsonValue(27.0);
+    QTest::newRow("coma") << QStringLiteral("27,5") << QJsonValue(27.5);
+    QTest::newRow("punto y signo") << QStringLiteral("-3.25") << QJsonValue(-3.25);
+    QTest::newRow("CR LF") << QStringLiteral("\r\n") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("vacía") << QString() << QJsonValue(QJsonValue::Null);
+    QTest::newRow("texto") << QStringLiteral("hola") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("con blanco") << QStringLiteral("27 ") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("Latin-1 y NUL")
+        << QString::fromLatin1("\xe9\0", 2) << QJsonValue(QJsonValue::Null);
+}
+
+void TestAjustes::gradosDeLaTemperatura()
+{
+    QFETCH(QString, temperatura);
+    QFETCH(QJsonValue, grados);
+    // Beside the text as stored, in the report and in the state alike.
+    RegistroPublicado r;
+    r.Temperatura = temperatura;
+    EstadoEstacion e;
+    e.Temperatura = temperatura;
+    for (const QJsonObject& o :
+         {jsonRegistro(r, QStringLiteral("s")), jsonEstado(e, QStringLiteral("s"))}) {
+        const QJsonObject leido = QJsonDocument::fromJson(compacto(o)).object();
+        QCOMPARE(leido.value(QLatin1String("grados")), grados);
+        QCOMPARE(leido.value(QLatin1String("Temperatura")).toString(), temperatura);
+    }
+}
+
+void TestAjustes::configuracionesDeDescubrimiento()
+{
+    const Descubrimiento d{QStringLiteral("homeassistant"), QStringLiteral("p/Depósito norte/"),
+                           QStringLiteral("Depósito norte"),
+                           QStringLiteral("12345678-aaaa-4bbb-8ccc-1234567890ab"),
+                           QStringLiteral("1.2")};
+    const auto configs = configuracionesDescubrimiento(d);
+    QCOMPARE(configs.size(), 5);
+    QSet<QString> unicos;
+    for (const auto& [tema, carga] : configs) {
+        QJsonParseError fallo;
+        const QJsonObject c = QJsonDocument::fromJson(carga, &fallo).object();
+        QCOMPARE(fallo.error, QJsonParseError::NoError);
+        // A name with blanks and accents stays in the topics it points at, never in the
+        // discovery topic's ids.
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    "^homeassistant/(sensor|binary_sensor)/[a-zA-Z0-9_-]+/[a-zA-Z0-9_-]+/config$"))
+                .match(tema)
+                .hasMatch(),
+            qPrintable(tema));
+        QCOMPARE(c.value(QLatin1String("state_topic")).toString(),
+                 QStringLiteral("p/Depósito norte/estado"));
+        QCOMPARE(c.value(QLatin1String("device")).toObject().value(QLatin1String("sw_version")),
+                 QJsonValue(QStringLiteral("1.2")));
+        unicos << c.value(QLatin1String("unique_id")).toString();
+    }
+    QCOMPARE(unicos.size(), 5);
+}
+
+void TestAjustes::planta_data()
+{
+    QTest::addColumn<QString>("db");
+    QTest::addColumn<QString>("silencio");
+    QTest::addColumn<int>("segundos"); // -1: no plant
+    QTest::addColumn<bool>("error");
+    QTest::newRow("archivo") << QStringLiteral("/tmp/TEMPERATURA.mdb") << QString() << -1 << false;
+    QTest::newRow("servidor") << QStringLiteral("postgresql://u@h/b") << QString() << 30 << false;
+    QTest::newRow("umbral") << QStringLiteral("postgresql://u@h/b") << QStringLiteral("6") << 6
+                            << false;
+    QTest::newRow("umbral malo") << QStringLiteral("postgresql://u@h/b") << QStringLiteral("0")
+                                 << 30 << true;
+    QTest::newRow("umbral texto") << QStringLiteral("postgresql://u@h/b")
+                                  << QStringLiteral("medio minuto") << 30 << true;
+}
+
+void TestAjustes::planta()
+{
+    QFETCH(QString, db);
+    QFETCH(QString, silencio);
+    QFETCH(int, segundos);
+    QFETCH(bool, error);
+    const AjustesIntegracion a
+        = leerAjustes(entorno({{"BASESTATION_DB", db}, {"BASESTATION_PLANT_SILENCE", silencio}}));
+    // A server alone is enough for the integration: the plant needs nothing else.
+    QCOMPARE(a.activa(), segundos >= 0);
+    QCOMPARE(a.planta.has_value(), segundos >= 0);
+    if (a.planta) {
+        QCOMPARE(a.planta->url, db);
+        QCOMPARE(a.planta->silencioMaximoS, segundos);
+    }
+    QCOMPARE(a.errores.size(), error ? 1 : 0);
+}
+
+void TestAjustes::duracion_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0 s");
+    QTest::newRow("59,9 s") << qint64(59999) << QStringLiteral("59 s");
+    QTest::newRow("1 min") << qint64(60000) << QStringLiteral("1 min 00 s");
+    QTest::newRow("1 h") << qint64(3600000 + 5 * 60000) << QStringLiteral("1 h 05 min");
+    QTest::newRow("días") << qint64(2 * 86400000LL + 3 * 3600000) << QStringLiteral("2 d 3 h");
+    QTest::newRow("negativo") << qint64(-5000) << QStringLiteral("0 s");
+}
+
+void TestAjustes::duracion()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, texto);
+    QCOMPARE(textoDuracion(ms), texto);
 }
 
 QTEST_GUILESS_MAIN(TestAjustes)

@@ -8,14 +8,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 using namespace basestation::integracion;
@@ -80,6 +84,8 @@ private slots:
     void corteSinPerdida();
     void despedidaOrdenada();
     void finConBrokerMudo();
+    void nombreEnUsoPorOtraInstalacion();
+    void descubrimientoHomeAssistant();
 
 private:
     AjustesMqtt ajustes(int cola = kColaPredeterminada) const;
@@ -279,6 +285,133 @@ void TestPublicadorMqtt::finConBrokerMudo()
     QTRY_COMPARE_WITH_TIMEOUT(hilosDelProceso(), antes, 10000);
     // Within its bound: the worker would have said it took longer.
     QVERIFY2(avisosHilos.isEmpty(), qPrintable(avisosHilos.join(u'\n')));
+}
+
+void TestPublicadorMqtt::nombreEnUsoPorOtraInstalacion()
+{
+    Suscriptor sub(*broker, QStringLiteral("s5"));
+    QVERIFY(esperarSuscriptor(sub));
+    const QString a = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
+    const QString b = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
+    auto primera = std::make_unique<PublicadorMqtt>(ajustes(), QStringLiteral("norte"), a);
+    primera->publicarRegistro(registro(1));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves(), QList<qint64>{1}, 10000);
+    QStringList avisos;
+    std::mutex m;
+    PublicadorMqtt segunda(ajustes(), QStringLiteral("norte"), b, [&](const QString& texto) {
+        std::lock_guard<std::mutex> l(m);
+        avisos << texto;
+    });
+    QVERIFY(primera->idCliente() != segunda.idCliente());
+    // The second sees the holder and marks itself as a duplicate, retained.
+    const QString marca = QStringLiteral("duplicados/") + b;
+    QTRY_VERIFY_WITH_TIMEOUT(!sub.mensajes(marca).isEmpty(), 10000);
+    Suscriptor tarde(*broker, QStringLiteral("tarde5"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tarde.mensajes(marca).isEmpty(), 10000);
+    const Mensaje duplicado = tarde.mensajes(marca).last();
+    QVERIFY(duplicado.retenido);
+    QCOMPARE(duplicado.carga.value(QLatin1String("en_uso_por")).toString(), a);
+    QCOMPARE(duplicado.carga.value(QLatin1String("en_linea")).toBool(false), true);
+    QVERIFY(segunda.nombreEnUso());
+    for (qint64 c = 100; c < 105; ++c)
+        segunda.publicarRegistro(registro(c));
+    primera->publicarRegistro(registro(2));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves(), (QList<qint64>{1, 2}), 10000);
+    {
+        std::lock_guard<std::mutex> l(m);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY(avisos.first().contains(QLatin1String("BASESTATION_NAME")));
+        QVERIFY(avisos.first().contains(a));
+    }
+    // The holder's conexion is still the holder's: no will of the second came over it.
+    const QList<Mensaje> conexiones = sub.mensajes(QStringLiteral("conexion"));
+    QVERIFY(std::all_of(conexiones.begin(), conexiones.end(), [&](const Mensaje& c) {
+        return c.carga.value(QLatin1String("instalacion")).toString() == a;
+    }));
+
+    // The holder goes: the name is free, and what waited goes out under it.
+    primera.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(sub.claves(), (QList<qint64>{1, 2, 100, 101, 102, 103, 104}), 15000);
+    QVERIFY(!segunda.nombreEnUso());
+    QCOMPARE(sub.mensajes(QStringLiteral("conexion"))
+                 .last()
+                 .carga.value(QLatin1String("instalacion"))
+                 .toString(),
+             b);
+    std::lock_guard<std::mutex> l(m);
+    QCOMPARE(avisos.size(), 1);
+}
+
+void TestPublicadorMqtt::descubrimientoHomeAssistant()
+{
+    Suscriptor sub(*broker, QStringLiteral("s6"));
+    QVERIFY(esperarSuscriptor(sub));
+    AjustesMqtt a = ajustes();
+    a.descubrimiento = QStringLiteral("homeassistant");
+    const QString instalacion = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
+    PublicadorMqtt p(a, QStringLiteral("sur"), instalacion);
+    EstadoEstacion e;
+    e.Motor = QStringLiteral("Motor2");
+    e.Alarma = QStringLiteral("Activada");
+    e.Temperatura = QStringLiteral("27,5");
+    p.publicarEstado(e);
+    QTRY_VERIFY_WITH_TIMEOUT(!sub.mensajes(QStringLiteral("estado")).isEmpty(), 10000);
+    // Home Assistant, started later, finds the device's config retained.
+    Suscriptor ha(*broker, QStringLiteral("ha"), QStringLiteral("homeassistant/#"));
+    QTRY_COMPARE_WITH_TIMEOUT(ha.mensajes().size(), 5, 10000);
+    const QJsonObject estado = sub.mensajes(QStringLiteral("estado")).last().carga;
+    QCOMPARE(estado.value(QLatin1String("grados")).toDouble(), 27.5);
+    const QString nodo = QStringLiteral("basestation_") + instalacion;
+    QSet<QString> unicos;
+    for (const Mensaje& m : ha.mensajes()) {
+        // <prefix>/<component>/<node_id>/<object_id>/config, ids of [a-zA-Z0-9_-].
+        const QStringList partes = m.tema.split(u'/');
+        QCOMPARE(partes.size(), 5);
+        QVERIFY(partes.at(1) == QLatin1String("sensor")
+                || partes.at(1) == QLatin1String("binary_sensor"));
+        QCOMPARE(partes.at(2), nodo);
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^[a-zA-Z0-9_-]+$")).match(partes.at(3)).hasMatch());
+        QCOMPARE(partes.at(4), QStringLiteral("config"));
+        QVERIFY2(m.retenido, qPrintable(m.tema));
+        const QJsonObject c = m.carga;
+        QVERIFY2(!c.isEmpty(), qPrintable(m.tema));
+        for (const char* campo : {"name", "unique_id", "state_topic", "value_template",
+                                  "availability_topic", "availability_template", "device"})
+            QVERIFY2(c.contains(QLatin1String(campo)), campo);
+        unicos << c.value(QLatin1String("unique_id")).toString();
+        QCOMPARE(c.value(QLatin1String("state_topic")).toString(),
+                 p.tema(QStringLiteral("estado")));
+        QCOMPARE(c.value(QLatin1String("availability_topic")).toString(),
+                 p.tema(QStringLiteral("conexion")));
+        const QJsonObject dispositivo = c.value(QLatin1String("device")).toObject();
+        QCOMPARE(dispositivo.value(QLatin1String("identifiers")).toArray(), QJsonArray{nodo});
+        QCOMPARE(dispositivo.value(QLatin1String("name")).toString(), QStringLiteral("sur"));
+        // The template's path is in the state as published.
+        const QRegularExpressionMatch camino
+            = QRegularExpression(QStringLiteral("^\\{\\{ value_json\\.([A-Za-z_.]+) \\}\\}$"))
+                  .match(c.value(QLatin1String("value_template")).toString());
+        QVERIFY2(camino.hasMatch(),
+                 qPrintable(c.value(QLatin1String("value_template")).toString()));
+        QJsonValue valor = estado;
+        for (const QString& clave : camino.captured(1).split(u'.')) {
+            QVERIFY2(valor.toObject().contains(clave), qPrintable(clave));
+            valor = valor.toObject().value(clave);
+        }
+        if (partes.at(3) == QLatin1String("temperatura")) {
+            QCOMPARE(c.value(QLatin1String("device_class")).toString(),
+                     QStringLiteral("temperature"));
+            QCOMPARE(c.value(QLatin1String("unit_of_measurement")).toString(),
+                     QStringLiteral("°C"));
+        }
+        if (partes.at(1) == QLatin1String("binary_sensor")) {
+            QCOMPARE(c.value(QLatin1String("payload_on")).toString(), valor.toString());
+            QCOMPARE(c.value(QLatin1String("payload_off")).toString(), QStringLiteral("Inactivo"));
+        }
+        if (c.value(QLatin1String("device_class")) == QLatin1String("enum"))
+            QVERIFY(c.value(QLatin1String("options")).toArray().contains(valor));
+    }
+    QCOMPARE(unicos.size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestPublicadorMqtt)

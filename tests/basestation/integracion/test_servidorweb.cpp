@@ -97,6 +97,7 @@ private slots:
     void endpointMal();
     void pushInicio();
     void pushCambios();
+    void serieUnaLineaPorMotor();
     void pushEnTandas();
     void rechazosDelWebSocket_data();
     void rechazosDelWebSocket();
@@ -393,6 +394,43 @@ void TestServidorWeb::pushInicio()
     const QJsonArray serie = inicio.value(QLatin1String("serie")).toArray();
     QVERIFY(serie.size() >= 1 && serie.size() <= 3);
     QCOMPARE(serie.last().toArray().at(1).toString(), QStringLiteral("20"));
+}
+
+void TestServidorWeb::serieUnaLineaPorMotor()
+{
+    arrancar();
+    // Three motors in one second: each keeps its own last temperature; the
+    // number beside the text where it reads as one.
+    const qint64 ahora = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000 + 100;
+    const std::pair<const char*, const char*> filas[]
+        = {{"Motor1", "22"}, {"Motor2", "27,5"}, {"Motor1", "24"}, {"Motor3", "hola"}};
+    int clave = 0;
+    for (const auto& [motor, temperatura] : filas) {
+        RegistroPublicado r = registro(++clave, QLatin1String(temperatura));
+        r.Motor = QLatin1String(motor);
+        r.guardadoMs = ahora;
+        s->agregarRegistro(r);
+    }
+    const QJsonObject inicio = conectar()->siguiente(0);
+    QMap<QString, QJsonArray> porMotor;
+    for (const QJsonValue& p : inicio.value(QLatin1String("serie")).toArray()) {
+        const QJsonArray punto = p.toArray();
+        QCOMPARE(punto.at(0).toInteger(), ahora / 1000 * 1000);
+        QVERIFY2(!porMotor.contains(punto.at(2).toString()), "un motor dos veces en un segundo");
+        porMotor.insert(punto.at(2).toString(), punto);
+    }
+    QCOMPARE(porMotor.size(), 3);
+    QCOMPARE(porMotor.value(QStringLiteral("Motor1")).at(1).toString(), QStringLiteral("24"));
+    QCOMPARE(porMotor.value(QStringLiteral("Motor1")).at(3).toDouble(), 24.0);
+    QCOMPARE(porMotor.value(QStringLiteral("Motor2")).at(3).toDouble(), 27.5);
+    QVERIFY(porMotor.value(QStringLiteral("Motor3")).at(3).isNull());
+    // The receiver's bands, as numbers, for the chart to draw.
+    const QJsonArray bandas = inicio.value(QLatin1String("bandas")).toArray();
+    QCOMPARE(bandas.size(), 3);
+    QCOMPARE(bandas.at(0).toObject().value(QLatin1String("motor")).toString(),
+             QStringLiteral("Motor1"));
+    QCOMPARE(bandas.at(0).toObject().value(QLatin1String("inferior")).toDouble(), 21.0);
+    QCOMPARE(bandas.at(2).toObject().value(QLatin1String("superior")).toDouble(), 35.0);
 }
 
 void TestServidorWeb::pushCambios()
