@@ -103,6 +103,7 @@ DisenoEstacion frmInternet::diseno()
     d.datControl = {-120, 9480, 2295, 345};
     d.ocultos = {360, 9960, 1215, 285};
     d.textoRecibe = QString();
+    d.listaEstado = true;
     d.fuenteEnviar = QStringLiteral("Arial");
     d.bordeEnviar = true;
     d.textoEnviar = QStringLiteral("DATOS RECIBIDOS");
@@ -275,11 +276,16 @@ void frmInternet::Winsock1_DataArrival(const QByteArray& leido)
     if (!cliente_)
         return;
     recibir(leido);
-    agregar(QStringLiteral("Recibiendo:") + shell::textoLatin1(leido));
-    setWindowTitle(QStringLiteral("Recibiendo Datos"));
-    mostrarRecibiendo();
     if (cliente_)
         cliente_->tomada(leido.size());
+}
+
+void frmInternet::mostrarRecibidos(const Recepcion::Novedades& novedades)
+{
+    for (const QString& linea : novedades.lineas)
+        lstDatos->agregar(linea);
+    setWindowTitle(QStringLiteral("Recibiendo Datos"));
+    mostrarRecibiendo();
 }
 
 void frmInternet::Winsock1_Close()
@@ -293,7 +299,12 @@ void frmInternet::Winsock1_Close()
     Listen();
 }
 
-void frmInternet::agregar(const QString& linea) { lstDatos->agregar(linea); }
+void frmInternet::agregar(const QString& linea)
+{
+    // The reads before it come first.
+    mostrarYa();
+    lstDatos->agregar(linea);
+}
 
 void frmInternet::tmrTitulo_timeout()
 {

@@ -38,6 +38,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
+    // Each telegram's status line, the caption, "RECIBIENDO DATOS".
+    void mostrarRecibidos(const Recepcion::Novedades& novedades) override;
 
 private slots:
     void Winsock1_ConnectionRequest();

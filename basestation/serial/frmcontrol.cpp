@@ -109,11 +109,7 @@ void frmControl::Form_Activate()
         portapapeles->clear();
 }
 
-void frmControl::Comm1_OnComm()
-{
-    recibir(Comm1->leerTodo());
-    mostrarRecibiendo();
-}
+void frmControl::Comm1_OnComm() { recibir(Comm1->leerTodo()); }
 
 void frmControl::Comm1_estadoCambiado()
 {
