@@ -5,7 +5,9 @@
 
 namespace basestation {
 
-Recepcion::Recepcion(Entrega entrega, bool lineas) : entrega_(std::move(entrega)), lineas_(lineas)
+Recepcion::Recepcion(Entrega entrega, bool lineas, int esperanMaximo, qint64 bytesMaximo)
+    : entrega_(std::move(entrega)), lineas_(lineas), esperanMaximo_(esperanMaximo),
+      bytesMaximo_(bytesMaximo)
 { }
 
 void Recepcion::ponerFecha(const QString& fecha1)
@@ -104,10 +106,20 @@ void Recepcion::alHaberNovedades(std::function<void()> aviso)
     avisoNovedades_ = std::move(aviso);
 }
 
-void Recepcion::alHaberLugar(std::function<void()> aviso)
+void Recepcion::alHaberLugar(std::function<void()> aviso, const void* dueno)
 {
     std::lock_guard<std::mutex> cerrado(candado_);
     avisoLugar_ = std::move(aviso);
+    duenoLugar_ = dueno;
+}
+
+void Recepcion::soltarLugar(const void* dueno)
+{
+    std::lock_guard<std::mutex> cerrado(candado_);
+    if (duenoLugar_ != dueno)
+        return;
+    avisoLugar_ = nullptr;
+    duenoLugar_ = nullptr;
 }
 
 bool Recepcion::rearmar()
@@ -122,7 +134,7 @@ bool Recepcion::rearmar()
 bool Recepcion::lleno()
 {
     std::lock_guard<std::mutex> cerrado(candado_);
-    const bool lleno = novedades_.lecturas >= kEsperanMaximo || bytes_ >= kBytesMaximo;
+    const bool lleno = novedades_.lecturas >= esperanMaximo_ || bytes_ >= bytesMaximo_;
     if (lleno)
         estabaLleno_ = true;
     return lleno;

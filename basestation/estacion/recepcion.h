@@ -25,13 +25,15 @@ class Recepcion {
 public:
     // Where the rows go, in order (the binding's hand-over, callable from any thread).
     using Entrega = std::function<void(const std::vector<Registro>&)>;
-    // lineas: each telegram also makes a status line "Recibiendo:" + its text.
-    Recepcion(Entrega entrega, bool lineas);
-
-    // Reads that wait for the window, and their bytes: beyond either the reader
-    // stops taking more (lleno) until the window has taken these.
+    // Telegrams that wait for the window, and their bytes: beyond either a
+    // reader stops taking more (lleno) until the window has taken these, and
+    // the bytes wait in the system (which slows a TCP peer down).
     static constexpr int kEsperanMaximo = 1000;
     static constexpr qint64 kBytesMaximo = 4 << 20;
+
+    // lineas: each telegram also makes a status line "Recibiendo:" + its text.
+    Recepcion(Entrega entrega, bool lineas, int esperanMaximo = kEsperanMaximo,
+              qint64 bytesMaximo = kBytesMaximo);
 
     // The window's date (at its load: fechaDeRegistro of it goes into every row)
     // and the clock's text (at every tick).
@@ -63,7 +65,9 @@ public:
     // Called once when news comes and none was waiting (from the thread that
     // read), and once when there is room again after lleno().
     void alHaberNovedades(std::function<void()> aviso);
-    void alHaberLugar(std::function<void()> aviso);
+    // dueno: who listens; only that one's aviso is let go by soltarLugar.
+    void alHaberLugar(std::function<void()> aviso, const void* dueno);
+    void soltarLugar(const void* dueno);
     bool lleno();
     // The window goes: nothing more is handed over nor told (rows read later are
     // dropped, as reads that reach no window).
@@ -73,6 +77,9 @@ private:
     mutable std::mutex candado_;
     Entrega entrega_;
     const bool lineas_;
+    const int esperanMaximo_;
+    const qint64 bytesMaximo_;
+    const void* duenoLugar_ = nullptr;
     std::function<void()> avisoNovedades_;
     std::function<void()> avisoLugar_;
     Mostrado mostrado_;

@@ -127,10 +127,12 @@ frmInternet::frmInternet(QWidget* parent) : VentanaEstacion(diseno(), parent)
 
 frmInternet::~frmInternet()
 {
-    // The listener and the client go with the children, after this part of the window.
+    // The client's thread hands rows to the binding: it ends before the binding goes.
     Winsock1->disconnect(this);
-    if (cliente_)
+    if (cliente_) {
         cliente_->disconnect(this);
+        delete cliente_;
+    }
 }
 
 void frmInternet::crearControles()
@@ -262,22 +264,11 @@ void frmInternet::Winsock1_ConnectionRequest()
     // Read on a thread of its own, so that a telegram sent while this window is
     // busy is still read alone, as its own row.
     nuevo->setParent(nullptr);
-    cliente_ = new LectorConexion(nuevo, LectorConexion::kEsperanMaximo,
-                                  LectorConexion::kBytesMaximo, this);
-    connect(cliente_, &LectorConexion::leido, this, &frmInternet::Winsock1_DataArrival);
+    cliente_ = new LectorConexion(nuevo, recepcion(), this);
     connect(cliente_, &LectorConexion::cerrado, this, &frmInternet::Winsock1_Close);
     const QString direccion = textoDireccion(cliente_->direccion());
     agregar(QStringLiteral("[Aceptado cliente ") + direccion + QStringLiteral(" ]"));
     cambiarEnlace(EstadoEnlace::Conectado, direccion);
-}
-
-void frmInternet::Winsock1_DataArrival(const QByteArray& leido)
-{
-    if (!cliente_)
-        return;
-    recibir(leido);
-    if (cliente_)
-        cliente_->tomada(leido.size());
 }
 
 void frmInternet::mostrarRecibidos(const Recepcion::Novedades& novedades)

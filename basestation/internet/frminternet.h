@@ -43,7 +43,6 @@ protected:
 
 private slots:
     void Winsock1_ConnectionRequest();
-    void Winsock1_DataArrival(const QByteArray& leido);
     // The peer closed or the connection failed: listening again.
     void Winsock1_Close();
     void tmrTitulo_timeout();

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 
@@ -98,16 +99,51 @@ void AlmacenRegistros::conectarEscritor()
     escritor_->alResponder([this](quint64 numero, const Escritor::Respuesta& respuesta) {
         if (const auto* escritos = std::get_if<Escritos>(&respuesta))
             responder(numero, *escritos);
+        else if (const auto* libres = std::get_if<EscritosLibres>(&respuesta))
+            responderLibres(*libres);
         else if (const auto* borrado = std::get_if<Borrado>(&respuesta))
             borrado_ = *borrado;
+        actualizarLibre();
     });
+    // Rows handed over while the writer does not take them: this thread does.
+    escritor_->alHaberFilas([this] {
+        QMetaObject::invokeMethod(this, &AlmacenRegistros::acogerEntregadas, Qt::QueuedConnection);
+    });
+    // A reader that sees no change (immutable) must let go before the file is
+    // written: that is done on this thread, before a batch of its own.
+    escritor_->alTomarLote([] { return ConexionRegistros::fijasAbiertas() == 0; });
+}
+
+void AlmacenRegistros::actualizarLibre()
+{
+    const bool libre = !terminado_ && probado_ && !enFallo_ && cola_.empty() && tras_.empty()
+                       && diario_->sinCargar() == 0 && !loteEnVuelo_ && !danado_.existe
+                       && (servidor_ || identidad_.existe) && ConexionRegistros::fijasAbiertas() == 0;
+    escritor_->ponerLibre(libre, identidad_);
+    if (!libre)
+        acogerEntregadas();
+}
+
+void AlmacenRegistros::acogerEntregadas()
+{
+    if (escritor_->libre() || escritor_->libresSinOir() || terminado_)
+        return;
+    const std::vector<FilaEntregada> filas = escritor_->tomarFilas();
+    if (filas.empty())
+        return;
+    for (const FilaEntregada& fila : filas)
+        acoger(fila);
+    // While the file refuses rows they wait for the timer, behind the others.
+    if (!enFallo_)
+        enviar();
 }
 
 void AlmacenRegistros::liberarSiLibre()
 {
     // Rows still waiting keep the store alive after the last window has gone;
     // a look at the file (an empty batch) does not.
-    if (!compartido_ || usuarios_ > 0 || pendientes() > 0 || (loteEnVuelo_ && filasEnVuelo_ > 0))
+    if (!compartido_ || usuarios_ > 0 || pendientes() > 0 || (loteEnVuelo_ && filasEnVuelo_ > 0)
+        || escritor_->filasSinResolver() > 0)
         return;
     if (almacenes().value(ruta_) == this)
         almacenes().remove(ruta_);
@@ -126,6 +162,7 @@ bool AlmacenRegistros::listo()
     if (abrirLectura()) {
         if (primeraVez && !loteEnVuelo_ && cola_.empty())
             comprobarArchivo();
+        actualizarLibre();
         return true;
     }
     if (primeraVez && !enFallo_)
@@ -237,43 +274,57 @@ void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
 
 FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro)
 {
-    ++entregas_;
-    FilaEntregada fila{entregas_, registro, QString(), 0, {}};
+    const quint64 numero = escritor_->reservar(1);
+    FilaEntregada fila{numero, registro, QString(), 0, {}};
     if (!claveDeEnvio_.isEmpty())
-        fila.clave = {claveDeEnvio_, qint64(entregas_)};
+        fila.clave = {claveDeEnvio_, qint64(numero)};
     return fila;
 }
 
 quint64 AlmacenRegistros::agregar(const Registro& registro)
 {
+    const bool aqui = QThread::currentThread() == thread();
     if (terminado_) {
         // The writer is gone: the row goes where the ones left went.
-        guardarEnDiario({nuevaFila(registro)});
-        return entregas_;
+        std::lock_guard<std::mutex> cerrado(terminadoCandado_);
+        const FilaEntregada fila = nuevaFila(registro);
+        guardarEnDiario({fila});
+        return fila.entrega;
     }
-    cargarDiario();
-    const FilaEntregada fila = nuevaFila(registro);
+    // A journal's rows come ahead of every row handed over from now on.
+    if (aqui)
+        cargarDiario();
+    const quint64 numero = escritor_->entregar(registro, claveDeEnvio_);
+    if (aqui)
+        acogerEntregadas();
+    return numero;
+}
+
+void AlmacenRegistros::acoger(FilaEntregada fila)
+{
     // Memory is full: the rows of memory get their place in the journal,
     // which a batch with the writer must not have, unmarked, at the same time.
     while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
         escritor_->esperar(loteEnVuelo_);
     const bool lleno = enFallo_ && cola_.size() >= limite_;
     if ((lleno || detrasDelDiario()) && derramar(&fila))
-        return entregas_;
+        return;
     if (detrasDelDiario()) {
-        tras_.push_back(fila);
-        return entregas_;
+        tras_.push_back(std::move(fila));
+        return;
     }
-    cola_.push_back(fila);
-    // While the file refuses rows they wait for the timer, behind the others.
-    if (!enFallo_)
-        enviar();
-    return entregas_;
+    cola_.push_back(std::move(fila));
 }
 
 int AlmacenRegistros::pendientes() const
 {
-    return static_cast<int>(cola_.size() + tras_.size()) + enDiario();
+    return static_cast<int>(cola_.size() + tras_.size()) + enDiario()
+           + escritor_->filasSinResolver();
+}
+
+int AlmacenRegistros::enMemoria() const
+{
+    return static_cast<int>(cola_.size() + tras_.size()) + escritor_->filasSinResolver();
 }
 
 int AlmacenRegistros::enDiario() const
@@ -372,7 +423,8 @@ void AlmacenRegistros::cargarMas()
 
 void AlmacenRegistros::enviar()
 {
-    if (loteEnVuelo_ || cola_.empty() || !escritorPuede())
+    // A batch the writer took itself comes first: its answer is heard before.
+    if (loteEnVuelo_ || cola_.empty() || escritor_->libresSinOir() || !escritorPuede())
         return;
     // The first time, the file and its table are made here, before the writer
     // opens it too: two connections making one file would wait on each other.
@@ -384,7 +436,6 @@ void AlmacenRegistros::enviar()
     lote.filas.assign(cola_.begin(), cola_.begin() + std::ptrdiff_t(filasEnVuelo_));
     loteEnVuelo_ = escritor_->encargar(
         [lote = std::move(lote)](Escritura& e) { return Escritor::Respuesta(e.escribir(lote)); });
-    ultimoTrabajo_ = loteEnVuelo_;
 }
 
 void AlmacenRegistros::comprobarArchivo()
@@ -399,7 +450,6 @@ void AlmacenRegistros::comprobarArchivo()
         vacio.esperada = esperada;
         return Escritor::Respuesta(e.escribir(vacio));
     });
-    ultimoTrabajo_ = loteEnVuelo_;
 }
 
 void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
@@ -409,6 +459,41 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
     const size_t filas = filasEnVuelo_;
     loteEnVuelo_ = 0;
     filasEnVuelo_ = 0;
+    if (escritos.cambiado || !escritos.bien) {
+        rechazado(escritos, filas);
+        return;
+    }
+    if (!identidad_.existe)
+        identidad_ = escritos.identidad;
+    if (escritos.ajenos) {
+        ++generacion_;
+        cuenta_ = -1;
+    }
+    anotarEscritos(escritos, filas);
+}
+
+void AlmacenRegistros::responderLibres(const EscritosLibres& libres)
+{
+    const Escritos& escritos = libres.escritos;
+    if (escritos.cambiado || !escritos.bien) {
+        // Back ahead of every row that came after them.
+        cola_.insert(cola_.begin(), libres.filas.begin(), libres.filas.end());
+        rechazado(escritos, libres.filas.size());
+        acogerEntregadas();
+        return;
+    }
+    if (!identidad_.existe)
+        identidad_ = escritos.identidad;
+    if (escritos.ajenos) {
+        ++generacion_;
+        cuenta_ = -1;
+    }
+    contarEscritos(libres.filas, escritos);
+    liberarSiLibre();
+}
+
+void AlmacenRegistros::rechazado(const Escritos& escritos, size_t filas)
+{
     if (escritos.cambiado) {
         const bool avisar = identidad_.existe;
         cambiarDeArchivo();
@@ -432,24 +517,31 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
             derramar(nullptr);
         return;
     }
-    if (!identidad_.existe)
-        identidad_ = escritos.identidad;
-    if (escritos.ajenos) {
-        ++generacion_;
-        cuenta_ = -1;
-    }
-    anotarEscritos(escritos, filas);
 }
 
 void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
 {
-    const quint64 primera = filas ? cola_.front().entrega : 0;
     notarDiarios(filas, escritos.ids);
     std::vector<FilaEntregada> escritas(
         std::make_move_iterator(cola_.begin()),
         std::make_move_iterator(cola_.begin() + std::ptrdiff_t(filas)));
     cola_.erase(cola_.begin(), cola_.begin() + std::ptrdiff_t(filas));
     cargarMas();
+    // The writer goes on with the rows that came meanwhile while these are told.
+    if (!enFallo_ || !cola_.empty())
+        enviar();
+    contarEscritos(escritas, escritos);
+    if (cola_.empty() && !loteEnVuelo_ && enFallo_ && !detrasDelDiario())
+        terminarFallo();
+    else
+        liberarSiLibre();
+}
+
+void AlmacenRegistros::contarEscritos(const std::vector<FilaEntregada>& escritas,
+                                      const Escritos& escritos)
+{
+    const size_t filas = escritas.size();
+    const quint64 primera = filas ? escritas.front().entrega : 0;
     const QList<qint64> ids(escritos.ids.begin(), escritos.ids.end());
     const int nuevas = int(std::count_if(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
     if (servidor_)
@@ -460,9 +552,6 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
         propiasSinVer_ = true;
     if (enFallo_)
         escritosEnFallo_ += nuevas;
-    // The writer goes on with the rows that came meanwhile while these are told.
-    if (!enFallo_ || !cola_.empty())
-        enviar();
     for (size_t i = 0; i < escritas.size() && i < escritos.ids.size(); ++i) {
         const qint64 id = escritos.ids[i];
         if (id <= 0)
@@ -472,10 +561,6 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);
-    if (cola_.empty() && !loteEnVuelo_ && enFallo_ && !detrasDelDiario())
-        terminarFallo();
-    else
-        liberarSiLibre();
 }
 
 void AlmacenRegistros::cambiarDeArchivo()
@@ -508,9 +593,10 @@ void AlmacenRegistros::esperar()
 {
     // An answer may hand the writer more work (the rows that came meanwhile).
     for (;;) {
-        const quint64 hasta = ultimoTrabajo_;
+        const quint64 hasta = escritor_->ultimoEncargado();
         escritor_->esperar(hasta);
-        if (ultimoTrabajo_ == hasta)
+        acogerEntregadas();
+        if (escritor_->ultimoEncargado() == hasta)
             return;
     }
 }
@@ -555,8 +641,7 @@ void AlmacenRegistros::cargarDiario()
         if (leido.filas == 0)
             vacios.push_back(leido.id);
     }
-    siguienteEnDiario_ = entregas_ + 1;
-    entregas_ += quint64(diario_->sinCargar());
+    siguienteEnDiario_ = escritor_->reservar(quint64(diario_->sinCargar()));
     cargarMas();
     if (!vacios.empty()) {
         QTimer::singleShot(0, this, [this, vacios] {
@@ -615,7 +700,7 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
         apartado = ruta;
     } else {
         // Only once the journal is gone: its marks kept its rows from going in twice.
-        ultimoTrabajo_ = escritor_->encargar([id](Escritura& e) {
+        escritor_->encargar([id](Escritura& e) {
             e.olvidarDiario(id);
             return Escritor::Respuesta();
         });
@@ -670,6 +755,10 @@ int AlmacenRegistros::terminar()
 {
     if (terminado_)
         return 0;
+    // The writer's own batches are heard, and what it has not taken comes here.
+    escritor_->ponerLibre(false);
+    esperar();
+    acogerEntregadas();
     terminado_ = true;
     reintento_.stop();
     if (cola_.empty() && tras_.empty() && !loteEnVuelo_) {
@@ -732,7 +821,6 @@ bool AlmacenRegistros::borrar(qint64 id)
     const quint64 trabajo = escritor_->encargar([id, esperada = identidad_](Escritura& e) {
         return Escritor::Respuesta(e.borrar(id, esperada));
     });
-    ultimoTrabajo_ = trabajo;
     borrado_ = Borrado();
     escritor_->esperar(trabajo);
     const Borrado borrado = borrado_;
@@ -785,7 +873,7 @@ void AlmacenRegistros::hastaId(qint64 ultimo)
 quint64 AlmacenRegistros::generacionServidor(bool ahora)
 {
     // Not on every save: the window's thread would wait for the server each time.
-    if (filasEnVuelo_ > 0 || !lectura_.abierta()
+    if (filasEnVuelo_ > 0 || escritor_->filasSinResolver() > 0 || !lectura_.abierta()
         || (!ahora && vistazo_.isValid() && vistazo_.elapsed() < kVistazoServidorMs))
         return generacion_;
     vistazo_.start();
@@ -808,7 +896,7 @@ quint64 AlmacenRegistros::generacion(bool ahora)
         return generacionServidor(ahora);
     // While rows are with the writer a change may be their commit, not yet
     // answered: it is looked at once it is.
-    if (filasEnVuelo_ > 0)
+    if (filasEnVuelo_ > 0 || escritor_->filasSinResolver() > 0)
         return generacion_;
     if (!ahora && mirada_.isValid() && !mirada_.hasExpired(kMiradaMs))
         return generacion_;

@@ -12,6 +12,7 @@
 
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/cursor.h"
+#include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escritura.h"
 
 #include <QElapsedTimer>
@@ -20,15 +21,15 @@
 #include <QTimer>
 
 #include <algorithm>
-
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace basestation {
 
 class DiarioRegistros;
-class Escritor;
 
 class AlmacenRegistros : public QObject {
     Q_OBJECT
@@ -66,7 +67,9 @@ public:
     void lecturaFallida(const ConexionRegistros& conexion);
 
     // Hands the row over and returns at once with the number of the hand-over
-    // (counted from 1). The row is saved once filasEscritas names it.
+    // (counted from 1). The row is saved once filasEscritas names it. From any
+    // thread: while the file takes rows the writer takes them straight; the
+    // store's own thread hears of them only once they are written.
     quint64 agregar(const Registro& registro);
     // Deletes one stored row; a refusal is told by borradoRechazado as well.
     bool borrar(qint64 id);
@@ -92,7 +95,7 @@ public:
     int enDiario() const;
     QString lugarDiario() const;
     // Rows in memory.
-    int enMemoria() const { return static_cast<int>(cola_.size() + tras_.size()); }
+    int enMemoria() const;
     // Why no journal took the rows beyond the bound (they stay in memory); empty
     // when one did.
     const QString& sinDiario() const { return sinDiario_; }
@@ -126,7 +129,7 @@ public:
 
     static constexpr int kReintentoMs = 500;
     // At most this many rows in one commit.
-    static constexpr int kFilasPorLote = 4096;
+    static constexpr int kFilasPorLote = Escritor::kFilasPorLote;
     // How often the window's thread asks a server for its last id: rows other
     // stations append are counted within this time.
     static constexpr int kVistazoServidorMs = 250;
@@ -176,6 +179,19 @@ private:
     // left there, the rows kept behind them.
     void cargarMas();
     void responder(quint64 numero, const Escritos& escritos);
+    // A batch the writer took itself.
+    void responderLibres(const EscritosLibres& libres);
+    // A batch refused, or the path naming another file: its filas rows are the
+    // first of cola_.
+    void rechazado(const Escritos& escritos, size_t filas);
+    // The rows the writer has not taken come here, in order (not while one of
+    // its own batches is still to be heard, whose rows come first).
+    void acogerEntregadas();
+    void acoger(FilaEntregada fila);
+    // The writer takes rows itself whenever nothing else is waiting or wrong.
+    void actualizarLibre();
+    // Rows written: counts and signals.
+    void contarEscritos(const std::vector<FilaEntregada>& escritas, const Escritos& escritos);
     bool abrirLectura();
     void enviar();
     void comprobarArchivo();
@@ -211,7 +227,6 @@ private:
     bool probado_ = false;
 
     std::deque<FilaEntregada> cola_;
-    quint64 entregas_ = 0;
     // Rows no journal took while rows wait in one: they come after those.
     std::deque<FilaEntregada> tras_;
     // The hand-over number of the first row in the journal and not in memory.
@@ -223,7 +238,6 @@ private:
     // of cola_). One at a time: the rows that come meanwhile go in the next.
     quint64 loteEnVuelo_ = 0;
     size_t filasEnVuelo_ = 0;
-    quint64 ultimoTrabajo_ = 0;
     Borrado borrado_;
 
     std::unique_ptr<DiarioRegistros> diario_;
@@ -236,7 +250,9 @@ private:
     // Read at the first use of the file (listo or agregar), not before: a
     // store only looked at replays nothing.
     bool diarioCargado_ = false;
-    bool terminado_ = false;
+    std::atomic<bool> terminado_{false};
+    // After terminar(), rows of any thread go straight to the journal, one at a time.
+    std::mutex terminadoCandado_;
 
     QTimer reintento_;
     bool enFallo_ = false;
