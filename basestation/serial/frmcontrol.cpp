@@ -1,5 +1,6 @@
 #include "frmcontrol.h"
 
+#include "protocol/telegrama.h"
 #include "shell/avisolinea.h"
 #include "shell/barralinea.h"
 #include "shell/controles.h"
@@ -89,6 +90,12 @@ void frmControl::conectarEventos()
 
 void frmControl::Form_Load()
 {
+    // Telegrams sent close together are told apart by what they say, and a
+    // read that stops inside one waits for the rest.
+    Comm1->tramarPorTelegramas([](const QByteArray& llegado) {
+        return protocolo::TelegramaSinTerminar(
+            std::string_view(llegado.constData(), size_t(llegado.size())));
+    });
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
     Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
     cargarComunes();

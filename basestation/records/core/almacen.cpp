@@ -118,7 +118,8 @@ void AlmacenRegistros::actualizarLibre()
 {
     const bool libre = !terminado_ && probado_ && !enFallo_ && cola_.empty() && tras_.empty()
                        && diario_->sinCargar() == 0 && !loteEnVuelo_ && !danado_.existe
-                       && (servidor_ || identidad_.existe) && ConexionRegistros::fijasAbiertas() == 0;
+                       && (servidor_ || identidad_.existe)
+                       && ConexionRegistros::fijasAbiertas() == 0;
     escritor_->ponerLibre(libre, identidad_);
     if (!libre)
         acogerEntregadas();
@@ -128,14 +129,46 @@ void AlmacenRegistros::acogerEntregadas()
 {
     if (escritor_->libre() || escritor_->libresSinOir() || terminado_)
         return;
-    const std::vector<FilaEntregada> filas = escritor_->tomarFilas();
+    std::vector<FilaEntregada> filas = escritor_->tomarFilas();
     if (filas.empty())
         return;
-    for (const FilaEntregada& fila : filas)
-        acoger(fila);
+    // During a fault a row counts as kept once it is in the journal: those
+    // that came together share one flush.
+    if (!(enFallo_ && derramarEnFallo(&filas))) {
+        for (FilaEntregada& fila : filas)
+            acoger(std::move(fila));
+    }
     // While the file refuses rows they wait for the timer, behind the others.
     if (!enFallo_)
         enviar();
+}
+
+bool AlmacenRegistros::derramarEnFallo(std::vector<FilaEntregada>* nuevas)
+{
+    // A store whose refusal may leave a trace and whose rows carry no key
+    // keeps them in memory: written again from a journal they could be twice.
+    if (limite_ == SIZE_MAX)
+        return false;
+    // The rows of memory get their place in the journal, which a batch with
+    // the writer must not have, unmarked, at the same time.
+    const bool sinMarca = std::any_of(cola_.begin(), cola_.end(),
+                                      [](const FilaEntregada& f) { return f.diario.isEmpty(); });
+    if (loteEnVuelo_ && filasEnVuelo_ > 0 && (sinMarca || (nuevas && !nuevas->empty())))
+        escritor_->esperar(loteEnVuelo_);
+    if (!enFallo_)
+        return false;
+    if (!nuevas || nuevas->empty() || !detrasDelDiario()) {
+        // Behind the rows of memory: memory keeps them within its bound, with
+        // their places in the journal, and lets go of the others.
+        if (nuevas) {
+            cola_.insert(cola_.end(), std::make_move_iterator(nuevas->begin()),
+                         std::make_move_iterator(nuevas->end()));
+            nuevas->clear();
+        }
+        derramar({});
+        return true;
+    }
+    return derramar(*nuevas);
 }
 
 void AlmacenRegistros::liberarSiLibre()
@@ -266,9 +299,11 @@ void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
     const bool otraClase = clase != clase_;
     motivo_ = motivo;
     clase_ = clase;
-    if (!enFallo_)
+    if (!enFallo_) {
         empezarFallo();
-    else if (otraClase && clase == ClaseFallo::Danado)
+        // What waits now goes to the journal at once.
+        derramarEnFallo(nullptr);
+    } else if (otraClase && clase == ClaseFallo::Danado)
         emit falloEmpezado(motivo_, pendientes());
 }
 
@@ -307,7 +342,7 @@ void AlmacenRegistros::acoger(FilaEntregada fila)
     while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
         escritor_->esperar(loteEnVuelo_);
     const bool lleno = enFallo_ && cola_.size() >= limite_;
-    if ((lleno || detrasDelDiario()) && derramar(&fila))
+    if ((lleno || detrasDelDiario()) && derramar({fila}))
         return;
     if (detrasDelDiario()) {
         tras_.push_back(std::move(fila));
@@ -343,7 +378,7 @@ bool AlmacenRegistros::detrasDelDiario() const
     return !tras_.empty() || diario_->sinCargar() > 0;
 }
 
-bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
+bool AlmacenRegistros::derramar(const std::vector<FilaEntregada>& nuevas)
 {
     if (diarioRehusado_.isValid() && !diarioRehusado_.hasExpired(kReintentoMs))
         return false;
@@ -368,8 +403,8 @@ bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
     }
     for (const FilaEntregada& detrasDe : tras_)
         tomar(detrasDe);
-    if (nueva)
-        tomar(*nueva);
+    for (const FilaEntregada& nueva : nuevas)
+        tomar(nueva);
     if (filas.empty())
         return true;
     const bool vacio = diario_->sinCargar() == 0;
@@ -399,7 +434,7 @@ bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
     if (vacio && filas.size() > quedan) {
         siguienteEnDiario_ = quedan < sin     ? cola_[desde + quedan].entrega
                              : !tras_.empty() ? tras_.front().entrega
-                                              : nueva->entrega;
+                                              : nuevas.front().entrega;
     }
     cola_.erase(cola_.begin() + std::ptrdiff_t(desde + quedan), cola_.end());
     tras_.clear();
@@ -512,9 +547,8 @@ void AlmacenRegistros::rechazado(const Escritos& escritos, size_t filas)
         if (escritos.clase == ClaseFallo::Danado && !danado_.existe)
             danado_ = IdentidadArchivo::de(ruta_);
         fallar(escritos.motivo, escritos.clase);
-        // The rows that came before the file refused them, beyond the bound.
-        if (cola_.size() > limite_ && !detrasDelDiario())
-            derramar(nullptr);
+        // The rows that waited when the file refused them go to the journal at once.
+        derramarEnFallo(nullptr);
         return;
     }
 }

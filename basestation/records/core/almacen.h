@@ -169,12 +169,16 @@ private:
     // Rows in the journal that memory does not hold, or rows kept in memory
     // behind them: a new row goes behind them.
     bool detrasDelDiario() const;
-    // The rows kept behind the journal's and nueva (if any) into the journal,
+    // The rows kept behind the journal's and nuevas into the journal,
     // behind those there. When nothing is there yet, the rows of memory that
     // are in no journal go ahead of them: memory keeps those within the bound,
     // with their place in the journal, and lets go of the others. False: no
     // journal took them.
-    bool derramar(const FilaEntregada* nueva);
+    bool derramar(const std::vector<FilaEntregada>& nuevas);
+    // During a fault: what waits in memory unmarked and nuevas into the journal,
+    // memory keeping its bound with their places there. False: nothing taken
+    // (no journal, or a store whose rows cannot be kept there).
+    bool derramarEnFallo(std::vector<FilaEntregada>* nuevas);
     // Rows of the journal into memory, up to the bound, in order; once none is
     // left there, the rows kept behind them.
     void cargarMas();
