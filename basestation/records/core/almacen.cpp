@@ -116,9 +116,11 @@ void AlmacenRegistros::conectarEscritor()
 
 void AlmacenRegistros::actualizarLibre()
 {
+    // Not while a batch of its own is still to be heard: a refused one's rows
+    // come back ahead of every other.
     const bool libre = !terminado_ && probado_ && !enFallo_ && cola_.empty() && tras_.empty()
-                       && diario_->sinCargar() == 0 && !loteEnVuelo_ && !danado_.existe
-                       && (servidor_ || identidad_.existe)
+                       && !escritor_->libresSinOir() && diario_->sinCargar() == 0 && !loteEnVuelo_
+                       && !danado_.existe && (servidor_ || identidad_.existe)
                        && ConexionRegistros::fijasAbiertas() == 0;
     escritor_->ponerLibre(libre, identidad_);
     if (!libre)
