@@ -459,6 +459,77 @@ def lleno_sigterm(c):
     lleno(c, lambda base: os.kill(base.pid, signal.SIGTERM))
 
 
+# Rounds of kill -9 at a random moment during a fault (the record file's disk
+# full), telegrams 20 ms apart: after the restart every telegram sent more than
+# 50 ms before the kill is a row, none twice, in order.
+RONDAS_FALLO = int(os.environ.get("FIABILIDAD_RONDAS", "20"))
+
+
+def comprobar_tras_matar(c, ronda, temps, enviados, t_matar):
+    """temps: the rows' temperatures after the restart; enviados: (i, time) sent."""
+    seguros = [i for i, t in enviados if t < t_matar - 0.05]
+    quizas = ["%02d" % (i % 100) for i, _ in enviados]
+    c.comprobar(len(set(temps)) == len(temps), "ronda %d: filas dos veces: %r" % (ronda, temps))
+    c.comprobar(temps == quizas[:len(temps)],
+                "ronda %d: fuera de orden o ajenas: %r" % (ronda, temps))
+    c.comprobar(len(temps) >= len(seguros),
+                "ronda %d: %d filas, %d enviados más de 50 ms antes de matar" % (
+                    ronda, len(temps), len(seguros)))
+    return len(seguros), len(temps)
+
+
+def matar_en_fallo_lleno(c):
+    disco = c.disco("4m")
+    datos = os.path.join(c.carpeta, "datos")
+    resumen, fallos = [], []
+    for ronda in range(RONDAS_FALLO):
+        db = os.path.join(disco, "r%02d" % ronda, "TEMPERATURA.mdb")
+        base = c.base(db=db, extra={"XDG_DATA_HOME": datos})
+        e.esperar(base.escuchando, 10, que="escucha")
+        lector = e.Lector(base.db)
+        cliente = e.conectar(base.puerto)
+        enviar_contados(cliente, lector, 0, 2)
+        lector.cerrar()
+        relleno = llenar(disco)
+        enviados = [(0, 0.0), (1, 0.0)]
+        matar_en = time.monotonic() + c.azar.uniform(0.3, 1.5)
+        i = 2
+        siguiente = time.monotonic()
+        while time.monotonic() < matar_en:
+            cliente.sendall(telegrama(i))
+            enviados.append((i, time.monotonic()))
+            i += 1
+            siguiente += 0.02
+            time.sleep(max(0.0, siguiente - time.monotonic()))
+        t_matar = time.monotonic()
+        c.procesos.matar(base.proceso)
+        cliente.close()
+        os.remove(relleno)
+        base.lanzar()
+        base.ventana = base.abrir("internet")
+        lector = e.Lector(base.db)
+        seguros = len([1 for _, t in enviados if t < t_matar - 0.05])
+        try:
+            esperar_filas(lector, seguros, "ronda %d: filas tras el arranque" % ronda, 10)
+            e.esperar(lambda: not diarios(os.path.dirname(db), datos), 10,
+                      que="el diario se quita")
+        except TimeoutError:
+            pass  # what is missing is said below
+        lector.cerrar()
+        c.procesos.terminar(base.proceso)
+        temps = temperaturas(base.db)
+        seguros_ = len([1 for _, t in enviados if t < t_matar - 0.05])
+        resumen.append((seguros_, len(temps)))
+        print("ronda %d: %d enviados más de 50 ms antes de matar, %d filas tras el arranque" % (
+            ronda, seguros_, len(temps)), flush=True)
+        fallos.append(lambda ronda=ronda, temps=temps, enviados=enviados, t_matar=t_matar:
+                      comprobar_tras_matar(c, ronda, temps, enviados, t_matar))
+    e.paso("%d rondas: enviados antes de los 50 ms / filas tras el arranque: %s" % (
+        RONDAS_FALLO, ", ".join("%d/%d" % r for r in resumen)))
+    for comprobar in fallos:
+        comprobar()
+
+
 def escribir_diario(ruta, archivo, filas):
     """A journal as the program writes it (the format the README gives)."""
     with open(ruta, "wb") as f:
@@ -587,7 +658,7 @@ def reemplazado(c):
                                        len(temperaturas(base.db))))
 
 
-CASOS = {f.__name__: f for f in (matar, bloques_tcp, bloques_pty, clientes, ciclos, bloqueo,
+CASOS = {f.__name__: f for f in (matar_en_fallo_lleno, matar, bloques_tcp, bloques_pty, clientes, ciclos, bloqueo,
                                  sin_com1, puerto_ocupado, lleno_salir, lleno_sigterm,
                                  matar_reposicion, reemplazado)}
 
