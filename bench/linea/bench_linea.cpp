@@ -72,6 +72,24 @@ QByteArray telegrama(int i)
            + QByteArray::number(i % 100).rightJustified(2, '0');
 }
 
+QByteArray telegramas(int n)
+{
+    QByteArray todo;
+    for (int i = 0; i < n; ++i)
+        todo += telegrama(i);
+    return todo;
+}
+
+// Every read of the line, kept on the line itself.
+const QList<QByteArray>& leerTodas(shell::LineaSerie& linea)
+{
+    auto* lecturas = new QList<QByteArray>;
+    QObject::connect(&linea, &QObject::destroyed, [lecturas] { delete lecturas; });
+    QObject::connect(&linea, &shell::LineaSerie::notificacion,
+                     [&linea, lecturas] { *lecturas << linea.leerTodo(); });
+    return *lecturas;
+}
+
 void dormirHasta(timespec& t, long ms)
 {
     t.tv_nsec += ms * 1000000L;
@@ -117,12 +135,8 @@ Resultado medir(int n, int silencioMs, int periodoMs, int corte, int pausaMs)
     a.dispositivo = pty.ruta;
     a.silencioMs = silencioMs;
     linea.abrir(a);
-    QList<QByteArray> lecturas;
-    QObject::connect(&linea, &shell::LineaSerie::notificacion,
-                     [&] { lecturas << linea.leerTodo(); });
-    QByteArray todo;
-    for (int i = 0; i < n; ++i)
-        todo += telegrama(i);
+    const QList<QByteArray>& lecturas = leerTodas(linea);
+    const QByteArray todo = telegramas(n);
     std::atomic<bool> fin{false};
     std::thread escritor([&] {
         timespec t{};
@@ -242,12 +256,8 @@ void ritmoDeLinea(int n, bool porTelegramas)
     shell::AjustesPuerto a;
     a.dispositivo = pty.ruta;
     linea.abrir(a);
-    QList<QByteArray> lecturas;
-    QObject::connect(&linea, &shell::LineaSerie::notificacion,
-                     [&] { lecturas << linea.leerTodo(); });
-    QByteArray todo;
-    for (int i = 0; i < n; ++i)
-        todo += telegrama(i);
+    const QList<QByteArray>& lecturas = leerTodas(linea);
+    const QByteArray todo = telegramas(n);
     std::atomic<bool> fin{false};
     std::thread escritor([&] { escribirARitmo(pty.maestro, n, fin); });
     girar([&] { return fin && lecturas.join().size() >= todo.size(); }, n * 10 + 10000);

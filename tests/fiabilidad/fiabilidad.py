@@ -110,6 +110,30 @@ def matar(c):
                 "tras el reinicio faltan o sobran filas")
 
 
+CODIGOS = (b"Mo1aM", b"Mo1iM", b"Mo2aM", b"Mo2iM", b"Mo3aM", b"Mo3iM")
+
+
+def telegramas_de(leido):
+    """How many rows one read makes: one per whole telegram where it holds two or
+    more of them one after the other and nothing else (a motor code and at most
+    2 characters, or "A" and 1 to 3, none an "A" or an "M"), else one."""
+    piezas, i = 0, 0
+    while i < len(leido):
+        if leido[i:i + 1] == b"A":
+            cabeza, minimo, maximo = 1, 1, 3
+        elif leido[i:i + 5] in CODIGOS:
+            cabeza, minimo, maximo = 5, 0, 2
+        else:
+            return 1
+        fin = i + cabeza
+        while fin < len(leido) and leido[fin:fin + 1] not in (b"A", b"M"):
+            fin += 1
+        if not minimo <= fin - i - cabeza <= maximo:
+            return 1
+        piezas, i = piezas + 1, fin
+    return max(piezas, 1)
+
+
 def tamano_log(azar, maximo):
     """1 to maximo bytes, uniform in the logarithm: every order of size is as likely."""
     return min(maximo, int(math.exp(azar.uniform(0, math.log(maximo + 1)))))
@@ -176,7 +200,8 @@ def bloques_pty(c):
     for i, bloque in enumerate(bloques(c.azar, n, 4096, especiales)):
         extremo.escribir(bloque)
         lecturas = -(-len(bloque) // 1024)
-        esperadas += lecturas
+        # A read of whole telegrams only is a row each (a blob of at most one buffer).
+        esperadas += telegramas_de(bloque) if lecturas == 1 else lecturas
         # Reads of a full buffer each wait out the gap too.
         lector.esperar_cuenta(filas + lecturas, 5 + lecturas * 0.2,
                               que="%d filas del bloque %d (%d bytes)" % (lecturas, i, len(bloque)))

@@ -114,14 +114,19 @@ void AlmacenRegistros::conectarEscritor()
     escritor_->alTomarLote([] { return ConexionRegistros::fijasAbiertas() == 0; });
 }
 
+bool AlmacenRegistros::puedeIrLibre()
+{
+    // Not while a batch of its own is still to be heard (a refused one's rows
+    // come back ahead of every other), nor while rows are being placed here.
+    return !terminado_ && probado_ && !enFallo_ && cola_.empty() && tras_.empty()
+           && !escritor_->libresSinOir() && !acogiendo_ && diario_->sinCargar() == 0
+           && !loteEnVuelo_ && !danado_.existe && (servidor_ || identidad_.existe)
+           && ConexionRegistros::fijasAbiertas() == 0;
+}
+
 void AlmacenRegistros::actualizarLibre()
 {
-    // Not while a batch of its own is still to be heard: a refused one's rows
-    // come back ahead of every other.
-    const bool libre = !terminado_ && probado_ && !enFallo_ && cola_.empty() && tras_.empty()
-                       && !escritor_->libresSinOir() && diario_->sinCargar() == 0 && !loteEnVuelo_
-                       && !danado_.existe && (servidor_ || identidad_.existe)
-                       && ConexionRegistros::fijasAbiertas() == 0;
+    const bool libre = puedeIrLibre();
     escritor_->ponerLibre(libre, identidad_);
     if (!libre)
         acogerEntregadas();
@@ -129,20 +134,29 @@ void AlmacenRegistros::actualizarLibre()
 
 void AlmacenRegistros::acogerEntregadas()
 {
-    if (escritor_->libre() || escritor_->libresSinOir() || terminado_)
+    // Placing rows may wait for the writer, whose answers may come here again:
+    // the rows that came meanwhile wait for the outer call, behind these.
+    if (acogiendo_)
         return;
-    std::vector<FilaEntregada> filas = escritor_->tomarFilas();
-    if (filas.empty())
-        return;
-    // During a fault a row counts as kept once it is in the journal: those
-    // that came together share one flush.
-    if (!(enFallo_ && derramarEnFallo(&filas))) {
-        for (FilaEntregada& fila : filas)
-            acoger(std::move(fila));
+    acogiendo_ = true;
+    for (;;) {
+        if (escritor_->libre() || escritor_->libresSinOir() || terminado_)
+            break;
+        std::vector<FilaEntregada> filas = escritor_->tomarFilas();
+        if (filas.empty())
+            break;
+        // During a fault a row counts as kept once it is in the journal: those
+        // that came together share one flush.
+        if (!(enFallo_ && derramarEnFallo(&filas))) {
+            for (FilaEntregada& fila : filas)
+                acoger(std::move(fila));
+        }
     }
+    acogiendo_ = false;
     // While the file refuses rows they wait for the timer, behind the others.
     if (!enFallo_)
         enviar();
+    escritor_->ponerLibre(puedeIrLibre(), identidad_);
 }
 
 bool AlmacenRegistros::derramarEnFallo(std::vector<FilaEntregada>* nuevas)
@@ -500,13 +514,19 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
         rechazado(escritos, filas);
         return;
     }
+    notarArchivo(escritos);
+    anotarEscritos(escritos, filas);
+}
+
+void AlmacenRegistros::notarArchivo(const Escritos& escritos)
+{
     if (!identidad_.existe)
         identidad_ = escritos.identidad;
+    // Another program changed the file: counts and positions worked out before no longer hold.
     if (escritos.ajenos) {
         ++generacion_;
         cuenta_ = -1;
     }
-    anotarEscritos(escritos, filas);
 }
 
 void AlmacenRegistros::responderLibres(const EscritosLibres& libres)
@@ -519,12 +539,7 @@ void AlmacenRegistros::responderLibres(const EscritosLibres& libres)
         acogerEntregadas();
         return;
     }
-    if (!identidad_.existe)
-        identidad_ = escritos.identidad;
-    if (escritos.ajenos) {
-        ++generacion_;
-        cuenta_ = -1;
-    }
+    notarArchivo(escritos);
     contarEscritos(libres.filas, escritos);
     liberarSiLibre();
 }
@@ -967,27 +982,32 @@ qint64 AlmacenRegistros::cuenta()
     if (cuenta_ >= 0 || !listo())
         return qMax<qint64>(cuenta_, 0);
     QSqlError error;
+    // Rows with the writer may be in the count or not, and their answer adds
+    // them: such a count is not kept.
+    const bool conEscritor = filasEnVuelo_ > 0 || escritor_->filasSinResolver() > 0;
+    qint64 contadas = -1;
     if (servidor_) {
         QSqlQuery q(lectura_.db());
         q.setForwardOnly(true);
         // On a server the count goes with the last id of the same snapshot.
         if (q.exec(QStringLiteral("SELECT count(*), coalesce(max(Id), 0) FROM Registros"))
             && q.next()) {
-            cuenta_ = q.value(0).toLongLong();
-            ultimoId_ = q.value(1).toLongLong();
+            contadas = q.value(0).toLongLong();
+            if (!conEscritor)
+                ultimoId_ = q.value(1).toLongLong();
         } else {
             error = q.lastError();
         }
     } else {
-        const qint64 filas = lectura_.contarFilas(&error);
-        if (filas >= 0)
-            cuenta_ = filas;
+        contadas = lectura_.contarFilas(&error);
     }
     if (error.isValid()) {
         lectura_.fallar(error);
         lecturaFallida(lectura_);
     }
-    return qMax<qint64>(cuenta_, 0);
+    if (contadas >= 0 && !conEscritor)
+        cuenta_ = contadas;
+    return qMax<qint64>(contadas >= 0 ? contadas : cuenta_, 0);
 }
 
 qint64 AlmacenRegistros::contarAntes(qint64 id)

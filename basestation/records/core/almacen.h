@@ -185,6 +185,8 @@ private:
     void responder(quint64 numero, const Escritos& escritos);
     // A batch the writer took itself.
     void responderLibres(const EscritosLibres& libres);
+    // What a written batch says of the file: the one in use, others' changes.
+    void notarArchivo(const Escritos& escritos);
     // A batch refused, or the path naming another file: its filas rows are the
     // first of cola_.
     void rechazado(const Escritos& escritos, size_t filas);
@@ -193,6 +195,7 @@ private:
     void acogerEntregadas();
     void acoger(FilaEntregada fila);
     // The writer takes rows itself whenever nothing else is waiting or wrong.
+    bool puedeIrLibre();
     void actualizarLibre();
     // Rows written: counts and signals.
     void contarEscritos(const std::vector<FilaEntregada>& escritas, const Escritos& escritos);
@@ -254,6 +257,7 @@ private:
     // Read at the first use of the file (listo or agregar), not before: a
     // store only looked at replays nothing.
     bool diarioCargado_ = false;
+    bool acogiendo_ = false;
     std::atomic<bool> terminado_{false};
     // After terminar(), rows of any thread go straight to the journal, one at a time.
     std::mutex terminadoCandado_;
