@@ -1,6 +1,6 @@
 #include "basestation/analisis/dibujografico.h"
-#include "basestation/analisis/ejetiempo.h"
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/ejetiempo.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 #include "protocol/telegrama.h"
 #include "shell/tema.h"

@@ -4,7 +4,7 @@
 // the periods of alarm "Inactivo" shaded, one line per motor, the axes and a
 // legend.
 
-#include "basestation/analisis/decimacion.h"
+#include "basestation/analisis/core/decimacion.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,5 +1,5 @@
 #include "basestation/analisis/lienzografico.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

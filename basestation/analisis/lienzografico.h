@@ -5,7 +5,7 @@
 // While it shows everything, rows that arrive widen the range; each change is
 // drawn with the next frame, from a decimation of the visible range only.
 
-#include "basestation/analisis/decimacion.h"
+#include "basestation/analisis/core/decimacion.h"
 #include "basestation/analisis/dibujografico.h"
 
 #include <QPoint>

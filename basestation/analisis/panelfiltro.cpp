@@ -1,8 +1,8 @@
 #include "basestation/analisis/panelfiltro.h"
-#include "basestation/analisis/consultaregistros.h"
-#include "basestation/analisis/ejetiempo.h"
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/ejetiempo.h"
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/exportacion.h"
-#include "basestation/analisis/indiceregistros.h"
 
 #include "shell/avisos.h"
 #include "shell/controles.h"

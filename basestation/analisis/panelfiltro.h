@@ -5,7 +5,7 @@
 // "Exportar..." writes the rows shown to a CSV file. A line says how many rows
 // the grid shows.
 
-#include "basestation/analisis/filtroregistros.h"
+#include "basestation/analisis/core/filtroregistros.h"
 
 #include <QWidget>
 

@@ -19,7 +19,7 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/almacen.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/aplicacion.h"
 #include "shell/avisos.h"
 

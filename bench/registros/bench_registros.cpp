@@ -7,6 +7,7 @@
 
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/guardarregistro.h"
 #include "protocol/telegrama.h"

@@ -16,9 +16,9 @@
 #include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/frmregistros.h"
-#include "basestation/records/frmtabla.h"
 #include "basestation/records/grillaregistros.h"
 #include "basestation/serial/frmcontrol.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/aplicacion.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 // The record file as another program reads it: through a connection of its
 // own, around the station windows and their store.
 
-#include "basestation/records/core/cursor.h"
+#include "basestation/records/core/registro.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/frmregistros.h"
-#include "basestation/records/frmtabla.h"
 #include "basestation/serial/frmcontrol.h"
+#include "basestation/tabla/frmtabla.h"
 #include "fieldstation/internet/frminternet.h"
 #include "fieldstation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"

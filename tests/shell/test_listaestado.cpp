@@ -1,6 +1,7 @@
 #include "shell/listaestado.h"
 #include "shell/modeloestado.h"
 
+#include <QAbstractItemModelTester>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
@@ -38,6 +39,7 @@ private slots:
     void sigueElFinal();
     void guardaLasUltimas();
     void largaConAyudaYAlRegistro();
+    void coherenteAlDarLaVuelta();
 
 private:
     // The last row is the one drawn at the bottom of the viewport.
@@ -175,6 +177,40 @@ void TestListaEstado::largaConAyudaYAlRegistro()
     // A line that fits has none.
     ayuda(0);
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// What a view relies on, checked by Qt's own tester at every line: the first
+// lines, the ring filling up, then dropping its oldest line for each new one,
+// long lines cut. (Watched from the start, each check walks the whole list: the
+// lines in between come in unwatched.)
+void TestListaEstado::coherenteAlDarLaVuelta()
+{
+    using Tester = QAbstractItemModelTester;
+    const auto linea = [](int i) {
+        return i % 100 == 0
+                   ? QString::number(i) + QString(2 * ModeloEstado::kLargo, QLatin1Char('x'))
+                   : QString::number(i);
+    };
+    ModeloEstado modelo;
+    int i = 0;
+    {
+        Tester tester(&modelo, Tester::FailureReportingMode::QtTest);
+        for (; i < 200; ++i)
+            modelo.agregar(linea(i));
+    }
+    for (; i < ModeloEstado::kLineas - 100; ++i)
+        modelo.agregar(linea(i));
+    Tester tester(&modelo, Tester::FailureReportingMode::QtTest);
+    const int lineas = ModeloEstado::kLineas + 300;
+    for (; i < lineas; ++i)
+        modelo.agregar(linea(i));
+    QCOMPARE(modelo.rowCount(), int(ModeloEstado::kLineas));
+    QCOMPARE(modelo.index(0, 0).data().toString(), ModeloEstado::textoGuardado(linea(300)));
+    QCOMPARE(modelo.index(ModeloEstado::kLineas - 1, 0).data().toString(),
+             QString::number(lineas - 1));
+    QCOMPARE(modelo.index(100, 0).data().toString(), ModeloEstado::textoGuardado(linea(400)));
+    QVERIFY(modelo.cortada(100));
+    QVERIFY(!modelo.cortada(101));
 }
 
 QTEST_MAIN(TestListaEstado)

@@ -1,10 +1,10 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
 #include "basestation/analisis/grafico/suscripcionregistros.h"
 
-#include "basestation/analisis/ejetiempo.h"
+#include "basestation/analisis/core/ejetiempo.h"
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/exportacion.h"
-#include "basestation/analisis/indiceregistros.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/basededatos.h"
 

@@ -1,5 +1,5 @@
 #include "basestation/analisis/grafico/suscripcionregistros.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 
 #include "basestation/records/core/almacen.h"
 

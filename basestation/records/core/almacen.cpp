@@ -1,14 +1,15 @@
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -19,17 +20,10 @@ namespace basestation {
 
 namespace {
 
-QHash<QString, AlmacenRegistros*>& almacenes()
+Compartidos<AlmacenRegistros>& almacenes()
 {
-    static QHash<QString, AlmacenRegistros*> todos;
+    static Compartidos<AlmacenRegistros> todos;
     return todos;
-}
-
-// What changes when anyone commits: SQLite's count of commits, a server's last Id.
-QString consultaVersion(const QString& ruta)
-{
-    return esServidor(ruta) ? QStringLiteral("SELECT coalesce(max(Id), 0) FROM Registros")
-                            : QStringLiteral("PRAGMA data_version");
 }
 
 std::unique_ptr<Escritura> escrituraDe(const QString& ruta, ViaSqlite via)
@@ -43,38 +37,28 @@ std::unique_ptr<Escritura> escrituraDe(const QString& ruta, ViaSqlite via)
 
 AlmacenRegistros* AlmacenRegistros::tomar(const QString& ruta)
 {
-    const QString k = clave(ruta);
-    AlmacenRegistros*& almacen = almacenes()[k];
-    if (!almacen) {
-        almacen = new AlmacenRegistros(k);
+    return almacenes().tomar(ruta, [](const QString& clave) {
+        auto* almacen = new AlmacenRegistros(clave);
         almacen->compartido_ = true;
-    }
-    ++almacen->usuarios_;
-    return almacen;
+        return almacen;
+    });
 }
 
 void AlmacenRegistros::soltar()
 {
-    --usuarios_;
+    almacenes().soltar(this);
     liberarSiLibre();
 }
 
-QString AlmacenRegistros::clave(const QString& ruta)
-{
-    if (esServidor(ruta))
-        return ruta;
-    return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
-}
-
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, QObject* parent, ViaSqlite via)
-    : AlmacenRegistros(ruta, escrituraDe(clave(ruta), via), parent)
+    : AlmacenRegistros(ruta, escrituraDe(claveRuta(ruta), via), parent)
 { }
 
 AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritura> escritura,
                                    QObject* parent)
-    : QObject(parent), ruta_(clave(ruta)), servidor_(esServidor(ruta)),
-      consultaVersion_(consultaVersion(ruta)), lectura_(QStringLiteral("registros-almacen")),
-      claveDeEnvio_(escritura->claveDeEnvio()),
+    : QObject(parent), ruta_(claveRuta(ruta)), servidor_(esServidor(ruta)),
+      consultaVersion_(QLatin1String(kVersionRegistros.en(esServidor(ruta)))),
+      lectura_(QStringLiteral("registros-almacen")), claveDeEnvio_(escritura->claveDeEnvio()),
       limite_(escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
                                                                         : SIZE_MAX),
       escritor_(std::make_unique<Escritor>(std::move(escritura))),
@@ -88,11 +72,7 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritur
         connect(app, &QCoreApplication::aboutToQuit, this, &AlmacenRegistros::terminar);
 }
 
-AlmacenRegistros::~AlmacenRegistros()
-{
-    if (almacenes().value(ruta_) == this)
-        almacenes().remove(ruta_);
-}
+AlmacenRegistros::~AlmacenRegistros() { almacenes().quitar(this); }
 
 void AlmacenRegistros::conectarEscritor()
 {
@@ -191,11 +171,10 @@ void AlmacenRegistros::liberarSiLibre()
 {
     // Rows still waiting keep the store alive after the last window has gone;
     // a look at the file (an empty batch) does not.
-    if (!compartido_ || usuarios_ > 0 || pendientes() > 0 || (loteEnVuelo_ && filasEnVuelo_ > 0)
-        || escritor_->filasSinResolver() > 0)
+    if (!compartido_ || almacenes().usuarios(this) > 0 || pendientes() > 0
+        || (loteEnVuelo_ && filasEnVuelo_ > 0) || escritor_->filasSinResolver() > 0)
         return;
-    if (almacenes().value(ruta_) == this)
-        almacenes().remove(ruta_);
+    almacenes().quitar(this);
     // Later: this may run inside one of the store's own signals.
     deleteLater();
 }
@@ -859,7 +838,7 @@ int AlmacenRegistros::terminar()
 
 void AlmacenRegistros::terminarTodos()
 {
-    const QList<AlmacenRegistros*> todos = almacenes().values();
+    const QList<AlmacenRegistros*> todos = almacenes().todos();
     for (AlmacenRegistros* almacen : todos)
         almacen->terminar();
 }
@@ -990,8 +969,7 @@ qint64 AlmacenRegistros::cuenta()
         QSqlQuery q(lectura_.db());
         q.setForwardOnly(true);
         // On a server the count goes with the last id of the same snapshot.
-        if (q.exec(QStringLiteral("SELECT count(*), coalesce(max(Id), 0) FROM Registros"))
-            && q.next()) {
+        if (q.exec(QLatin1String(kContarYUltimaServidor)) && q.next()) {
             contadas = q.value(0).toLongLong();
             if (!conEscritor)
                 ultimoId_ = q.value(1).toLongLong();
@@ -1020,11 +998,7 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
     QSqlQuery q(lectura_.db());
     q.setForwardOnly(true);
     // Without gaps in the ids (no row ever deleted) the place follows from the id.
-    const QString orden = forma().clave();
-    q.prepare(QStringLiteral("SELECT (SELECT min(%1) FROM Registros), "
-                             "(SELECT max(%1) FROM Registros)")
-                  .arg(orden));
-    if (!q.exec() || !q.next())
+    if (!q.exec(QLatin1String(kExtremos.en(servidor_))) || !q.next())
         return 0;
     const qint64 menor = q.value(0).toLongLong();
     const qint64 mayor = q.value(1).toLongLong();
@@ -1038,9 +1012,7 @@ qint64 AlmacenRegistros::contarAntes(qint64 id)
         return id - menor;
     // Count the shorter side.
     const bool desdeAbajo = id - menor <= mayor - id;
-    q.prepare((desdeAbajo ? QStringLiteral("SELECT count(*) FROM Registros WHERE %1 < ?")
-                          : QStringLiteral("SELECT count(*) FROM Registros WHERE %1 >= ?"))
-                  .arg(orden));
+    q.prepare(QLatin1String((desdeAbajo ? kContarAntes : kContarDesde).en(servidor_)));
     q.bindValue(0, id);
     if (!q.exec() || !q.next())
         return 0;

@@ -11,9 +11,9 @@
 // now. It says what happened through its signals; it shows nothing.
 
 #include "basestation/records/core/basededatos.h"
-#include "basestation/records/core/cursor.h"
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escritura.h"
+#include "basestation/records/core/registro.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -49,7 +49,6 @@ public:
                      QObject* parent = nullptr);
     ~AlmacenRegistros() override;
 
-    static QString clave(const QString& ruta);
     const QString& ruta() const { return ruta_; }
 
     // The file is open for reading and has the table (tries to make it so when
@@ -230,7 +229,6 @@ private:
     size_t limite_ = kFilasEnMemoria;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;
-    int usuarios_ = 0;
     bool probado_ = false;
 
     std::deque<FilaEntregada> cola_;

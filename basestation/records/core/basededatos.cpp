@@ -1,4 +1,6 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/compartidos.h"
+#include "basestation/records/core/registro.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
@@ -126,10 +128,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return false;
     };
     // The schema is the first thing read: a file that is no database fails here.
-    if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
-                                  "AND name = ? COLLATE NOCASE")))
+    if (!q.prepare(QLatin1String(kTipoTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     if (q.next()) {
@@ -140,9 +141,9 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
         return fallo();
     if (!forma->existe)
         return true;
-    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+    if (!q.prepare(QLatin1String(kColumnasTabla)))
         return fallo();
-    q.addBindValue(QStringLiteral("Registros"));
+    q.addBindValue(QLatin1String(kNombreTabla));
     if (!q.exec())
         return fallo();
     while (q.next()) {
@@ -161,7 +162,7 @@ bool leerFormaDe(QSqlDatabase& db, FormaTabla* forma, QSqlError* error)
     // A view has a row id column that is always NULL; WITHOUT ROWID has none,
     // which SQLite tells as a plain error (a lock or damage is told otherwise).
     forma->conRowid = !forma->vista;
-    if (forma->conRowid && !q.exec(QStringLiteral("SELECT rowid FROM Registros LIMIT 0"))) {
+    if (forma->conRowid && !q.exec(QLatin1String(kProbarRowid))) {
         if (q.lastError().nativeErrorCode() != QString::number(SQLITE_ERROR))
             return fallo();
         forma->conRowid = false;
@@ -199,9 +200,6 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
     db.setConnectOptions(opciones.join(QLatin1Char(';')));
     return true;
 }
-
-const QString kSinRowid
-    = QStringLiteral("(SELECT row_number() OVER () AS _fila, * FROM Registros)");
 
 } // namespace
 
@@ -296,21 +294,11 @@ ClaseFallo FormaTabla::clase() const
                                                                   : ClaseFallo::OtraForma;
 }
 
-QString FormaTabla::seleccion() const
-{
-    QString texto = QStringLiteral("SELECT ") + clave();
-    for (size_t c = 0; c < kNombresCampos.size(); ++c)
-        texto += QStringLiteral(", ")
-                 + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
-    return texto + QStringLiteral(" FROM ")
-           + (conRowid || servidor ? QStringLiteral("Registros") : kSinRowid) + QLatin1Char(' ');
-}
-
-QString FormaTabla::clave() const
+ClaveFilas FormaTabla::claveFilas() const
 {
     if (servidor)
-        return QStringLiteral("Id");
-    return conRowid ? QStringLiteral("rowid") : QStringLiteral("_fila");
+        return ClaveFilas::Id;
+    return conRowid ? ClaveFilas::Rowid : ClaveFilas::Lugar;
 }
 
 ConexionRegistros::ConexionRegistros(const QString& prefijo, ViaSqlite via)
@@ -344,7 +332,8 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
     db_.setConnectOptions(opciones);
     if (!db_.open())
         return fallar(db_.lastError());
-    sqlite_.tomar(db_, via_);
+    const QString camino = sqlite_.tomar(db_, via_);
+    qCDebug(lcRegistros) << db_.connectionName() << qUtf8Printable(camino);
     abiertas.push_back(this);
     return true;
 }
@@ -494,9 +483,8 @@ qint64 ConexionRegistros::contarFilas(QSqlError* error)
     const bool archivo = !forma_.servidor;
     if (archivo)
         q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapa));
-    const qint64 filas = q.exec(QStringLiteral("SELECT count(*) FROM Registros")) && q.next()
-                             ? q.value(0).toLongLong()
-                             : -1;
+    const qint64 filas
+        = q.exec(QLatin1String(kContarRegistros)) && q.next() ? q.value(0).toLongLong() : -1;
     if (filas < 0 && error)
         *error = q.lastError();
     q.finish();
@@ -560,11 +548,10 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
 {
     if (esServidor(ruta))
         return;
-    const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    const QString clave = claveRuta(ruta);
     const std::vector<ConexionRegistros*> todas = abiertas;
     for (ConexionRegistros* conexion : todas) {
-        if ((!soloFijas || conexion->fija_)
-            && QDir::cleanPath(QFileInfo(conexion->ruta_).absoluteFilePath()) == clave)
+        if ((!soloFijas || conexion->fija_) && claveRuta(conexion->ruta_) == clave)
             conexion->cerrar();
     }
 }

@@ -4,6 +4,7 @@
 // teardown, and why it failed in the operator's words.
 
 #include "basestation/records/core/lecturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/sqlitedirecto.h"
 
 #include <QLoggingCategory>
@@ -22,17 +23,6 @@ class QSqlQuery;
 namespace basestation {
 
 Q_DECLARE_LOGGING_CATEGORY(lcRegistros)
-
-// The one table, made when missing; rows are appended with kInsertarRegistro.
-inline constexpr const char* kCrearTablaRegistros
-    = "CREATE TABLE IF NOT EXISTS Registros "
-      "(Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT)";
-inline constexpr const char* kInsertarRegistro
-    = "INSERT INTO Registros (Motor, Fecha, Temperatura, Alarma, Hora) VALUES (?, ?, ?, ?, ?)";
-
-// The five fields, in the order of Campo (cursor.h).
-inline constexpr std::array<const char*, 5> kNombresCampos
-    = {"Motor", "Fecha", "Temperatura", "Alarma", "Hora"};
 
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;
@@ -80,12 +70,8 @@ struct FormaTabla {
     // Why rows must not go into it, or empty; clase() says which kind.
     QString rechazo() const;
     ClaseFallo clase() const;
-    // The rows in the order of a view (append order where there are row ids):
-    // the key column (rowid, Id on a server, or the row's place counted from 1
-    // without them),
-    // then the five fields (NULL for one it lacks), as a FROM clause and a key.
-    QString seleccion() const;
-    QString clave() const;
+    // How its rows are keyed in append order (sentencias.h).
+    ClaveFilas claveFilas() const;
 };
 
 enum class Apertura {

@@ -23,10 +23,6 @@ bool resultadoBien(const PGresult* resultado);
 // Why resultado (null included) failed: the server's words, else the connection's.
 QString motivoResultado(PGconn* conexion, const PGresult* resultado, const QString& url);
 
-// Rows a reader's statement takes from a server at most: a page of them stays
-// well within kEsperaLecturaMs.
-inline constexpr int kFilasPorLectura = 50000;
-
 // A connection of a reader: it never writes (read-only transactions), and each
 // statement is given up after kEsperaLecturaMs, since readers run on the
 // window's thread. A connection that broke is opened again by the next statement.

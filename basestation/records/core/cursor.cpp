@@ -10,32 +10,6 @@
 
 namespace basestation {
 
-namespace {
-
-// The statements of a view of Registros in append order, for its shape.
-enum class Consulta { Primera, Ultima, Siguiente, Desde, Anterior };
-
-QString textoDe(const FormaTabla& forma, Consulta consulta)
-{
-    const QString base = forma.seleccion();
-    const QString clave = forma.clave();
-    switch (consulta) {
-    case Consulta::Primera:
-        return base + QStringLiteral("ORDER BY %1 LIMIT 1").arg(clave);
-    case Consulta::Ultima:
-        return base + QStringLiteral("ORDER BY %1 DESC LIMIT 1").arg(clave);
-    case Consulta::Siguiente:
-        return base + QStringLiteral("WHERE %1 > ? ORDER BY %1 LIMIT 1").arg(clave);
-    case Consulta::Desde:
-        return base + QStringLiteral("WHERE %1 >= ? ORDER BY %1 LIMIT 1").arg(clave);
-    case Consulta::Anterior:
-        break;
-    }
-    return base + QStringLiteral("WHERE %1 < ? ORDER BY %1 DESC LIMIT 1").arg(clave);
-}
-
-} // namespace
-
 struct CursorRegistros::Datos {
     // Where the binding stands: before the first row (BOF), on a row, on the
     // place of a row it deleted, or after the last row (EOF).
@@ -78,7 +52,7 @@ struct CursorRegistros::Datos {
     quint64 genPos = 0;
 
     bool conectar();
-    Lectura leer(Consulta consulta, std::optional<qint64> id, qint64* idLeido, Registro* leido);
+    Lectura leer(Paso paso, std::optional<qint64> id, qint64* idLeido, Registro* leido);
     Lectura fallar(const QSqlError& error);
     void ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos, quint64 gen);
     void ponerLugar(Lugar lugar);
@@ -100,13 +74,13 @@ bool CursorRegistros::Datos::conectar()
     return almacen->listo() && conexion.abrir(almacen->ruta(), Apertura::Lectura);
 }
 
-CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(Consulta consulta,
-                                                             std::optional<qint64> id,
+CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(Paso paso, std::optional<qint64> id,
                                                              qint64* idLeido, Registro* leido)
 {
     if (!conectar())
         return Lectura::Error;
-    QSqlQuery* q = conexion.consulta(textoDe(almacen->forma(), consulta));
+    const FormaTabla& forma = almacen->forma();
+    QSqlQuery* q = conexion.consulta(pasoRegistros(paso, forma.claveFilas(), forma.campos));
     if (!q) {
         // Open again through the store next time, which makes a missing table.
         conexion.fallar(conexion.motivo(), conexion.clase());
@@ -233,7 +207,7 @@ bool CursorRegistros::Datos::irAlExtremo(bool primero)
     const quint64 gen = almacen->generacion();
     qint64 id = -1;
     Registro r;
-    switch (leer(primero ? Consulta::Primera : Consulta::Ultima, std::nullopt, &id, &r)) {
+    switch (leer(primero ? Paso::Primera : Paso::Ultima, std::nullopt, &id, &r)) {
     case Lectura::Fila:
         ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen);
         break;
@@ -270,8 +244,7 @@ bool CursorRegistros::Datos::paso(bool adelante)
     const qint64 salto = adelante ? (enFila ? 1 : 0) : -1;
     qint64 id = -1;
     Registro r;
-    const Consulta consulta
-        = adelante ? (enFila ? Consulta::Siguiente : Consulta::Desde) : Consulta::Anterior;
+    const Paso consulta = adelante ? (enFila ? Paso::Siguiente : Paso::Desde) : Paso::Anterior;
     switch (leer(consulta, antes.id, &id, &r)) {
     case Lectura::Fila:
         ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen);

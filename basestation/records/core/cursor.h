@@ -4,6 +4,7 @@
 // no control is bound here.
 
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/registro.h"
 
 #include <QObject>
 #include <QString>
@@ -14,35 +15,6 @@
 namespace basestation {
 
 class AlmacenRegistros;
-
-enum class Campo { Motor, Fecha, Temperatura, Alarma, Hora };
-inline constexpr int kCampos = 5;
-
-struct Registro {
-    QString Motor;
-    QString Fecha;
-    QString Temperatura;
-    QString Alarma;
-    QString Hora;
-
-    const QString& campo(Campo c) const { return const_cast<Registro*>(this)->campo(c); }
-    QString& campo(Campo c)
-    {
-        switch (c) {
-        case Campo::Motor:
-            return Motor;
-        case Campo::Fecha:
-            return Fecha;
-        case Campo::Temperatura:
-            return Temperatura;
-        case Campo::Alarma:
-            return Alarma;
-        case Campo::Hora:
-            break;
-        }
-        return Hora;
-    }
-};
 
 class CursorRegistros : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 // the rows of a batch are in the store, in order, when escribir() says so.
 
 #include "basestation/records/core/basededatos.h"
-#include "basestation/records/core/cursor.h"
+#include "basestation/records/core/registro.h"
 
 #include <QString>
 

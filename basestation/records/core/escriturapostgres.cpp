@@ -1,5 +1,6 @@
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/conexionpostgres.h"
+#include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
 #include <QUuid>
@@ -16,19 +17,6 @@ const char* const kInsertar = "registros_insertar";
 const char* const kBorrar = "registros_borrar";
 const char* const kCerrojo = "registros_cerrojo";
 const char* const kMaximo = "registros_maximo";
-
-// The row goes in with the next Id unless its key is there already (its commit
-// went through and the answer was lost); either way the row's Id comes back,
-// and whether it is new. The SELECT does not see the INSERT beside it.
-const char* const kTextoInsertar
-    = "WITH nueva AS (INSERT INTO Registros "
-      "(Motor, Fecha, Temperatura, Alarma, Hora, Id, Estacion, Arranque, Secuencia) "
-      "SELECT $1, $2, $3, $4, $5, coalesce(max(Id), 0) + 1, $6, $7, $8::bigint FROM Registros "
-      "ON CONFLICT (Arranque, Secuencia) DO NOTHING RETURNING Id) "
-      "SELECT Id, true FROM nueva UNION ALL "
-      "SELECT Id, false FROM Registros WHERE Arranque = $7 AND Secuencia = $8::bigint";
-const char* const kTextoBorrar = "DELETE FROM Registros WHERE Id = $1::bigint";
-const char* const kTextoMaximo = "SELECT coalesce(max(Id), 0) FROM Registros";
 
 // Text on the server cannot hold NUL: it is kept as the sign that stands for it.
 QByteArray textoServidor(const QString& texto)
@@ -83,8 +71,8 @@ bool EscrituraPostgres::conectar()
            }))
         return false;
     for (const auto& [nombre, texto] :
-         {std::pair{kInsertar, kTextoInsertar}, std::pair{kBorrar, kTextoBorrar},
-          std::pair{kCerrojo, kCerrojoRegistros}, std::pair{kMaximo, kTextoMaximo}}) {
+         {std::pair{kInsertar, kInsertarServidor}, std::pair{kBorrar, kBorrarRegistro.servidor},
+          std::pair{kCerrojo, kCerrojoRegistros}, std::pair{kMaximo, kUltimaClave.servidor}}) {
         if (!fallar(PQprepare(conexion_, nombre, texto, 0, nullptr)))
             return false;
     }

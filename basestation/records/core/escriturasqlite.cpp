@@ -1,4 +1,5 @@
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/sentencias.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,7 +10,7 @@ namespace basestation {
 
 namespace {
 
-const QString kBorrar = QStringLiteral("DELETE FROM Registros WHERE rowid = ?");
+const QString kBorrar = QLatin1String(kBorrarRegistro.archivo);
 const QString kVersion = QStringLiteral("PRAGMA data_version");
 const QString kMarca = QStringLiteral("SELECT Ultima FROM DiariosRecuperados WHERE Diario = ?");
 const QString kPonerMarca

@@ -1,7 +1,7 @@
 #pragma once
 // How a reader opens a record file through SQLite so that it changes nothing on
-// the disk: the store's own readers and those that look at the file with
-// SQLite's own API (the chart, the filter) open it alike.
+// the disk: the store's own readers and the reader of the analysis, which looks
+// at the file with SQLite's own API (lecturaregistros.h), open it alike.
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "basestation/records/core/modelotabla.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/registro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,47 +13,15 @@
 
 namespace basestation {
 
-namespace {
-
-const QString kPagina = QStringLiteral("SELECT rowid, * FROM Registros "
-                                       "WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
-// A page of a table with gaps: from its first id, as many rows as it holds.
-const QString kPaginaDesde = QStringLiteral("SELECT rowid, * FROM Registros "
-                                            "WHERE rowid BETWEEN ? AND ? ORDER BY rowid LIMIT ?");
-// The ids from a known one on, forwards or backwards, within the load's first
-// and last (rows appended since wait for the next load).
-const char* const kIdsDesde
-    = "SELECT rowid FROM Registros WHERE rowid >= ? AND rowid <= ? ORDER BY rowid";
-const char* const kIdsAntes
-    = "SELECT rowid FROM Registros WHERE rowid < ? AND rowid >= ? ORDER BY rowid DESC";
-const char* const kIdsHastaElFinal
-    = "SELECT rowid FROM Registros WHERE rowid <= ? AND rowid >= ? ORDER BY rowid DESC";
-// Without row ids a row's key is its place, counted from 1.
-// A server's table: ordered by Id, and only the five fields are shown (the
-// key's columns follow them).
-QString enServidor(QString sql)
-{
-    return sql
-        .replace(QLatin1String("rowid, *"),
-                 QLatin1String("Id, Motor, Fecha, Temperatura, Alarma, Hora"))
-        .replace(QLatin1String("rowid"), QLatin1String("Id"));
-}
-
-const QString kPaginaSinRowid
-    = QStringLiteral("SELECT * FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) "
-                     "WHERE _fila BETWEEN ? AND ? ORDER BY _fila");
-
-} // namespace
-
 ModeloTabla::ModeloTabla(const QString& ruta, QObject* parent, ViaSqlite via)
     : QAbstractTableModel(parent), ruta_(ruta), conexion_(QStringLiteral("registros-tabla"), via)
 { }
 
 ModeloTabla::~ModeloTabla() = default;
 
-QString ModeloTabla::sqlDe(const QString& sql) const
+QString ModeloTabla::sqlDe(const Sentencia& sentencia) const
 {
-    return forma_.servidor ? enServidor(sql) : sql;
+    return QLatin1String(sentencia.en(forma_.servidor));
 }
 
 bool ModeloTabla::cargar()
@@ -92,9 +61,7 @@ bool ModeloTabla::cargar()
         qint64 menor = 1;
         qint64 mayor = 0;
         if (bien && forma_.conRowid) {
-            bien = q.exec(sqlDe(QStringLiteral("SELECT (SELECT min(rowid) FROM Registros), "
-                                               "(SELECT max(rowid) FROM Registros)")))
-                   && q.next();
+            bien = q.exec(sqlDe(kExtremos)) && q.next();
             menor = bien ? q.value(0).toLongLong() : 0;
             mayor = bien ? q.value(1).toLongLong() : -1;
             q.finish();
@@ -107,7 +74,7 @@ bool ModeloTabla::cargar()
         if (bien && !forma_.conRowid)
             mayor = cuenta;
         if (bien && !forma_.servidor)
-            bien = q.exec(QStringLiteral("SELECT * FROM Registros LIMIT 0"));
+            bien = q.exec(QLatin1String(kColumnasRegistros));
         if (bien) {
             if (forma_.servidor) {
                 for (const char* campo : kNombresCampos)
@@ -179,11 +146,11 @@ bool ModeloTabla::leerFilas(qint64 menor, qint64 mayor, qint64 cuenta)
     return true;
 }
 
-bool ModeloTabla::recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
+bool ModeloTabla::recorrerIds(const Sentencia& sql, qint64 primero, qint64 ultimo,
                               const std::function<bool(qint64)>& cada) const
 {
     if (conexion_.sqlite().manejador()) {
-        sqlite3_stmt* consulta = conexion_.sqlite().sentencia(sql);
+        sqlite3_stmt* consulta = conexion_.sqlite().sentencia(sql.archivo);
         if (!consulta)
             return false;
         sqlite3_bind_int64(consulta, 1, primero);
@@ -196,7 +163,7 @@ bool ModeloTabla::recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
         sqlite3_reset(consulta);
         return !seguir || rc == SQLITE_DONE;
     }
-    QSqlQuery* consulta = conexion_.consulta(sqlDe(QLatin1String(sql)));
+    QSqlQuery* consulta = conexion_.consulta(sqlDe(sql));
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;
@@ -226,13 +193,13 @@ bool ModeloTabla::caminar(qint64 desde, qint64 hasta) const
     };
     bool bien = false;
     if (hasta > desde) {
-        bien = recorrerIds(kIdsDesde, id, mayor_, [&](qint64 i) {
+        bien = recorrerIds(kClavesDesde, id, mayor_, [&](qint64 i) {
             const bool seguir = anotar(i);
             ++fila;
             return seguir;
         });
     } else {
-        bien = recorrerIds(kIdsAntes, id, menor_, [&](qint64 i) {
+        bien = recorrerIds(kClavesAntes, id, menor_, [&](qint64 i) {
             --fila;
             return anotar(i);
         });
@@ -246,7 +213,7 @@ bool ModeloTabla::caminarDesdeElFinal(qint64 hasta) const
     const qint64 meta = hasta * kFilasPorPagina;
     qint64 fila = filas_;
     bool llego = false;
-    const bool bien = recorrerIds(kIdsHastaElFinal, mayor_, menor_, [&](qint64 i) {
+    const bool bien = recorrerIds(kClavesHastaElFinal, mayor_, menor_, [&](qint64 i) {
         --fila;
         if (fila % kFilasPorPagina == 0)
             inicios_[fila / kFilasPorPagina] = i;
@@ -403,7 +370,8 @@ bool ModeloTabla::leerTramo(Pagina& p, qint64 primera, qint64 ultima, QSqlError*
 {
     const qint64 desde = p.numero * kFilasPorPagina;
     const int columnas = static_cast<int>(columnas_.size());
-    QSqlQuery* consulta = conexion_.consulta(forma_.conRowid ? sqlDe(kPagina) : kPaginaSinRowid);
+    QSqlQuery* consulta = conexion_.consulta(forma_.conRowid ? sqlDe(kPaginaRegistros)
+                                                             : QLatin1String(kPaginaSinRowid));
     if (!consulta)
         return false;
     QSqlQuery& q = *consulta;

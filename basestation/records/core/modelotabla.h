@@ -7,6 +7,7 @@
 // the ids from the nearest page already known, and kept.
 
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/sentencias.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -73,7 +74,7 @@ private:
     bool caminarDesdeElFinal(qint64 hasta) const;
     // Steps the ids that sql selects with primero and ultimo bound, handing each
     // to cada until it returns false.
-    bool recorrerIds(const char* sql, qint64 primero, qint64 ultimo,
+    bool recorrerIds(const Sentencia& sql, qint64 primero, qint64 ultimo,
                      const std::function<bool(qint64)>& cada) const;
     bool leerPaginaConHuecos(Pagina& p, QSqlError* error) const;
     // Reads rows primera .. ultima into p; false (and error) when the read failed.
@@ -87,8 +88,8 @@ private:
     // Each of rows primera .. ultima on its own; false (and error) when one failed.
     bool leerFilasSueltas(Pagina& p, qint64 primera, qint64 ultima, QSqlError* error) const;
 
-    // sql as it reads the table of forma_ (a server's orders by Id).
-    QString sqlDe(const QString& sql) const;
+    // The form of sentencia that reads the table of forma_.
+    QString sqlDe(const Sentencia& sentencia) const;
 
     QString ruta_;
     mutable ConexionRegistros conexion_;

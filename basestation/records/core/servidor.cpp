@@ -1,4 +1,5 @@
 #include "basestation/records/core/servidor.h"
+#include "basestation/records/core/sentencias.h"
 
 #include <QDir>
 #include <QSysInfo>
@@ -9,11 +10,6 @@
 namespace basestation {
 
 namespace {
-
-const char* const kCrearTablaServidor
-    = "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT, "
-      "Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, Arranque TEXT NOT NULL, "
-      "Secuencia BIGINT NOT NULL, UNIQUE (Arranque, Secuencia))";
 
 // Whichever of the URL's settings the operator may see, in this order.
 const char* const kVisibles[] = {"user", "host", "hostaddr", "port", "dbname"};
@@ -109,7 +105,7 @@ bool prepararTablaServidor(const std::function<ResultadoSql(const char* sql)>& e
     if (!ejecutar("BEGIN").bien || !ejecutar(kCerrojoRegistros).bien)
         return false;
     // Asked first: a user who may only write rows may not run CREATE at all.
-    const ResultadoSql hay = ejecutar("SELECT to_regclass('registros') IS NOT NULL");
+    const ResultadoSql hay = ejecutar(kHayTablaServidor);
     if (!hay.bien || (!hay.verdadero && !ejecutar(kCrearTablaServidor).bien))
         return false;
     return ejecutar("COMMIT").bien;

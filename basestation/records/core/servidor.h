@@ -40,10 +40,6 @@ std::optional<QMap<QString, QString>> ajustesServidor(const QString& url);
 // Who writes, for the column Estacion.
 QString nombreEstacion();
 
-// The advisory lock every writer of Registros holds for its transaction (its key
-// is "BASEREG" in ASCII).
-inline constexpr const char* kCerrojoRegistros = "SELECT pg_advisory_xact_lock(18649174364013895)";
-
 // Seconds a connection may take to open, and milliseconds a statement of the
 // reading connections (those of the window's thread) may take.
 inline constexpr int kEsperaConexionS = 3;

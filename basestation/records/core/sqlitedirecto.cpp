@@ -1,5 +1,4 @@
 #include "basestation/records/core/sqlitedirecto.h"
-#include "basestation/records/core/basededatos.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -33,28 +32,22 @@ QString fuenteDelControlador(const QSqlDatabase& db)
 
 SqliteDirecto::~SqliteDirecto() { soltar(); }
 
-void SqliteDirecto::tomar(const QSqlDatabase& db, ViaSqlite via)
+QString SqliteDirecto::tomar(const QSqlDatabase& db, ViaSqlite via)
 {
     soltar();
-    if (via != ViaSqlite::Directa) {
-        qCDebug(lcRegistros) << db.connectionName() << "escribe y lee por Qt SQL (pedido)";
-        return;
-    }
+    if (via != ViaSqlite::Directa)
+        return QStringLiteral("escribe y lee por Qt SQL (pedido)");
     sqlite3* manejador = manejadorDelControlador(db);
-    if (!manejador) {
-        qCDebug(lcRegistros) << db.connectionName() << "escribe y lee por Qt SQL (sin manejador)";
-        return;
-    }
+    if (!manejador)
+        return QStringLiteral("escribe y lee por Qt SQL (sin manejador)");
     // The same source id is the same library: a bundled copy has its own.
     const QString fuente = fuenteDelControlador(db);
-    if (fuente != QLatin1String(sqlite3_sourceid())) {
-        qCDebug(lcRegistros) << db.connectionName()
-                             << "escribe y lee por Qt SQL (el controlador usa otra copia de SQLite:"
-                             << fuente << ")";
-        return;
-    }
+    if (fuente != QLatin1String(sqlite3_sourceid()))
+        return QStringLiteral("escribe y lee por Qt SQL (el controlador usa otra copia de SQLite: "
+                              "%1)")
+            .arg(fuente);
     manejador_ = manejador;
-    qCDebug(lcRegistros) << db.connectionName() << "escribe y lee por la API de SQLite";
+    return QStringLiteral("escribe y lee por la API de SQLite");
 }
 
 sqlite3_stmt* SqliteDirecto::sentencia(const char* sql)

@@ -5,6 +5,8 @@
 // Qt build with a copy of its own (as official Windows builds bundle) must not
 // have its handle passed to ours. Without the handle, callers use Qt SQL.
 
+#include <QString>
+
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,9 @@ public:
     SqliteDirecto& operator=(const SqliteDirecto&) = delete;
 
     // Looks once at the driver of db, which is open: its handle is kept when via
-    // allows it and the driver's SQLite is the one this program links.
-    void tomar(const QSqlDatabase& db, ViaSqlite via);
+    // allows it and the driver's SQLite is the one this program links. Returns
+    // which way the connection reads and writes, and why, for the store's log.
+    QString tomar(const QSqlDatabase& db, ViaSqlite via);
     // nullptr: take the Qt SQL path.
     sqlite3* manejador() const { return manejador_; }
 

@@ -3,11 +3,11 @@
 // recorded while it is open drawn with the next frame, without reading the file
 // again; printing, saving as PNG and PDF, exporting the rows in view.
 
-#include "archivoprueba.h"
+#include "tests/basestation/analisis/core/archivoprueba.h"
 
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/grafico/frmgrafico.h"
-#include "basestation/analisis/indiceregistros.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/almacen.h"
 #include "shell/impresion.h"

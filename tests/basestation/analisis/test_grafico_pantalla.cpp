@@ -4,13 +4,13 @@
 // arrives over TCP meanwhile drawn at once. Screenshots of each step are left in
 // capturas/ of the build tree.
 
-#include "archivoprueba.h"
+#include "tests/basestation/analisis/core/archivoprueba.h"
 
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/grafico/frmgrafico.h"
-#include "basestation/analisis/indiceregistros.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/internet/frminternet.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/aplicacion.h"
 #include "shell/reloj.h"
 #include "shell/ventanas.h"

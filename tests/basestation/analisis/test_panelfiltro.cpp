@@ -3,12 +3,12 @@
 // many, "&Quitar filtro" gives every row back, a text that cannot be read is
 // said and changes nothing, "Exportar..." writes the rows shown.
 
-#include "archivoprueba.h"
+#include "tests/basestation/analisis/core/archivoprueba.h"
 
 #include "basestation/analisis/elegirarchivo.h"
 #include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/core/modelotabla.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
 

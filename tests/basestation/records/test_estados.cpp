@@ -12,7 +12,7 @@
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/diario.h"
 #include "basestation/records/frmregistros.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "tests/common/avisosgrabados.h"
 
 #include <QDir>

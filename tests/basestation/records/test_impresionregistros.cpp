@@ -4,7 +4,7 @@
 #include "apoyo.h"
 
 #include "basestation/records/frmregistros.h"
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/impresion.h"
 #include "tests/common/avisosgrabados.h"
 #include "tests/common/controles.h"

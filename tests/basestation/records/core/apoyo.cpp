@@ -1,5 +1,7 @@
 #include "apoyo.h"
 
+#include "basestation/records/core/compartidos.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -132,7 +134,7 @@ void soltarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::De
 void esperarEscritor(basestation::CursorRegistros& cursor) { cursor.almacen()->esperar(); }
 
 EscrituraRetenida::EscrituraRetenida(const QString& ruta)
-    : real_(basestation::AlmacenRegistros::clave(ruta)), hiloPrueba_(QThread::currentThreadId())
+    : real_(basestation::claveRuta(ruta)), hiloPrueba_(QThread::currentThreadId())
 { }
 
 void EscrituraRetenida::retener()

@@ -7,6 +7,7 @@
 
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/cursor.h"
 #include "basestation/records/core/diario.h"
 #include "shell/sistema/errorsistema.h"
@@ -595,7 +596,7 @@ void TestAlmacen::carpetaEnLaRaiz()
     // The row went to a journal during the fault (in the temporary folder): not
     // for the next run.
     for (const QString& lugar :
-         basestation::DiarioRegistros(AlmacenRegistros::clave(ruta)).lugares())
+         basestation::DiarioRegistros(basestation::claveRuta(ruta)).lugares())
         QFile::remove(lugar);
     const bool hecha = QFileInfo::exists(primera);
     if (hecha)

@@ -7,6 +7,7 @@
 #include "basestation/records/core/cursor.h"
 #include "basestation/records/core/modelotabla.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private slots:
     void filasConHuecos_data();
     void filasConHuecos();
     void tablaVaciaYArchivoIlegible();
+    void coherenteParaLasVistas();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -140,8 +142,10 @@ void TestModeloTabla::filasConHuecos()
 
 void TestModeloTabla::tablaVaciaYArchivoIlegible()
 {
+    using Tester = QAbstractItemModelTester;
     pruebas::crearArchivo(ruta(), 0);
     ModeloTabla vacia(ruta());
+    Tester tester(&vacia, Tester::FailureReportingMode::QtTest);
     QVERIFY(vacia.cargar());
     QCOMPARE(vacia.rowCount(), 0);
     QCOMPARE(vacia.columnCount(), 5);
@@ -152,10 +156,41 @@ void TestModeloTabla::tablaVaciaYArchivoIlegible()
     f.write(QByteArray(8192, 'x'));
     f.close();
     ModeloTabla ilegible(basura);
+    Tester otro(&ilegible, Tester::FailureReportingMode::QtTest);
     QVERIFY(!ilegible.cargar());
     QCOMPARE(ilegible.rowCount(), 0);
     QCOMPARE(ilegible.columnCount(), 0);
     QCOMPARE(ilegible.data(ilegible.index(0, 0)), QVariant());
+}
+
+// What a view relies on, checked by Qt's own tester at every reset: a load with
+// gaps in the ids, a filter's rows, none, and a load after another program's
+// changes (an empty table and a file that cannot be read: above).
+void TestModeloTabla::coherenteParaLasVistas()
+{
+    using Tester = QAbstractItemModelTester;
+    pruebas::crearArchivo(ruta(), ModeloTabla::kFilasPorPagina * 3);
+    QVERIFY(pruebas::ejecutarEnArchivo(
+        ruta(), QStringLiteral("DELETE FROM Registros WHERE rowid % 7 = 3")));
+    const QList<Registro> esperadas = pruebas::filasEnArchivo(ruta());
+    ModeloTabla m(ruta());
+    Tester tester(&m, Tester::FailureReportingMode::QtTest);
+    QVERIFY(m.cargar());
+    QCOMPARE(m.rowCount(), esperadas.size());
+    QCOMPARE(filaDelModelo(m, m.rowCount() - 1), esperadas.last());
+
+    m.usarFilas({2, 5, 300, 301});
+    QCOMPARE(m.rowCount(), 4);
+    QCOMPARE(filaDelModelo(m, 2), pruebas::filaNumero(300));
+    m.usarFilas({});
+    QCOMPARE(m.rowCount(), 0);
+    QCOMPARE(m.columnCount(), 5);
+
+    QVERIFY(pruebas::ejecutarEnArchivo(ruta(), QStringLiteral("DELETE FROM Registros WHERE "
+                                                              "rowid > 100")));
+    QVERIFY(m.cargar());
+    QCOMPARE(filaDelModelo(m, m.rowCount() - 1), pruebas::filaNumero(100));
+    QCOMPARE(m.rowCount(), pruebas::filasEnArchivo(ruta()).size());
 }
 
 QTEST_GUILESS_MAIN(TestModeloTabla)

@@ -1,4 +1,4 @@
-#include "basestation/records/frmtabla.h"
+#include "basestation/tabla/frmtabla.h"
 #include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"

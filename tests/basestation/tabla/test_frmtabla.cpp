@@ -1,13 +1,13 @@
 // The grid window: header and rows as the table stood at load, paged reads
 // that leave no read open on the file, and loading afresh after a close.
 
-#include "apoyo.h"
+#include "tests/basestation/records/apoyo.h"
 
 #include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
-#include "basestation/records/frmtabla.h"
 #include "basestation/records/grillaregistros.h"
+#include "basestation/tabla/frmtabla.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"

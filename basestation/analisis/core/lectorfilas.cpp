@@ -1,4 +1,4 @@
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 #include "shell/reloj.h"
 

@@ -5,26 +5,22 @@
 // appended are read when noticed, and the file is read afresh only when rows
 // went missing behind our back.
 //
-// It only reads, through read-only connections of its own: it never takes the
-// file's write lock and never makes a writer wait (the log lets readers and the
-// writer work side by side). On a server it reads Registros by Id, a page at a
-// time, through read-only libpq connections; rows of other stations are found
-// by looking, as those of another program are in a file.
+// It only reads, through readers of the records core of its own
+// (lecturaregistros.h): it never takes the file's write lock and never makes a
+// writer wait (the log lets readers and the writer work side by side). On a
+// server rows of other stations are found by looking, as those of another
+// program are in a file.
 
-#include "basestation/analisis/lectorfilas.h"
-#include "basestation/analisis/tablainstantes.h"
+#include "basestation/analisis/core/lectorfilas.h"
+#include "basestation/analisis/core/tablainstantes.h"
+#include "basestation/records/core/lecturaregistros.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <optional>
 
 namespace basestation {
-
-class LecturaPostgres;
 
 class IndiceRegistros : public QObject {
     Q_OBJECT
@@ -64,31 +60,23 @@ signals:
 
 private:
     bool abrir();
-    void cerrar();
     bool cargar();
-    // The lowest and highest id (left as they are for an empty or missing table).
-    bool rangoIds(qint64* menor, qint64* mayor);
     bool leerNuevas();
     int revisar(bool completo);
     std::optional<quint64> firmaDe(qint64 id);
-    qint64 consultarEntero(const char* sql, bool* bien);
-    void fallar(const QString& motivo);
+    // Notes why the reading failed: motivo, or else what the reader said.
+    bool fallar(const QString& motivo = QString());
 
     QString ruta_;
     LectorFilas lector_;
     TablaInstantes tabla_;
-    sqlite3* db_ = nullptr;
-    bool fija_ = false; // db_ reads the file as immutable
-    sqlite3_stmt* nuevas_ = nullptr;
-    sqlite3_stmt* fila_ = nullptr;
-    std::unique_ptr<LecturaPostgres> servidor_;
+    LecturaRegistros lectura_;
     bool nuevasPedidas_ = false;
     bool cargado_ = false;
     qint64 versionDatos_ = -1;   // of the file, when last looked at
     qint64 versionContada_ = -1; // when its rows were last counted
     quint64 firmaUltima_ = 0;
     QString error_;
-    int usuarios_ = 0;
     int lecturas_ = 0;
 };
 

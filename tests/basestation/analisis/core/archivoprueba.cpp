@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTime>
 
@@ -159,6 +162,24 @@ bool archivoDeDias(const QString& ruta)
     filas.front().Temperatura.clear();
     filas[1000].Fecha = QStringLiteral("xx/12/2003");
     return escribirArchivo(ruta, filas);
+}
+
+QList<QStringList> leerCsvConPython(const QString& csv)
+{
+    QProcess python;
+    python.start(QStringLiteral(PYTHON), {QStringLiteral(LEER_CSV), csv});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    QList<QStringList> filas;
+    for (const QJsonValue& fila : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList campos;
+        for (const QJsonValue& campo : fila.toArray())
+            campos << campo.toString();
+        filas << campos;
+    }
+    return filas;
 }
 
 } // namespace pruebas

@@ -2,8 +2,8 @@
 // table of instants: the day count after midnight, the time order, the counts
 // of rows left out.
 
-#include "basestation/analisis/lectorfilas.h"
-#include "basestation/analisis/tablainstantes.h"
+#include "basestation/analisis/core/lectorfilas.h"
+#include "basestation/analisis/core/tablainstantes.h"
 
 #include <QDate>
 #include <QTest>

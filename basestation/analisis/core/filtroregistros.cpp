@@ -1,13 +1,12 @@
-#include "basestation/analisis/filtroregistros.h"
-#include "basestation/analisis/ejetiempo.h"
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/filtroregistros.h"
+#include "basestation/analisis/core/ejetiempo.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 #include "shell/reloj.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QTime>
 
 namespace basestation {
@@ -102,40 +101,6 @@ std::optional<FiltroRegistros> leerFiltro(const TextosFiltro& textos, QString* m
         return std::nullopt;
     }
     return f;
-}
-
-ConsultaSql sqlFiltro(const FiltroRegistros& filtro, const QString& columnas,
-                      std::optional<qint64> idDesde, std::optional<qint64> idHasta)
-{
-    ConsultaSql c;
-    QStringList condiciones;
-    const auto condicion = [&](const char* sql, const QVariant& valor) {
-        condiciones << QLatin1String(sql);
-        c.valores << valor;
-    };
-    // The range of rowids first (SQLite then reads only it), the cheap
-    // comparisons of stored text next.
-    if (idDesde)
-        condicion("rowid >= ?", QVariant::fromValue<qint64>(*idDesde));
-    if (idHasta)
-        condicion("rowid <= ?", QVariant::fromValue<qint64>(*idHasta));
-    if (!filtro.motor.isEmpty())
-        condicion("Motor = ?", filtro.motor);
-    if (!filtro.alarma.isEmpty())
-        condicion("Alarma = ?", filtro.alarma);
-    if (filtro.desde)
-        condicion("instante(rowid) >= ?", QVariant::fromValue<qint64>(*filtro.desde));
-    if (filtro.hasta)
-        condicion("instante(rowid) <= ?", QVariant::fromValue<qint64>(*filtro.hasta));
-    if (filtro.gradosDesde)
-        condicion("grados(rowid) >= ?", *filtro.gradosDesde);
-    if (filtro.gradosHasta)
-        condicion("grados(rowid) <= ?", *filtro.gradosHasta);
-    c.sql = QStringLiteral("SELECT %1 FROM Registros").arg(columnas);
-    if (!condiciones.isEmpty())
-        c.sql += QStringLiteral(" WHERE ") + condiciones.join(QStringLiteral(" AND "));
-    c.sql += QStringLiteral(" ORDER BY rowid");
-    return c;
 }
 
 } // namespace basestation

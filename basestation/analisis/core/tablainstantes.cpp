@@ -1,4 +1,4 @@
-#include "basestation/analisis/tablainstantes.h"
+#include "basestation/analisis/core/tablainstantes.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "basestation/analisis/escritorcsv.h"
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/escritorcsv.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 namespace basestation {
 

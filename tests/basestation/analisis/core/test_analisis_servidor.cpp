@@ -6,9 +6,9 @@
 
 #include "archivoprueba.h"
 
-#include "basestation/analisis/consultaregistros.h"
-#include "basestation/analisis/filtroregistros.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/filtroregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/servidor.h"

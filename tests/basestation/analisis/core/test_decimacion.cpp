@@ -2,8 +2,8 @@
 // column's first, lowest, highest and last reading, lines broken at long
 // silences, the columns of alarm "Inactivo"; and the marks of the time axis.
 
-#include "basestation/analisis/decimacion.h"
-#include "basestation/analisis/ejetiempo.h"
+#include "basestation/analisis/core/decimacion.h"
+#include "basestation/analisis/core/ejetiempo.h"
 
 #include <QDate>
 #include <QRandomGenerator>

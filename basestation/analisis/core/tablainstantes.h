@@ -9,7 +9,7 @@
 // append order, a time more than an hour earlier than the one before means that
 // midnight has passed, and the row counts one day later.
 
-#include "basestation/analisis/lectorfilas.h"
+#include "basestation/analisis/core/lectorfilas.h"
 
 #include <QtGlobal>
 

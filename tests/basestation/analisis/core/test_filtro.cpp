@@ -1,13 +1,13 @@
 // The grid's filter against a file of known rows: what each kind of filter lets
-// through (count, first and last rows, every id), the SQL with every value bound,
-// the operator's texts read or refused; and the file's index kept up to date
-// without reading the file again, never in the way of a writer.
+// through (count, first and last rows, every id), the operator's texts read or
+// refused; and the file's index kept up to date without reading the file again,
+// never in the way of a writer.
 
 #include "archivoprueba.h"
 
-#include "basestation/analisis/consultaregistros.h"
-#include "basestation/analisis/filtroregistros.h"
-#include "basestation/analisis/indiceregistros.h"
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/filtroregistros.h"
+#include "basestation/analisis/core/indiceregistros.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -63,7 +63,6 @@ private slots:
 
     void filtros_data();
     void filtros();
-    void sqlConValoresEnlazados();
     void textosDelOperador_data();
     void textosDelOperador();
     void indiceAlDia();
@@ -236,26 +235,6 @@ void TestFiltro::filtros()
     }
     QVERIFY(consulta.error().isEmpty());
     QCOMPARE(leidas, qint64(esperados.size()));
-}
-
-void TestFiltro::sqlConValoresEnlazados()
-{
-    FiltroRegistros f;
-    f.motor = QStringLiteral("Motor'1");
-    f.alarma = QStringLiteral("Inactivo");
-    f.desde = 100;
-    f.hasta = 200;
-    f.gradosDesde = 20.5;
-    const basestation::ConsultaSql c = basestation::sqlFiltro(f, QStringLiteral("rowid"), 3, 9);
-    QCOMPARE(c.sql,
-             QStringLiteral("SELECT rowid FROM Registros WHERE rowid >= ? AND rowid <= ? AND "
-                            "Motor = ? AND Alarma = ? AND instante(rowid) >= ? AND "
-                            "instante(rowid) <= ? AND grados(rowid) >= ? ORDER BY rowid"));
-    QCOMPARE(c.valores,
-             (QList<QVariant>{qint64(3), qint64(9), QStringLiteral("Motor'1"),
-                              QStringLiteral("Inactivo"), qint64(100), qint64(200), 20.5}));
-    QCOMPARE(basestation::sqlFiltro(FiltroRegistros(), QStringLiteral("*")).sql,
-             QStringLiteral("SELECT * FROM Registros ORDER BY rowid"));
 }
 
 void TestFiltro::textosDelOperador_data()

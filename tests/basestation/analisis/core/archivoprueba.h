@@ -3,7 +3,9 @@
 // (as another program, or an earlier run, left it), with the true instant of
 // every row beside it.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -36,5 +38,8 @@ bool archivoGrande(const QString& ruta, int n);
 // 18:00, writes its date until 23/12/2003 08:00; the second one its own until
 // 24/12/2003 09:59. Two rows carry no readable date or temperature.
 bool archivoDeDias(const QString& ruta);
+
+// A CSV file as Python's csv module reads it: rows of fields; none when it cannot.
+QList<QStringList> leerCsvConPython(const QString& csv);
 
 } // namespace pruebas

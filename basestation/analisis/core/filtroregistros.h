@@ -1,14 +1,11 @@
 #pragma once
-// The grid's filter: what it holds, read from the operator's texts, and the SQL
-// that selects its rows. Every value goes into the SQL as a bound parameter.
-//
-// Instants and temperatures are those of TablaInstantes, reached from SQL through
-// two functions of the reading connection: instante(rowid) and grados(rowid),
-// NULL for a row without a readable date and time or a numeric temperature.
+// The grid's filter: what it holds, read from the operator's texts. Which rows
+// pass is worked out by ConsultaRegistros: the motor and the alarm by the
+// store's SQL (every value bound), the instants and temperatures from
+// TablaInstantes, where a row without a readable date and time or a numeric
+// temperature passes no condition on them.
 
-#include <QList>
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
@@ -26,19 +23,6 @@ struct FiltroRegistros {
                && !gradosHasta;
     }
 };
-
-struct ConsultaSql {
-    QString sql;
-    QList<QVariant> valores; // qint64, double or QString, in the order of the ?s
-};
-
-// SELECT columnas FROM Registros WHERE ... ORDER BY rowid, within the rowids
-// idDesde .. idHasta when given (rows appended after the grid was filled stay
-// out; and where the index knows which rowids a time range holds, SQLite reads
-// only those instead of the whole table).
-ConsultaSql sqlFiltro(const FiltroRegistros& filtro, const QString& columnas,
-                      std::optional<qint64> idDesde = std::nullopt,
-                      std::optional<qint64> idHasta = std::nullopt);
 
 // The operator's texts, as typed in the filter's boxes.
 struct TextosFiltro {

@@ -4,7 +4,7 @@
 // and last reading in the order they came; the columns in which the alarm was
 // "Inactivo"; the range of the temperatures shown.
 
-#include "basestation/analisis/tablainstantes.h"
+#include "basestation/analisis/core/tablainstantes.h"
 
 #include <array>
 #include <utility>

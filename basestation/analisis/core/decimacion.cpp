@@ -1,4 +1,4 @@
-#include "basestation/analisis/decimacion.h"
+#include "basestation/analisis/core/decimacion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "basestation/analisis/ejetiempo.h"
+#include "basestation/analisis/core/ejetiempo.h"
 
 #include "shell/reloj.h"
 

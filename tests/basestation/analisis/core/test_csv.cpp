@@ -1,0 +1,139 @@
+// The CSV of the export: each field as it goes into the file, and the whole file
+// read back by Python's csv module.
+
+#include "archivoprueba.h"
+
+#include "basestation/analisis/core/consultaregistros.h"
+#include "basestation/analisis/core/escritorcsv.h"
+#include "basestation/analisis/core/exportacioncsv.h"
+#include "basestation/analisis/core/indiceregistros.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using basestation::EscritorCsv;
+using basestation::FiltroRegistros;
+using basestation::IndiceRegistros;
+
+class TestCsv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void campos_data();
+    void campos();
+    void leidoPorPython();
+
+private:
+    QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestCsv::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestCsv::cleanup() { dir_.reset(); }
+
+void TestCsv::campos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QByteArray>("escrito");
+    QTest::newRow("simple") << "Motor1" << QByteArray("Motor1");
+    QTest::newRow("vacío") << "" << QByteArray("");
+    QTest::newRow("acentos") << "líneas" << QByteArray("l\xc3\xadneas");
+    QTest::newRow("separador") << "a;b" << QByteArray("\"a;b\"");
+    QTest::newRow("comillas") << "di \"hola\"" << QByteArray("\"di \"\"hola\"\"\"");
+    QTest::newRow("salto") << "dos\r\nlíneas" << QByteArray("\"dos\r\nl\xc3\xadneas\"");
+    QTest::newRow("solo LF") << "a\nb" << QByteArray("\"a\nb\"");
+    QTest::newRow("coma") << "a,b" << QByteArray("a,b");
+    // Formulas: an apostrophe in front, inside the quotes where there are quotes.
+    QTest::newRow("igual") << "=1+2" << QByteArray("'=1+2");
+    QTest::newRow("arroba") << "@SUMA(A1)" << QByteArray("'@SUMA(A1)");
+    QTest::newRow("más") << "+A1" << QByteArray("'+A1");
+    QTest::newRow("menos") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("tabulador") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("retorno") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("fórmula con separador")
+        << "=HYPERLINK(\"x\";\"y\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\"");
+    // Plain numbers run nothing: they stay numbers.
+    QTest::newRow("negativo") << "-5" << QByteArray("-5");
+    QTest::newRow("con signo") << "+25" << QByteArray("+25");
+    QTest::newRow("decimal") << "-2,5" << QByteArray("-2,5");
+    QTest::newRow("igual en medio") << "a=1" << QByteArray("a=1");
+}
+
+void TestCsv::campos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QByteArray, escrito);
+    QCOMPARE(EscritorCsv::escrito(texto.toUtf8()), escrito);
+}
+
+// The whole file, with the fields a spreadsheet would choke on or run, and a NUL
+// from a telegram: Python's reader gives back every row and field.
+void TestCsv::leidoPorPython()
+{
+    std::vector<pruebas::FilaConocida> filas = pruebas::filasConocidas();
+    filas[45].Temperatura = QString::fromUtf8("2\0007", 3);
+    filas[46].Alarma = QStringLiteral("\t=1");
+    QVERIFY(pruebas::escribirArchivo(ruta(), filas));
+    IndiceRegistros indice(ruta());
+    QVERIFY(indice.sincronizar());
+    basestation::ConsultaRegistros consulta(indice);
+    QBuffer bufer;
+    QVERIFY(bufer.open(QIODevice::WriteOnly));
+    qint64 avisados = 0;
+    const basestation::ResultadoExportacion r
+        = basestation::escribirCsv(consulta, FiltroRegistros(), std::nullopt, bufer, [&](qint64 n) {
+              avisados = n;
+              return true;
+          });
+    QVERIFY2(r.bien, qPrintable(r.error));
+    QCOMPARE(r.filas, qint64(300));
+    const QByteArray bytes = bufer.data();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFMotor;Fecha;Temperatura;Alarma;Hora\r\n"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    // Every line ends in CR LF: no bare LF outside the one quoted field that holds CR LF.
+    QCOMPARE(bytes.count("\r\n"), qsizetype(1 + 300 + 1));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+
+    QFile archivo(dir_->filePath(QStringLiteral("leido.csv")));
+    QVERIFY(archivo.open(QIODevice::WriteOnly));
+    archivo.write(bytes);
+    archivo.close();
+    const QList<QStringList> leidas = pruebas::leerCsvConPython(archivo.fileName());
+    QCOMPARE(leidas.size(), 301);
+    QCOMPARE(leidas.front(), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
+                                          QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
+                                          QStringLiteral("Hora")}));
+    const auto guardado = [](const QString& t) {
+        const bool formula = t.startsWith(QLatin1Char('=')) || t.startsWith(QLatin1Char('@'))
+                             || t.startsWith(QLatin1Char('\t'))
+                             || (t.startsWith(QLatin1Char('+')) && t != QLatin1String("+25"));
+        return formula ? QLatin1Char('\'') + t : t;
+    };
+    for (size_t i = 0; i < filas.size(); ++i) {
+        const pruebas::FilaConocida& f = filas[i];
+        QCOMPARE(leidas[qsizetype(i) + 1],
+                 (QStringList{guardado(f.Motor), f.Fecha, guardado(f.Temperatura),
+                              guardado(f.Alarma), f.Hora}));
+    }
+    QCOMPARE(leidas[41][0], QStringLiteral("'=HYPERLINK(\"x\";\"y\")"));
+    QCOMPARE(leidas[42][0], QStringLiteral("a;b"));
+    QCOMPARE(leidas[43][0], QStringLiteral("dos\r\nlíneas"));
+    QCOMPARE(leidas[44][2], QStringLiteral("-5"));
+    QCOMPARE(leidas[46][2], QString::fromUtf8("2\0007", 3));
+}
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "test_csv.moc"
