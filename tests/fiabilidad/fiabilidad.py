@@ -467,6 +467,12 @@ def lleno(c, terminar):
     lector = e.Lector(base.db)
     esperar_filas(lector, 2 + n, "filas del diario tras el arranque")
     e.esperar(lambda: not diarios(disco, datos), 5, que="el diario se quita")
+    # The box comes once the journal is written and gone; the display maps it a little later.
+    try:
+        e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10, paso=0.1,
+                  que="aviso de los registros recuperados")
+    except TimeoutError:
+        pass
     c.comprobar(c.x.ventanas(base.pid, "Registros"), "no se avisó de los registros recuperados")
     esperadas = ["%02d" % (i % 100) for i in range(2 + n)]
     c.comprobar(temperaturas(base.db) == esperadas,
