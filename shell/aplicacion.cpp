@@ -1,6 +1,6 @@
 #include "aplicacion.h"
 
-#include "registro.h"
+#include "bitacora.h"
 #include "tema.h"
 
 #include <QApplication>
@@ -13,7 +13,98 @@
 #include <QShortcut>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace shell {
+
+namespace {
+
+struct MensajeRetenido {
+    QtMsgType tipo;
+    const char* categoria;
+    QString texto;
+};
+
+// Puts the layout's font back whenever the application's font is changed.
+class FuenteDelTrazado : public QObject {
+public:
+    FuenteDelTrazado(const QFont& letra, QObject* parent) : QObject(parent), letra_(letra) { }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::ApplicationFontChange && objeto == qApp
+            && QApplication::font() != letra_)
+            QApplication::setFont(letra_);
+        return false;
+    }
+
+private:
+    QFont letra_;
+};
+
+QtMessageHandler gAnterior = nullptr;
+const char* gPrograma = "";
+QList<MensajeRetenido>* gRetenidos = nullptr;
+
+void vigilar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+{
+    const QByteArray categoria(contexto.category ? contexto.category : "");
+    if (tipo == QtFatalMsg) {
+        bool sinConexion = false;
+        for (const MensajeRetenido& m : std::as_const(*gRetenidos))
+            sinConexion = sinConexion || m.texto.contains(QLatin1String("connect to display"));
+        const QByteArray pantalla = qgetenv("DISPLAY");
+        QString linea;
+        if (sinConexion && pantalla.isEmpty())
+            linea = QStringLiteral("no hay pantalla gráfica: la variable DISPLAY no está "
+                                   "definida. Arranque el programa desde un escritorio.");
+        else if (sinConexion)
+            linea = QStringLiteral("no se puede abrir la pantalla «%1». Arranque el programa "
+                                   "desde un escritorio.")
+                        .arg(QString::fromLocal8Bit(pantalla));
+        else
+            linea = QStringLiteral("no se pudo abrir la pantalla: falta la plataforma gráfica "
+                                   "de Qt (paquete qt6-qpa-plugins) o no sirve en este "
+                                   "escritorio.");
+        const QByteArray salida
+            = QString::fromLatin1(gPrograma).toLocal8Bit() + ": " + linea.toLocal8Bit() + '\n';
+        std::fputs(salida.constData(), stderr);
+        std::fflush(stderr);
+        // Out before Qt's abort, and before half-built objects are destroyed.
+        std::_Exit(1);
+    }
+    if (categoria.startsWith("qt.qpa")) {
+        gRetenidos->append({tipo, contexto.category, texto});
+        return;
+    }
+    gAnterior(tipo, contexto, texto);
+}
+
+} // namespace
+
+VigiaPantalla::VigiaPantalla(const char* programa)
+{
+    gPrograma = programa;
+    gRetenidos = new QList<MensajeRetenido>;
+    gAnterior = qInstallMessageHandler(vigilar);
+}
+
+VigiaPantalla::~VigiaPantalla() { soltar(); }
+
+void VigiaPantalla::soltar()
+{
+    if (!gRetenidos)
+        return;
+    qInstallMessageHandler(gAnterior);
+    const QList<MensajeRetenido> retenidos = std::move(*gRetenidos);
+    delete gRetenidos;
+    gRetenidos = nullptr;
+    for (const MensajeRetenido& m : retenidos) {
+        const QMessageLogContext contexto(nullptr, 0, nullptr, m.categoria);
+        gAnterior(m.tipo, contexto, m.texto);
+    }
+}
 
 void prepararAplicacion(QApplication& app, const char* nombre)
 {
@@ -34,6 +125,10 @@ void prepararAplicacion(QApplication& app, const char* nombre)
     QFont letra(QStringLiteral("MS Sans Serif"));
     letra.setPointSizeF(8);
     app.setFont(letra);
+    // A desktop settings tool (qt6ct) sets its own font on the application once it
+    // runs, and a larger one would overflow the places the windows are laid out
+    // at; they scale with the screen's density instead.
+    app.installEventFilter(new FuenteDelTrazado(letra, &app));
     // Before any window exists, so that the shades the windows derive from the
     // palette (disabled boxes, the fixed colours) are taken from this one.
     if (paletaOscura(QApplication::palette())) {

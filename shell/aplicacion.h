@@ -9,6 +9,19 @@ class QWidget;
 
 namespace shell {
 
+// From before QApplication until soltar(): a display that cannot be opened (no
+// DISPLAY, a display that does not answer, no platform plugin) ends the program
+// with one Spanish line on standard error and code 1, where Qt would abort with
+// its English message. Qt's platform messages meanwhile wait, and go out at soltar().
+class VigiaPantalla {
+public:
+    explicit VigiaPantalla(const char* programa);
+    ~VigiaPantalla();
+    void soltar();
+    VigiaPantalla(const VigiaPantalla&) = delete;
+    VigiaPantalla& operator=(const VigiaPantalla&) = delete;
+};
+
 // The program's name, version, desktop file and icon, Qt's Spanish translation,
 // the font of the laid-out windows and, under a dark desktop theme, a light palette.
 void prepararAplicacion(QApplication& app, const char* nombre);

@@ -1,7 +1,5 @@
 #include "avisos.h"
 
-#include "registro.h"
-
 #include <QApplication>
 #include <QHash>
 #include <QMessageBox>
@@ -62,15 +60,17 @@ Avisos*& actual()
 
 void instalarAvisos(Avisos* avisos) { actual() = avisos ? avisos : reales(); }
 
-void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo)
+void mensaje(QWidget* padre, const QString& texto, Icono icono, const QString& titulo,
+             const QLoggingCategory& categoria)
 {
-    registro::caja(titulo, texto, icono == Icono::Advertencia);
+    bitacora::caja(categoria, titulo, texto, icono == Icono::Advertencia);
     actual()->mensaje(padre, texto, icono, titulo);
 }
 
-void avisar(QWidget* padre, const QString& texto, const QString& titulo)
+void avisar(QWidget* padre, const QString& texto, const QString& titulo,
+            const QLoggingCategory& categoria)
 {
-    registro::caja(titulo, texto, true);
+    bitacora::caja(categoria, titulo, texto, true);
     actual()->avisar(padre, texto, titulo);
 }
 

@@ -2,6 +2,8 @@
 // Message boxes and the system beep go through one seam, so that tests record
 // them instead of blocking.
 
+#include "shell/bitacora.h"
+
 #include <QString>
 
 class QWidget;
@@ -28,9 +30,11 @@ public:
 // Installs a replacement (not owned); nullptr restores the real boxes.
 void instalarAvisos(Avisos* avisos);
 
+// Each box is also logged, in the category of the part that shows it.
 void mensaje(QWidget* padre, const QString& texto, Icono icono = Icono::Ninguno,
-             const QString& titulo = QString());
-void avisar(QWidget* padre, const QString& texto, const QString& titulo = QString());
+             const QString& titulo = QString(), const QLoggingCategory& categoria = lcVentanas());
+void avisar(QWidget* padre, const QString& texto, const QString& titulo = QString(),
+            const QLoggingCategory& categoria = lcVentanas());
 // Not logged: a figure in the text that changes while the box is shown.
 void actualizarAviso(const QString& titulo, const QString& texto);
 void beep();

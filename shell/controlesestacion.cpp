@@ -63,6 +63,9 @@ void ControlesEstacion::crear(QMainWindow* ventana, const DisenoComun& d)
     };
     for (const auto& [control, lugar] : lugares)
         colocar(control, lugar);
+    // A screen reader names each box by the caption beside it.
+    lblMotor->setBuddy(cboLista);
+    lblAlarma->setBuddy(cboAlarma);
     // Captions grow where the substitute font needs a little more room.
     for (QLabel* rotulo : {lblMotor, lblAlarma, lblFecha, lblLetrero, lblTemact})
         ensancharAlTexto(rotulo);

@@ -1,7 +1,7 @@
 #include "listaestado.h"
 
+#include "shell/bitacora.h"
 #include "shell/modeloestado.h"
-#include "shell/registro.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -74,19 +74,21 @@ private:
 
 } // namespace
 
-ListaEstado::ListaEstado(QWidget* parent) : QListView(parent), modelo_(new ModeloEstado(this))
+ListaEstado::ListaEstado(QWidget* parent)
+    : QListView(parent), modelo_(new ModeloEstado(this)), categoria_(&lcVentanas())
 {
     // One line per entry: without this every layout measures every entry.
     setUniformItemSizes(true);
     setItemDelegate(new DelegadoLinea(this));
     setModel(modelo_);
+    setAccessibleName(QStringLiteral("Mensajes de estado"));
 }
 
 void ListaEstado::agregar(const QString& linea)
 {
     modelo_->agregar(linea);
     // A line the list cannot show whole is logged even when traffic is not.
-    registro::lineaEstado(linea, larga(linea));
+    bitacora::lineaEstado(*categoria_, linea, larga(linea));
     // The addition scheduled a layout; the scroll follows it (distribuir).
     alFinal_ = true;
 }

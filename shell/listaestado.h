@@ -14,6 +14,7 @@
 #include "shell/limitecuadro.h"
 
 #include <QListView>
+#include <QLoggingCategory>
 
 #include <vector>
 
@@ -26,6 +27,8 @@ class ListaEstado : public QListView {
 public:
     explicit ListaEstado(QWidget* parent = nullptr);
 
+    // The category each line is also logged in: its window's (estaciones.ui until set).
+    void registrarEn(const QLoggingCategory& categoria) { categoria_ = &categoria; }
     // Appends one line and brings the end of the list into view.
     void agregar(const QString& linea);
     // Lines held now, and the text of one as the list shows it.
@@ -46,6 +49,7 @@ private:
     void distribuir();
 
     ModeloEstado* modelo_ = nullptr;
+    const QLoggingCategory* categoria_;
     // Advance of each Latin-1 character in the list's font (empty until needed):
     // most lines are told short by adding these up, without laying them out.
     mutable std::vector<int> anchos_;

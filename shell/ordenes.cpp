@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -47,6 +48,46 @@ ResultadoOrdenes error(const QString& motivo)
             + QStringLiteral("\nPruebe «%1 --help».\n").arg(QCoreApplication::applicationName())};
 }
 
+// As QCommandLineParser lays out its options: terms in a column, descriptions
+// wrapped beside them within 79 columns.
+QString textoSeccion(const SeccionAyuda& seccion)
+{
+    // A term longer than this has its description on the lines below it.
+    constexpr qsizetype kTerminoMaximo = 32;
+    qsizetype columna = 0;
+    for (const EntradaAyuda& e : seccion.entradas)
+        if (e.termino.size() <= kTerminoMaximo)
+            columna = std::max(columna, e.termino.size());
+    columna += 4;
+    const qsizetype ancho = 79 - columna;
+    QString texto = QLatin1Char('\n') + seccion.titulo + QStringLiteral(":\n");
+    for (const EntradaAyuda& e : seccion.entradas) {
+        QString linea = QStringLiteral("  ") + e.termino;
+        if (e.termino.size() > kTerminoMaximo) {
+            texto += linea + QLatin1Char('\n');
+            linea = QString(columna, QLatin1Char(' '));
+        } else {
+            linea = linea.leftJustified(columna);
+        }
+        qsizetype ocupado = 0;
+        for (const QString& palabra : e.descripcion.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (ocupado > 0 && ocupado + 1 + palabra.size() > ancho) {
+                texto += linea + QLatin1Char('\n');
+                linea = QString(columna, QLatin1Char(' '));
+                ocupado = 0;
+            }
+            if (ocupado > 0) {
+                linea += QLatin1Char(' ');
+                ++ocupado;
+            }
+            linea += palabra;
+            ocupado += palabra.size();
+        }
+        texto += linea + QLatin1Char('\n');
+    }
+    return texto;
+}
+
 } // namespace
 
 ResultadoOrdenes interpretarOrdenes(const QStringList& argumentos, const LineaDeOrdenes& linea)
@@ -70,8 +111,17 @@ ResultadoOrdenes interpretarOrdenes(const QStringList& argumentos, const LineaDe
 
     if (!lector.parse(argumentos))
         return error(lector.errorText());
-    if (lector.isSet(ayuda))
-        return {0, lector.helpText()};
+    if (lector.isSet(ayuda)) {
+        QString texto = lector.helpText();
+        for (const SeccionAyuda& seccion : linea.secciones)
+            texto += textoSeccion(seccion);
+        texto += textoSeccion(
+            {QStringLiteral("Estado de salida"),
+             {{QStringLiteral("0"), QStringLiteral("El programa terminó bien.")},
+              {QStringLiteral("1"), QStringLiteral("No se pudo abrir la pantalla.")},
+              {QStringLiteral("2"), QStringLiteral("La línea de órdenes no vale.")}}});
+        return {0, texto};
+    }
     if (lector.isSet(version))
         return {0, QCoreApplication::applicationName() + QLatin1Char(' ')
                        + QCoreApplication::applicationVersion() + QLatin1Char('\n')};
@@ -81,6 +131,13 @@ ResultadoOrdenes interpretarOrdenes(const QStringList& argumentos, const LineaDe
     for (const OpcionOrden& o : linea.opciones) {
         if (lector.isSet(o.nombre) && lector.value(o.nombre).isEmpty())
             return error(QStringLiteral("La opción --%1 necesita un valor.").arg(o.nombre));
+        if (lector.isSet(o.nombre) && o.comprobar) {
+            const QString valor = lector.value(o.nombre);
+            const QString motivo = o.comprobar(valor);
+            if (!motivo.isEmpty())
+                return error(QStringLiteral("La opción --%1 no admite «%2»: %3.")
+                                 .arg(o.nombre, valor, motivo));
+        }
     }
     // Only once the whole line is right: a wrong line changes nothing.
     for (const OpcionOrden& o : linea.opciones) {

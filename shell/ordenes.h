@@ -17,11 +17,24 @@ struct OpcionOrden {
     QString valor;        // the value's name in the help, e.g. "ARCHIVO"
     QString descripcion;  // one line of the help
     const char* variable; // what the option sets, e.g. "BASESTATION_DB"
+    // Why the value is wrong ("debe ser ..."), empty when it is right; none: any value.
+    QString (*comprobar)(const QString& valor) = nullptr;
+};
+
+// A part of the help after the options: a heading and its terms, one a line.
+struct EntradaAyuda {
+    QString termino; // e.g. "BASESTATION_DB"
+    QString descripcion;
+};
+struct SeccionAyuda {
+    QString titulo; // e.g. "Variables de entorno"
+    QList<EntradaAyuda> entradas;
 };
 
 struct LineaDeOrdenes {
     QString descripcion; // the help's first line
     QList<OpcionOrden> opciones;
+    QList<SeccionAyuda> secciones = {};
 };
 
 struct ResultadoOrdenes {

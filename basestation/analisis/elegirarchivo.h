@@ -16,7 +16,8 @@ using ElegirArchivo = std::function<QString(QWidget* padre, const QString& titul
 void instalarElegirArchivo(ElegirArchivo elegir);
 
 // The chosen path, or an empty text when the operator cancelled. The name is
-// proposed in the documents folder; a name chosen without a suffix gets sufijo.
+// proposed in the folder the last file went to (remembered in the program's
+// settings), else in the documents folder; a name chosen without a suffix gets sufijo.
 QString elegirArchivoGuardar(QWidget* padre, const QString& titulo, const QString& nombre,
                              const QString& filtros, const QString& sufijo);
 

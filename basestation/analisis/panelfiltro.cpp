@@ -55,31 +55,40 @@ void PanelFiltro::crearControles()
     // An example in the system's own form: what the boxes read.
     const double ejemplo = double(QDate(2003, 12, 21).toJulianDay()) * 86400 + 36660;
 
-    lblDesde = rotulo("lblDesde", QStringLiteral("Desde:"), 0, 0, 555);
+    lblDesde = rotulo("lblDesde", QStringLiteral("&Desde:"), 0, 0, 555);
     txtDesde = texto("txtDesde", 570, 0, 2730);
-    lblHasta = rotulo("lblHasta", QStringLiteral("Hasta:"), 3480, 0, 555);
+    lblHasta = rotulo("lblHasta", QStringLiteral("&Hasta:"), 3480, 0, 555);
     txtHasta = texto("txtHasta", 4050, 0, 2730);
     for (QLineEdit* caja : {txtDesde, txtHasta})
         caja->setPlaceholderText(QStringLiteral("p. ej. ") + textoInstante(ejemplo));
 
-    lblMotorFiltro = rotulo("lblMotorFiltro", QStringLiteral("Motor:"), 0, 420, 555);
+    lblMotorFiltro = rotulo("lblMotorFiltro", QStringLiteral("&Motor:"), 0, 420, 555);
     cboMotorFiltro = combo(
         "cboMotorFiltro",
         {QString(), QStringLiteral("Motor1"), QStringLiteral("Motor2"), QStringLiteral("Motor3")},
         570);
-    lblAlarmaFiltro = rotulo("lblAlarmaFiltro", QStringLiteral("Alarma:"), 1905, 420, 600);
+    lblAlarmaFiltro = rotulo("lblAlarmaFiltro", QStringLiteral("&Alarma:"), 1905, 420, 600);
     cboAlarmaFiltro
         = combo("cboAlarmaFiltro",
                 {QString(), QStringLiteral("Activada"), QStringLiteral("Inactivo")}, 2520);
     lblTemperaturaFiltro
-        = rotulo("lblTemperaturaFiltro", QStringLiteral("Temperatura:"), 3855, 420, 990);
+        = rotulo("lblTemperaturaFiltro", QStringLiteral("&Temperatura:"), 3855, 420, 990);
     txtGradosDesde = texto("txtGradosDesde", 4860, 420, 780);
     lblGradosA = rotulo("lblGradosA", QStringLiteral("a"), 5715, 420, 180);
     txtGradosHasta = texto("txtGradosHasta", 6000, 420, 780);
 
     cmdFiltrar = boton("cmdFiltrar", QStringLiteral("&Filtrar"), 0);
     cmdQuitarFiltro = boton("cmdQuitarFiltro", QStringLiteral("&Quitar filtro"), 1335);
-    cmdExportar = boton("cmdExportar", QStringLiteral("Exportar..."), 2670);
+    cmdExportar = boton("cmdExportar", QStringLiteral("&Exportar..."), 2670);
+    // Each box named by its caption (and reached by its access key).
+    lblDesde->setBuddy(txtDesde);
+    lblHasta->setBuddy(txtHasta);
+    lblMotorFiltro->setBuddy(cboMotorFiltro);
+    lblAlarmaFiltro->setBuddy(cboAlarmaFiltro);
+    lblTemperaturaFiltro->setBuddy(txtGradosDesde);
+    lblGradosA->setBuddy(txtGradosHasta);
+    txtGradosDesde->setAccessibleName(QStringLiteral("Temperatura desde"));
+    txtGradosHasta->setAccessibleName(QStringLiteral("Temperatura hasta"));
     lblCoinciden = shell::etiqueta(this, "lblCoinciden");
     shell::colocar(lblCoinciden, 4005, 900, 2775, 255);
 }

@@ -4,8 +4,12 @@
 // 4 motor 2 with alarm, 5 motor 2 crossed out, 6 motor 1 crossed out).
 
 #include <QPixmap>
+#include <QString>
 
 namespace basestation {
+
+// What the picture with that number shows, for a screen reader; 0: none yet.
+QString descripcionImagen(int numero);
 
 class ListaImagenes {
 public:

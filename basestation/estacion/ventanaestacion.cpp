@@ -56,6 +56,8 @@ void VentanaEstacion::crearControles(const DisenoEstacion& d)
     picGraficos = shell::crear<QLabel>(central, "picGraficos");
     picGraficos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picGraficos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picGraficos->setAccessibleName(QStringLiteral("Estado del motor"));
+    picGraficos->setAccessibleDescription(descripcionImagen(0));
     lblTemperatura = shell::etiquetaConBorde(central, "lblTemperatura");
     lblTemperatura->setAlignment(Qt::AlignCenter);
     lblTemperatura->setFont(
@@ -97,6 +99,8 @@ void VentanaEstacion::colocarControles(const DisenoEstacion& d)
     };
     for (const auto& [control, lugar] : lugares)
         shell::colocar(control, lugar);
+    // Out of sight, and hidden, so that no screen reader reports its arrows.
+    datControl->hide();
     // The hidden text boxes lie side by side below the visible area.
     int izquierda = d.ocultos.izquierda;
     for (QLineEdit* oculto :
@@ -123,7 +127,7 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
     mnuInternet = shell::accion(ver, "mnuInternet", QStringLiteral("Via Internet"));
     mnuRegtab = shell::accion(ver, "mnuRegtab", QStringLiteral("Registros en Tabla"));
     mnuVerRegistros = shell::accion(ver, "mnuVerRegistros", QStringLiteral("Registros Uno a Uno"));
-    mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("Gráfico de Temperaturas"));
+    mnuGrafico = shell::accion(ver, "mnuGrafico", QStringLiteral("&Gráfico de Temperaturas"));
 
     shell::ControlesEstacion::crearMenuAyuda(this, d);
 }
@@ -228,6 +232,7 @@ void VentanaEstacion::MostrarLectura(const Mostrado& mostrado, int imagen)
         imagenMostrada_ = imagen;
         const QPixmap pixmap = imlImagenes.imagen(imagen);
         picGraficos->setPixmap(pixmap);
+        picGraficos->setAccessibleDescription(descripcionImagen(imagen));
         if (!pixmap.isNull()) {
             const int borde = 2 * picGraficos->frameWidth();
             picGraficos->resize(pixmap.size() + QSize(borde, borde));

@@ -18,11 +18,7 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Integración");
 
-void decir(const QString& texto)
-{
-    qCWarning(lcIntegracion).noquote() << texto;
-    shell::avisar(nullptr, texto, kTitulo);
-}
+void decir(const QString& texto) { shell::avisar(nullptr, texto, kTitulo, lcIntegracion()); }
 
 QList<QByteArray> imagenesDelMotor()
 {
@@ -65,6 +61,7 @@ Integracion::Integracion(const AjustesIntegracion& ajustes, QObject* parent)
         web_ = new VistaWeb({*ajustes_.web, ajustes_.estacion, imagenesDelMotor()}, this);
         connect(web_, &VistaWeb::escuchando, this, &Integracion::vista_escuchando);
         connect(web_, &VistaWeb::fallo, this, &Integracion::vista_fallo);
+        web_->arrancar();
     }
     difundir();
 }

@@ -1,6 +1,10 @@
 #include "basestation/integracion/publicadormqtt.h"
+#include "shell/hilos/obrero.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QDateTime>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <mosquitto.h>
 
@@ -13,7 +17,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
 Q_LOGGING_CATEGORY(lcMqtt, "basestation.mqtt")
@@ -24,7 +27,7 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-constexpr int kVueltaMs = 20;        // longest wait of the library's loop for the socket
+constexpr int kVueltaMs = 20;        // the library's timing, and the goodbye's waits for the socket
 constexpr int kReintentoMinMs = 500; // first wait after a failed connect, doubled to
 constexpr int kReintentoMaxMs = 5000;
 
@@ -47,11 +50,12 @@ QString motivoSistema(int error)
     }
 }
 
-QString motivoConexion(int rc, const QString& detalleLibreria)
+// error: errno as the library's call left it.
+QString motivoConexion(int rc, int error, const QString& detalleLibreria)
 {
     switch (rc) {
     case MOSQ_ERR_ERRNO:
-        return motivoSistema(errno);
+        return motivoSistema(error);
     case MOSQ_ERR_EAI:
         return QStringLiteral("no se encuentra el servidor");
     case MOSQ_ERR_TLS:
@@ -87,17 +91,25 @@ QString motivoRechazo(int rc)
 
 } // namespace
 
-struct PublicadorMqtt::Hilo {
-    Hilo(const AjustesMqtt& a, const QString& estacion);
-    // Asks the thread to end and waits for it at most ms; false when it did not end.
-    bool detener(int ms);
+// The client, its queue and its worker. The queue is shared with the callers;
+// everything else is touched on the worker only.
+struct PublicadorMqtt::Cliente {
+    Cliente(const AjustesMqtt& a, const QString& estacion);
+    // Sends what it can within kCierreMs, then the worker ends and is joined.
+    void terminar();
 
-    void bucle();
+    // These run on the worker.
+    void empezar();
     bool preparar();
     void conectar(bool primera);
+    // The library's work on the socket, without waiting, after handing over what waits.
+    void pasar();
+    void perdida(int rc, int error);
+    void vigilar();
+    void dejarDeVigilar();
     void entregar();
     void cerrar();
-    void esperar(int ms);
+    void despedirse();
     bool publicar(const QString& final, const QByteArray& carga, bool retenido);
     QByteArray cargaEstado(const EstadoEstacion& estado) const;
     QByteArray cargaConexion(bool enLinea) const;
@@ -114,21 +126,23 @@ struct PublicadorMqtt::Hilo {
     const QString base; // prefix/station/
 
     using Mensaje = std::variant<RegistroPublicado, EstadoEstacion>;
+    // From any thread.
     void encolar(Mensaje mensaje);
+    // The worker hands over what waits now, not at the next tick.
+    void pedirPase();
 
     mutable std::mutex m;
-    std::condition_variable despertar;
     // Reports and states in the order they came, each state in its place.
     std::deque<Mensaje> cola;
     std::optional<EstadoEstacion> ultimoEstado;
     // After a reconnect: the state once more when the queue is empty.
     bool repetirEstado = false;
-    bool parar = false;
-    bool terminado = false;
     quint64 descartadosSinDecir = 0;
     std::atomic<quint64> descartadosTotal{0};
+    // A pass is asked of the worker and has not run yet: one is enough for all.
+    std::atomic<bool> pasePedido{false};
 
-    // Only on the thread below.
+    // Only on the worker.
     mosquitto* mosq = nullptr;
     bool enRed = false;     // the socket is open
     bool rechazado = false; // the broker refused this attempt's session
@@ -137,38 +151,45 @@ struct PublicadorMqtt::Hilo {
     int reintentoMs = kReintentoMinMs;
     QString ultimoFallo;
     QString detalleLibreria;
+    QTimer* vuelta = nullptr;    // the library's timing (acknowledgements, keepalive)
+    QTimer* reintento = nullptr; // the next connect
+    QSocketNotifier* lectura = nullptr;
     std::atomic<bool> sesion{false};
 
-    std::thread hilo;
+    // Last: it ends, and is joined, before what its work uses goes.
+    shell::Obrero obrero;
 };
 
-PublicadorMqtt::Hilo::Hilo(const AjustesMqtt& a, const QString& e)
-    : ajustes(a), estacion(e), base(a.prefijo + u'/' + e + u'/')
+PublicadorMqtt::Cliente::Cliente(const AjustesMqtt& a, const QString& e)
+    : ajustes(a), estacion(e), base(a.prefijo + u'/' + e + u'/'),
+      obrero(QStringLiteral("publicador MQTT"))
 {
     std::call_once(iniciada, [] { mosquitto_lib_init(); });
-    hilo = std::thread([this] {
-        bucle();
-        std::lock_guard<std::mutex> l(m);
-        terminado = true;
-        despertar.notify_all();
-    });
+    obrero.encargar([this] { empezar(); });
+    obrero.arrancar();
 }
 
-bool PublicadorMqtt::Hilo::detener(int ms)
+void PublicadorMqtt::Cliente::terminar()
 {
-    std::unique_lock<std::mutex> l(m);
-    parar = true;
-    despertar.notify_all();
-    if (!despertar.wait_for(l, std::chrono::milliseconds(ms), [this] { return terminado; })) {
-        hilo.detach();
-        return false;
-    }
-    l.unlock();
-    hilo.join();
-    return true;
+    obrero.encargar([this] { cerrar(); });
+    // Every call on the worker returns at once but the goodbye, which has its own bound.
+    obrero.detener(std::chrono::milliseconds(kCierreMs + 1000));
 }
 
-bool PublicadorMqtt::Hilo::preparar()
+void PublicadorMqtt::Cliente::empezar()
+{
+    vuelta = new QTimer(obrero.contexto());
+    vuelta->setInterval(kVueltaMs);
+    QObject::connect(vuelta, &QTimer::timeout, [this] { pasar(); });
+    reintento = new QTimer(obrero.contexto());
+    reintento->setSingleShot(true);
+    QObject::connect(reintento, &QTimer::timeout, [this] { conectar(false); });
+    // Nothing can be sent otherwise: the queue still drops its oldest as it fills.
+    if (preparar())
+        conectar(true);
+}
+
+bool PublicadorMqtt::Cliente::preparar()
 {
     const QByteArray id = QStringLiteral("basestation-%1").arg(estacion).toUtf8();
     // Not a clean session: the broker keeps it across reconnects, and so do we.
@@ -198,9 +219,7 @@ bool PublicadorMqtt::Hilo::preparar()
         if (ajustes.archivoCA.isEmpty()) {
             // The system's store. The folder as well: without a CA file or folder
             // libmosquitto 2.0.11 refuses every reconnect.
-            const QByteArray carpeta
-                = qEnvironmentVariable("SSL_CERT_DIR", QStringLiteral("/etc/ssl/certs"))
-                      .toLocal8Bit();
+            const QByteArray carpeta = shell::sistema::carpetaDeCertificados().toLocal8Bit();
             rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
             if (rc == MOSQ_ERR_SUCCESS)
                 rc = mosquitto_tls_set(mosq, nullptr, carpeta.constData(), nullptr, nullptr,
@@ -221,81 +240,90 @@ bool PublicadorMqtt::Hilo::preparar()
     return true;
 }
 
-void PublicadorMqtt::Hilo::bucle()
-{
-    if (!preparar()) {
-        // Nothing can be sent: the queue still drops its oldest as it fills.
-        std::unique_lock<std::mutex> l(m);
-        despertar.wait(l, [this] { return parar; });
-        if (mosq)
-            mosquitto_destroy(mosq);
-        return;
-    }
-    bool primera = true;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> l(m);
-            if (parar)
-                break;
-        }
-        if (!enRed) {
-            conectar(primera);
-            primera = false;
-            continue;
-        }
-        if (sesion)
-            entregar();
-        const int rc = mosquitto_loop(mosq, kVueltaMs, 1);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            enRed = false;
-            const bool teniaSesion = std::exchange(sesionEnEsteIntento, false);
-            sesion = false;
-            // After a refusal the broker's close says nothing new.
-            if (!rechazado)
-                anotarFallo((teniaSesion ? QStringLiteral("se perdió la conexión: ") : QString())
-                            + motivoConexion(rc, detalleLibreria));
-            detalleLibreria.clear();
-            esperar(reintentoMs);
-            // A broker that refuses the session is asked again less and less often.
-            if (!teniaSesion)
-                reintentoMs = std::min(reintentoMs * 2, kReintentoMaxMs);
-        }
-    }
-    cerrar();
-    mosquitto_destroy(mosq);
-}
-
-void PublicadorMqtt::Hilo::conectar(bool primera)
+void PublicadorMqtt::Cliente::conectar(bool primera)
 {
     detalleLibreria.clear();
     rechazado = false;
     const QByteArray host = ajustes.servidor.toUtf8();
-    const int rc
-        = primera ? mosquitto_connect(mosq, host.constData(), ajustes.puerto, ajustes.keepaliveS)
-                  : mosquitto_reconnect(mosq);
+    // Without waiting for the broker: the connect goes on in pasar(), so that
+    // the worker is free for its end however long the broker takes to answer.
+    const int rc = primera ? mosquitto_connect_async(mosq, host.constData(), ajustes.puerto,
+                                                     ajustes.keepaliveS)
+                           : mosquitto_reconnect_async(mosq);
+    const int error = errno;
     if (rc == MOSQ_ERR_SUCCESS) {
         // The socket is open; the session starts with the broker's answer (alConectar).
         enRed = true;
+        vigilar();
+        vuelta->start();
+        pasar();
         return;
     }
-    anotarFallo(motivoConexion(rc, detalleLibreria));
-    esperar(reintentoMs);
+    anotarFallo(motivoConexion(rc, error, detalleLibreria));
+    reintento->start(reintentoMs);
     reintentoMs = std::min(reintentoMs * 2, kReintentoMaxMs);
 }
 
-void PublicadorMqtt::Hilo::esperar(int ms)
+void PublicadorMqtt::Cliente::pasar()
 {
-    std::unique_lock<std::mutex> l(m);
-    despertar.wait_for(l, std::chrono::milliseconds(ms), [this] { return parar; });
+    if (!enRed)
+        return;
+    if (sesion)
+        entregar();
+    const int rc = mosquitto_loop(mosq, 0, 1);
+    const int error = errno;
+    if (rc != MOSQ_ERR_SUCCESS)
+        perdida(rc, error);
+    else if (sesion)
+        entregar();
 }
 
-void PublicadorMqtt::Hilo::fallaSinRemedio(const QString& texto)
+void PublicadorMqtt::Cliente::perdida(int rc, int error)
+{
+    enRed = false;
+    dejarDeVigilar();
+    vuelta->stop();
+    const bool teniaSesion = std::exchange(sesionEnEsteIntento, false);
+    sesion = false;
+    // After a refusal the broker's close says nothing new.
+    if (!rechazado)
+        anotarFallo((teniaSesion ? QStringLiteral("se perdió la conexión: ") : QString())
+                    + motivoConexion(rc, error, detalleLibreria));
+    detalleLibreria.clear();
+    reintento->start(reintentoMs);
+    // A broker that refuses the session is asked again less and less often.
+    if (!teniaSesion)
+        reintentoMs = std::min(reintentoMs * 2, kReintentoMaxMs);
+}
+
+void PublicadorMqtt::Cliente::vigilar()
+{
+    dejarDeVigilar();
+    const int socket = mosquitto_socket(mosq);
+    if (socket < 0)
+        return;
+    // The acknowledgements are read as they come; the timer does the rest.
+    lectura = new QSocketNotifier(socket, QSocketNotifier::Read, obrero.contexto());
+    QObject::connect(lectura, &QSocketNotifier::activated, [this] { pasar(); });
+}
+
+void PublicadorMqtt::Cliente::dejarDeVigilar()
+{
+    if (!lectura)
+        return;
+    // The library has closed the socket, maybe from inside this notifier's own call.
+    lectura->setEnabled(false);
+    lectura->deleteLater();
+    lectura = nullptr;
+}
+
+void PublicadorMqtt::Cliente::fallaSinRemedio(const QString& texto)
 {
     qCWarning(lcMqtt).noquote() << QStringLiteral("Broker MQTT %1: %2. No se publicará nada.")
                                        .arg(ajustes.descripcion(), texto);
 }
 
-void PublicadorMqtt::Hilo::anotarFallo(const QString& texto)
+void PublicadorMqtt::Cliente::anotarFallo(const QString& texto)
 {
     // One line per reason, not one per retry.
     if (texto == ultimoFallo)
@@ -307,7 +335,7 @@ void PublicadorMqtt::Hilo::anotarFallo(const QString& texto)
                                        .arg(ajustes.capacidadCola);
 }
 
-bool PublicadorMqtt::Hilo::publicar(const QString& final, const QByteArray& carga, bool retenido)
+bool PublicadorMqtt::Cliente::publicar(const QString& final, const QByteArray& carga, bool retenido)
 {
     const QByteArray tema = (base + final).toUtf8();
     const int rc = mosquitto_publish(mosq, nullptr, tema.constData(), int(carga.size()),
@@ -324,7 +352,7 @@ bool PublicadorMqtt::Hilo::publicar(const QString& final, const QByteArray& carg
     return false;
 }
 
-void PublicadorMqtt::Hilo::entregar()
+void PublicadorMqtt::Cliente::entregar()
 {
     while (sesion && enVuelo < kVentana) {
         std::optional<Mensaje> mensaje;
@@ -349,7 +377,7 @@ void PublicadorMqtt::Hilo::entregar()
     }
 }
 
-void PublicadorMqtt::Hilo::encolar(Mensaje mensaje)
+void PublicadorMqtt::Cliente::encolar(Mensaje mensaje)
 {
     std::lock_guard<std::mutex> l(m);
     if (int(cola.size()) >= ajustes.capacidadCola) {
@@ -360,20 +388,43 @@ void PublicadorMqtt::Hilo::encolar(Mensaje mensaje)
     cola.push_back(std::move(mensaje));
 }
 
-QByteArray PublicadorMqtt::Hilo::cargaEstado(const EstadoEstacion& estado) const
+void PublicadorMqtt::Cliente::pedirPase()
+{
+    if (!pasePedido.exchange(true))
+        obrero.encargar([this] {
+            pasePedido = false;
+            pasar();
+        });
+}
+
+QByteArray PublicadorMqtt::Cliente::cargaEstado(const EstadoEstacion& estado) const
 {
     QJsonObject objeto = jsonEstado(estado, estacion);
     objeto.insert(QStringLiteral("descartados"), qint64(descartadosTotal.load()));
     return compacto(objeto);
 }
 
-QByteArray PublicadorMqtt::Hilo::cargaConexion(bool enLinea) const
+QByteArray PublicadorMqtt::Cliente::cargaConexion(bool enLinea) const
 {
     return compacto(
         {{QStringLiteral("estacion"), estacion}, {QStringLiteral("en_linea"), enLinea}});
 }
 
-void PublicadorMqtt::Hilo::cerrar()
+void PublicadorMqtt::Cliente::cerrar()
+{
+    dejarDeVigilar();
+    if (vuelta)
+        vuelta->stop();
+    if (reintento)
+        reintento->stop();
+    if (mosq) {
+        despedirse();
+        mosquitto_destroy(mosq);
+        mosq = nullptr;
+    }
+}
+
+void PublicadorMqtt::Cliente::despedirse()
 {
     if (!sesion)
         return;
@@ -398,9 +449,9 @@ void PublicadorMqtt::Hilo::cerrar()
     mosquitto_loop(mosq, kVueltaMs, 1);
 }
 
-void PublicadorMqtt::Hilo::alConectar(mosquitto*, void* yo, int rc)
+void PublicadorMqtt::Cliente::alConectar(mosquitto*, void* yo, int rc)
 {
-    auto* h = static_cast<Hilo*>(yo);
+    auto* h = static_cast<Cliente*>(yo);
     if (rc != 0) {
         h->rechazado = true;
         h->anotarFallo(QStringLiteral("el broker %1").arg(motivoRechazo(rc)));
@@ -430,45 +481,45 @@ void PublicadorMqtt::Hilo::alConectar(mosquitto*, void* yo, int rc)
     h->publicar(QStringLiteral("conexion"), h->cargaConexion(true), true);
 }
 
-void PublicadorMqtt::Hilo::alDesconectar(mosquitto*, void* yo, int)
+void PublicadorMqtt::Cliente::alDesconectar(mosquitto*, void* yo, int)
 {
-    static_cast<Hilo*>(yo)->sesion = false;
+    static_cast<Cliente*>(yo)->sesion = false;
 }
 
-void PublicadorMqtt::Hilo::alPublicar(mosquitto*, void* yo, int)
+void PublicadorMqtt::Cliente::alPublicar(mosquitto*, void* yo, int)
 {
-    auto* h = static_cast<Hilo*>(yo);
+    auto* h = static_cast<Cliente*>(yo);
     if (h->enVuelo > 0)
         --h->enVuelo;
 }
 
-void PublicadorMqtt::Hilo::alRegistrar(mosquitto*, void* yo, int nivel, const char* texto)
+void PublicadorMqtt::Cliente::alRegistrar(mosquitto*, void* yo, int nivel, const char* texto)
 {
     // The library's own words for a TLS or socket fault; it never logs the password.
     if (nivel & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING))
-        static_cast<Hilo*>(yo)->detalleLibreria = QString::fromUtf8(texto);
+        static_cast<Cliente*>(yo)->detalleLibreria = QString::fromUtf8(texto);
 }
 
 PublicadorMqtt::PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion)
-    : d_(std::make_unique<Hilo>(ajustes, estacion))
+    : d_(std::make_unique<Cliente>(ajustes, estacion))
 { }
 
-PublicadorMqtt::~PublicadorMqtt()
-{
-    Hilo* h = d_.release();
-    if (h->detener(kCierreMs + 1000))
-        delete h;
-    // Otherwise the thread is still inside a connect that the system has not given
-    // up yet: it is left, with what it uses, to the end of the process.
-}
+PublicadorMqtt::~PublicadorMqtt() { d_->terminar(); }
 
-void PublicadorMqtt::publicarRegistro(const RegistroPublicado& registro) { d_->encolar(registro); }
+void PublicadorMqtt::publicarRegistro(const RegistroPublicado& registro)
+{
+    d_->encolar(registro);
+    d_->pedirPase();
+}
 
 void PublicadorMqtt::publicarEstado(const EstadoEstacion& estado)
 {
     d_->encolar(estado);
-    std::lock_guard<std::mutex> l(d_->m);
-    d_->ultimoEstado = estado;
+    {
+        std::lock_guard<std::mutex> l(d_->m);
+        d_->ultimoEstado = estado;
+    }
+    d_->pedirPase();
 }
 
 QString PublicadorMqtt::tema(const QString& final) const { return d_->base + final; }

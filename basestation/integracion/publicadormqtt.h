@@ -1,6 +1,6 @@
 #pragma once
 // Publishes every recorded report and the station's state on an MQTT broker
-// (libmosquitto, QoS 1, persistent session), from a thread of its own: the
+// (libmosquitto, QoS 1, persistent session), from a worker of its own: the
 // callers only put a message in a queue, so no caller ever waits for the broker.
 //
 // Topics, under prefix/<station>/:
@@ -26,7 +26,8 @@ namespace basestation::integracion {
 class PublicadorMqtt {
 public:
     PublicadorMqtt(const AjustesMqtt& ajustes, const QString& estacion);
-    // Sends what it can within kCierreMs, marks the station off line, disconnects.
+    // Sends what it can within kCierreMs, marks the station off line, disconnects;
+    // its worker is joined.
     ~PublicadorMqtt();
     PublicadorMqtt(const PublicadorMqtt&) = delete;
     PublicadorMqtt& operator=(const PublicadorMqtt&) = delete;
@@ -45,8 +46,8 @@ public:
     static constexpr int kVentana = 20;
 
 private:
-    struct Hilo;
-    std::unique_ptr<Hilo> d_;
+    struct Cliente;
+    std::unique_ptr<Cliente> d_;
 };
 
 } // namespace basestation::integracion

@@ -5,32 +5,23 @@
 namespace basestation::integracion {
 
 VistaWeb::VistaWeb(const ServidorWeb::Opciones& opciones, QObject* parent)
-    : QObject(parent), contexto_(new QObject)
+    : QObject(parent), obrero_(QStringLiteral("vista web"))
 {
-    hilo_.setObjectName(QStringLiteral("vista web"));
-    contexto_->moveToThread(&hilo_);
-    connect(&hilo_, &QThread::finished, contexto_, &QObject::deleteLater);
-    hilo_.start();
     // Made on its thread: the HTTP server's inner sockets belong to the thread
-    // that makes them. Calls posted after this one run after it.
-    QMetaObject::invokeMethod(
-        contexto_,
-        [this, opciones] {
-            servidor_ = new ServidorWeb(opciones, contexto_);
-            QString motivo;
-            if (servidor_->escuchar(&motivo))
-                emit escuchando(servidor_->puerto());
-            else
-                emit fallo(motivo);
-        },
-        Qt::QueuedConnection);
+    // that makes them. The work given after this runs after it.
+    obrero_.encargar([this, opciones] {
+        servidor_ = new ServidorWeb(opciones, obrero_.contexto());
+        QString motivo;
+        if (servidor_->escuchar(&motivo))
+            emit escuchando(servidor_->puerto());
+        else
+            emit fallo(motivo);
+    });
 }
 
-VistaWeb::~VistaWeb()
-{
-    hilo_.quit();
-    hilo_.wait();
-}
+VistaWeb::~VistaWeb() { obrero_.detener(); }
+
+void VistaWeb::arrancar() { obrero_.arrancar(); }
 
 void VistaWeb::agregarRegistro(const RegistroPublicado& registro) { guardar(registro, {}); }
 
@@ -48,9 +39,8 @@ void VistaWeb::guardar(const std::optional<RegistroPublicado>& registro,
         if (std::exchange(pedido_, true))
             return;
     }
-    QMetaObject::invokeMethod(
-        contexto_, [this] { QTimer::singleShot(kJuntarMs, contexto_, [this] { entregar(); }); },
-        Qt::QueuedConnection);
+    obrero_.encargar(
+        [this] { QTimer::singleShot(kJuntarMs, obrero_.contexto(), [this] { entregar(); }); });
 }
 
 void VistaWeb::entregar()

@@ -1,12 +1,12 @@
 #pragma once
-// The web view on a thread of its own, so that serving pages and pushing to
+// The web view on a worker of its own, so that serving pages and pushing to
 // many browsers takes nothing from the thread that records. Every member may
 // be called from any thread; the server only ever runs on its own.
 
 #include "basestation/integracion/servidorweb.h"
+#include "shell/hilos/obrero.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <mutex>
 #include <optional>
@@ -18,7 +18,11 @@ class VistaWeb : public QObject {
     Q_OBJECT
 public:
     explicit VistaWeb(const ServidorWeb::Opciones& opciones, QObject* parent = nullptr);
+    // The server goes on its thread, which is joined.
     ~VistaWeb() override;
+
+    // Listens, and says how in escuchando() or fallo(): connect them first.
+    void arrancar();
 
     void agregarRegistro(const RegistroPublicado& registro);
     void cambiarEstado(const EstadoEstacion& estado);
@@ -39,14 +43,14 @@ private:
     // On the server's thread.
     void entregar();
 
-    QThread hilo_;
-    QObject* contexto_; // lives on hilo_; the server is made, fed and destroyed there
-    ServidorWeb* servidor_ = nullptr;
+    ServidorWeb* servidor_ = nullptr; // made, fed and destroyed on obrero_'s thread
 
     std::mutex m_;
     std::vector<RegistroPublicado> registros_;
     std::optional<EstadoEstacion> estado_;
     bool pedido_ = false;
+    // Last: it ends, and is joined, before what its work uses goes.
+    shell::Obrero obrero_;
 };
 
 } // namespace basestation::integracion

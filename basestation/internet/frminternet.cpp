@@ -1,5 +1,6 @@
 #include "frminternet.h"
 
+#include "basestation/estacion/bitacora.h"
 #include "lectorconexion.h"
 #include "shell/atajos.h"
 #include "shell/avisos.h"
@@ -58,8 +59,13 @@ std::optional<quint16> puertoEscucha()
     const QString pedido = qEnvironmentVariable("BASESTATION_PORT");
     if (pedido.isEmpty())
         return kPuerto;
+    return leerPuerto(pedido);
+}
+
+std::optional<quint16> leerPuerto(const QString& texto)
+{
     bool ok = false;
-    const uint puerto = pedido.trimmed().toUInt(&ok);
+    const uint puerto = texto.trimmed().toUInt(&ok);
     if (!ok || puerto < 1 || puerto > 65535)
         return std::nullopt;
     return quint16(puerto);
@@ -149,6 +155,9 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    lstDatos->registrarEn(lcRed());
+    Label1->setBuddy(txtIPservidor);
+    Label2->setBuddy(txtPuerto);
     colocar(lstDatos, 2520, 3000, 2655, 1230);
 
     tmrTitulo = shell::crear<QTimer>(this, "tmrTitulo");
@@ -227,7 +236,7 @@ void frmInternet::puertoNoValido()
                                  "a abrir el programa.")
                       .arg(pedido)
                       .arg(kPuerto),
-                  QStringLiteral("Internet"));
+                  QStringLiteral("Internet"), lcRed());
 }
 
 void frmInternet::tmrEscucha_timeout()

@@ -22,6 +22,8 @@ class LectorConexion;
 
 // BASESTATION_PORT, or 1007 when it is not set or empty; none when it is not a port.
 std::optional<quint16> puertoEscucha();
+// A TCP port, 1 to 65535, from its text (blanks around it allowed); none otherwise.
+std::optional<quint16> leerPuerto(const QString& texto);
 // The machine's IPv4 address for display: one of an interface that is up,
 // 127.0.0.1 only when there is no other.
 QString direccionLocal();

@@ -1,14 +1,9 @@
 #include "basestation/internet/keepalive.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QAbstractSocket>
 #include <QStringList>
 #include <QVariant>
-
-#ifdef Q_OS_UNIX
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
 
 namespace basestation {
 
@@ -34,21 +29,8 @@ std::optional<Keepalive> keepaliveConfigurado()
 bool activarKeepalive(QAbstractSocket& socket, const Keepalive& k)
 {
     socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-#if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
-    const auto fd = static_cast<int>(socket.socketDescriptor());
-    if (fd < 0)
-        return false;
-    bool bien = true;
-    for (const auto& [opcion, valor] : {std::pair{TCP_KEEPIDLE, k.reposoS},
-                                        {TCP_KEEPINTVL, k.intervaloS},
-                                        {TCP_KEEPCNT, k.sondas}})
-        bien = ::setsockopt(fd, IPPROTO_TCP, opcion, &valor, sizeof valor) == 0 && bien;
-    return bien;
-#else
-    // The platform's own timings (often two hours) are all there is.
-    Q_UNUSED(k);
-    return false;
-#endif
+    return shell::sistema::ajustarKeepalive(socket.socketDescriptor(), k.reposoS, k.intervaloS,
+                                            k.sondas);
 }
 
 } // namespace basestation

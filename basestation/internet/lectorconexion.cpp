@@ -1,22 +1,16 @@
 #include "lectorconexion.h"
 
+#include "basestation/estacion/bitacora.h"
 #include "basestation/estacion/recepcion.h"
-#include "shell/registro.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QTcpSocket>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace basestation {
+
+namespace sistema = shell::sistema;
 
 namespace {
 
@@ -27,12 +21,10 @@ namespace {
 // and hands over, and stops while the window is behind).
 void prepararHiloDeLectura()
 {
-    pthread_setname_np(pthread_self(), "lector TCP");
-    sched_param prioridad{};
-    prioridad.sched_priority = sched_get_priority_min(SCHED_RR);
-    const int error = pthread_setschedparam(pthread_self(), SCHED_RR, &prioridad);
-    if (error != 0)
-        qCDebug(shell::lcBaseRed, "Lectura TCP con prioridad normal: %s", std::strerror(error));
+    sistema::nombrarHilo("lector TCP");
+    const QString motivo = sistema::pedirTiempoReal();
+    if (!motivo.isEmpty())
+        qCDebug(lcRed).noquote() << "Lectura TCP con prioridad normal:" << motivo;
 }
 
 } // namespace
@@ -47,18 +39,14 @@ LectorConexion::LectorConexion(QTcpSocket* socket, std::shared_ptr<Recepcion> re
     // layer: the socket's descriptor is taken over (its options stay, they are
     // the connection's) and the socket, whose copy is closed, goes.
     const QByteArray antes = socket->readAll();
-    conexion_ = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    conexion_ = sistema::duplicar(socket->socketDescriptor());
     delete socket;
-    int tubo[2] = {-1, -1};
-    if (::pipe2(tubo, O_CLOEXEC | O_NONBLOCK) == 0) {
-        aviso_ = tubo[0];
-        avisar_ = tubo[1];
-    }
+    sistema::abrirTubo(&aviso_, &avisar_);
     recepcion_->alHaberLugar([this] { despertar(); }, this);
     if (!antes.isEmpty())
         entregar(antes);
     if (conexion_ < 0 || aviso_ < 0) {
-        qCWarning(shell::lcBaseRed, "No se pudo leer la conexión TCP: %s", std::strerror(errno));
+        qCWarning(lcRed).noquote() << "No se pudo leer la conexión TCP:" << sistema::ultimoError();
         QMetaObject::invokeMethod(
             this, [this] { emit cerrado(); }, Qt::QueuedConnection);
         return;
@@ -75,16 +63,10 @@ LectorConexion::~LectorConexion()
         hilo_.join();
     recepcion_->soltarLugar(this);
     for (const int d : {conexion_, aviso_, avisar_})
-        if (d >= 0)
-            ::close(d);
+        sistema::cerrar(d);
 }
 
-void LectorConexion::despertar()
-{
-    const char uno = 1;
-    if (avisar_ >= 0)
-        (void)!::write(avisar_, &uno, 1);
-}
+void LectorConexion::despertar() { sistema::despertar(avisar_); }
 
 void LectorConexion::leer()
 {
@@ -93,24 +75,23 @@ void LectorConexion::leer()
     for (;;) {
         // While the window is behind: the pipe wakes this once it took the news.
         const bool sinLugar = recepcion_->lleno();
-        pollfd esperar[2] = {{aviso_, POLLIN, 0}, {sinLugar ? -1 : conexion_, POLLIN, 0}};
-        if (::poll(esperar, 2, -1) < 0 && errno != EINTR)
+        bool despierto = false;
+        bool datos = false;
+        if (!sistema::esperarLectura(aviso_, sinLugar ? -1 : conexion_, &despierto, &datos))
             break;
-        if (esperar[0].revents) {
-            char vacio[64];
-            while (::read(aviso_, vacio, sizeof vacio) > 0) { }
-        }
+        if (despierto)
+            sistema::vaciarTubo(aviso_);
         if (parar_.load())
             return;
-        if (sinLugar || !esperar[1].revents)
+        if (sinLugar || !datos)
             continue;
         // Everything waiting, up to the most a read takes.
-        const ssize_t n = ::recv(conexion_, bufer.data(), bufer.size(), 0);
-        if (n > 0) {
-            entregar(QByteArray(bufer.data(), qsizetype(n)));
+        const sistema::Recibido r = sistema::recibir(conexion_, bufer.data(), qint64(bufer.size()));
+        if (r.bytes > 0) {
+            entregar(QByteArray(bufer.data(), qsizetype(r.bytes)));
             continue;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        if (r.otraVez)
             continue;
         // The peer closed, or the connection failed (a reset, the keepalive's probes).
         break;

@@ -1,5 +1,6 @@
 #include "basestation/records/avisosalmacen.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/avisos.h"
@@ -39,7 +40,7 @@ void AvisosAlmacen::falloEmpezado(const QString& motivo)
     motivo_ = motivo;
     contados_ = almacen_->pendientes();
     mostrado_ = textoFallo();
-    shell::avisar(nullptr, mostrado_, kTitulo);
+    shell::avisar(nullptr, mostrado_, kTitulo, lcRegistros());
     tmrCuenta.start();
 }
 
@@ -158,7 +159,7 @@ void AvisosAlmacen::falloTerminado(int escritos)
                                "que estaban pendientes, en el orden en que llegaron.")
                     .arg(lugar(), archivo)
                     .arg(escritos);
-    shell::avisar(nullptr, texto, kTitulo);
+    shell::avisar(nullptr, texto, kTitulo, lcRegistros());
 }
 
 QString AvisosAlmacen::lugar() const
@@ -175,7 +176,7 @@ void AvisosAlmacen::borradoRechazado(qint64, const QString& motivo)
                       .arg(esServidor(almacen_->ruta()) ? QStringLiteral("de la base de datos")
                                                         : QStringLiteral("del archivo"),
                            rutaVisible(almacen_->ruta()), motivo),
-                  kTitulo);
+                  kTitulo, lcRegistros());
 }
 
 void AvisosAlmacen::archivoCambiado(bool borrado)
@@ -188,7 +189,7 @@ void AvisosAlmacen::archivoCambiado(bool borrado)
                            borrado ? QStringLiteral("fue borrado")
                                    : QStringLiteral("fue reemplazado por otro archivo"),
                            borrado ? QStringLiteral(", creado de nuevo") : QString()),
-                  kTitulo);
+                  kTitulo, lcRegistros());
 }
 
 void AvisosAlmacen::diarioRecuperado(int filas, int ilegibles, const QString& apartado)
@@ -210,7 +211,7 @@ void AvisosAlmacen::diarioRecuperado(int filas, int ilegibles, const QString& ap
                             .arg(ilegibles)
                             .arg(QDir::toNativeSeparators(apartado)));
     }
-    shell::avisar(nullptr, texto, kTitulo);
+    shell::avisar(nullptr, texto, kTitulo, lcRegistros());
 }
 
 } // namespace basestation

@@ -32,6 +32,10 @@ BarraEnlace::BarraEnlace(const QString& caption, const QString& ruta, QWidget* p
     auto* anterior = flecha("btnAnterior", QStringLiteral("<"), this);
     auto* siguiente = flecha("btnSiguiente", QStringLiteral(">"), this);
     auto* ultimo = flecha("btnUltimo", QStringLiteral(">|"), this);
+    primero->setAccessibleName(QStringLiteral("Primer registro"));
+    anterior->setAccessibleName(QStringLiteral("Registro anterior"));
+    siguiente->setAccessibleName(QStringLiteral("Registro siguiente"));
+    ultimo->setAccessibleName(QStringLiteral("Último registro"));
 
     // A caption is the program's own text, never markup.
     etiqueta_ = shell::etiqueta(this, "lblCaption", caption);

@@ -94,6 +94,12 @@ void frmRegistros::crearControles(const QString& ruta)
     txtFecha2 = cajaEnlazada(this, "txtFecha2", 5160, 1920, 1215);
     txtHora2 = cajaEnlazada(this, "txtHora2", 6720, 1920, 1215);
 
+    lblMotor->setBuddy(txtMot);
+    lblAlarma->setBuddy(txtTemp);
+    lblTemperatura->setBuddy(txtTemperatura);
+    lblFecha->setBuddy(txtFecha2);
+    lblHora->setBuddy(txtHora2);
+
     lblRegistros = leyenda(this, "lblRegistros", QString(), 3960, 2520);
 
     cmdEliminar = boton(this, "cmdEliminar", QStringLiteral("Eliminar"), 6840, 2520, 1215);
@@ -103,6 +109,11 @@ void frmRegistros::crearControles(const QString& ruta)
     cmdUltimo = boton(this, "cmdUltimo", QStringLiteral(">I"), 5280, 3000, 735);
     cmdConfigura = boton(this, "cmdConfigura", QStringLiteral("&Configurar"), 6840, 3000, 1215);
     cmdImprime = boton(this, "cmdImprime", QStringLiteral("&Imprimir"), 6840, 3480, 1215);
+    // What the arrows mean, for a screen reader.
+    cmdPrimero->setAccessibleName(QStringLiteral("Primer registro"));
+    cmdAnterior->setAccessibleName(QStringLiteral("Registro anterior"));
+    cmdSiguiente->setAccessibleName(QStringLiteral("Registro siguiente"));
+    cmdUltimo->setAccessibleName(QStringLiteral("Último registro"));
 
     datControl = shell::nombrado(new BarraEnlace(QString(), ruta, this), "datControl");
     shell::colocar(datControl, 240, 6720, 2580, 465);

@@ -1,12 +1,13 @@
 #include "frmcontrol.h"
 
+#include "basestation/estacion/bitacora.h"
 #include "protocol/telegrama.h"
-#include "shell/avisolinea.h"
-#include "shell/barralinea.h"
 #include "shell/controles.h"
-#include "shell/eleccionpuerto.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
+#include "shell/serie/avisolinea.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/eleccionpuerto.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -72,8 +73,8 @@ void frmControl::crearControles()
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     tmrEnviar = shell::crear<QTimer>(this, "tmrEnviar");
     tmrEnviar->setInterval(1500);
-    lblPuerto
-        = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), areaCliente());
+    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se recibirán datos"), lcSerie(),
+                                      areaCliente());
     // Right of the picture, below the save button: free space in this window.
     shell::colocar(lblPuerto, 5040, 3720, 3720, 2760);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);

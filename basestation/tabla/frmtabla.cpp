@@ -44,6 +44,7 @@ void frmTabla::crearControles(const QString& ruta)
     modelo_ = shell::nombrado(new ModeloTabla(datControl->Recordset().ruta(), this), "modeloTabla");
     grilla_ = shell::nombrado(new GrillaRegistros(modelo_, this), "grilla");
     fgrTabla = grilla_->tabla();
+    fgrTabla->setAccessibleName(QStringLiteral("Tabla de registros"));
     fgrTabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fgrTabla->setSortingEnabled(false);
     fgrTabla->setWordWrap(false);

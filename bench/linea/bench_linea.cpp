@@ -17,8 +17,8 @@
 //    each a row), against one read one telegram with the line's gap alone.
 
 #include "protocol/telegrama.h"
-#include "shell/lineaserie.h"
-#include "shell/tramado.h"
+#include "shell/serie/lineaserie.h"
+#include "shell/serie/tramado.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,15 +141,21 @@ Resultado medir(int n, int silencioMs, int periodoMs, int corte, int pausaMs)
     std::thread escritor([&] {
         timespec t{};
         ::clock_gettime(CLOCK_MONOTONIC, &t);
+        // A write that fails ends the run; the reader then counts what came.
+        const auto escribir = [&](const char* datos, qsizetype largo) {
+            return ::write(pty.maestro, datos, size_t(largo)) == largo;
+        };
         for (int i = 0; i < n; ++i) {
             const QByteArray tg = telegrama(i);
             if (corte > 0) {
-                ::write(pty.maestro, tg.constData(), size_t(corte));
+                if (!escribir(tg.constData(), corte))
+                    break;
                 timespec pieza = t;
                 dormirHasta(pieza, pausaMs);
-                ::write(pty.maestro, tg.constData() + corte, size_t(tg.size() - corte));
-            } else {
-                ::write(pty.maestro, tg.constData(), size_t(tg.size()));
+                if (!escribir(tg.constData() + corte, tg.size() - corte))
+                    break;
+            } else if (!escribir(tg.constData(), tg.size())) {
+                break;
             }
             dormirHasta(t, periodoMs);
         }
@@ -179,7 +185,8 @@ void escribirARitmo(int maestro, int n, std::atomic<bool>& fin)
         const QByteArray tg = telegrama(i);
         for (int k = 0; k < tg.size(); ++k) {
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &b, nullptr) == EINTR) { }
-            ::write(maestro, tg.constData() + k, 1);
+            if (::write(maestro, tg.constData() + k, 1) != 1)
+                break;
             b.tv_nsec += byteNs;
             while (b.tv_nsec >= 1000000000L) {
                 b.tv_nsec -= 1000000000L;

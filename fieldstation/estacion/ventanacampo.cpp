@@ -34,6 +34,7 @@ void VentanaCampo::crearControles(const DisenoCampo& d)
     txtTemperatura->setFont(shell::fuente(QStringLiteral("MS Sans Serif"), 8, true));
     shell::colorTexto(txtTemperatura, QColor(255, 0, 0));
     shell::colocar(txtTemperatura, d.txtTemperatura);
+    ui_.lblTemact->setBuddy(txtTemperatura);
 
     cmdAutomatico_ = shell::crear<QPushButton>(central, d.automatico.nombre, d.automatico.texto);
     shell::colocar(cmdAutomatico_, d.automatico.lugar);

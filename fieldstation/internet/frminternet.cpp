@@ -1,6 +1,7 @@
 #include "frminternet.h"
 
 #include "direccion.h"
+#include "fieldstation/estacion/bitacora.h"
 
 #include "protocol/telegrama.h"
 #include "shell/atajos.h"
@@ -115,9 +116,12 @@ void frmInternet::crearControles()
     colocar(txtPuerto, 1680, 1080, 975, 285);
 
     lstDatos = shell::crear<shell::ListaEstado>(area, "lstDatos");
+    lstDatos->registrarEn(lcRed());
+    Label1->setBuddy(txtIPservidor);
+    Label2->setBuddy(txtPuerto);
     colocar(lstDatos, 2520, 3840, 2655, 1230);
     cmdConectar
-        = shell::crear<QPushButton>(area, "cmdConectar", QStringLiteral("Conectar/Desconectar"));
+        = shell::crear<QPushButton>(area, "cmdConectar", QStringLiteral("C&onectar/Desconectar"));
     colocar(cmdConectar, 5520, 5160, 1815, 615);
     // The address comes first, the list after the temperature, connecting before
     // "&Salir"; the window opens with the focus on the address.

@@ -1,11 +1,12 @@
 #include "frmcontrol.h"
 
+#include "fieldstation/estacion/bitacora.h"
 #include "protocol/telegrama.h"
-#include "shell/avisolinea.h"
-#include "shell/barralinea.h"
-#include "shell/eleccionpuerto.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
+#include "shell/serie/avisolinea.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/eleccionpuerto.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -78,7 +79,8 @@ void frmControl::crearControles()
     tmrEnviar->setInterval(1500);
     Comm1 = shell::crear<shell::LineaSerie>(this, "Comm1");
     // The free lower left part of the window tells when COM1 is not usable.
-    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), areaCliente());
+    lblPuerto = new shell::AvisoLinea(Comm1, QStringLiteral("No se enviarán datos"), lcSerie(),
+                                      areaCliente());
     shell::colocar(lblPuerto, 360, 3360, 4920, 2130);
     barLinea = shell::BarraLinea::agregarA(this, Comm1);
     mnuPuertoSerie = shell::frmPuertoSerie::agregarItemArchivo(this);

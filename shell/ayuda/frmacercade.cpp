@@ -4,12 +4,34 @@
 
 #include "shell/aplicacion.h"
 #include "shell/controles.h"
+#include "shell/sistema/plataforma.h"
 #include "shell/twips.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QSysInfo>
 
 namespace shell {
+
+namespace {
+
+QString tituloDelPrograma()
+{
+    return QStringLiteral("Calimbra %1 %2")
+        .arg(QCoreApplication::applicationName(), QStringLiteral(ESTACIONES_VERSION));
+}
+
+// The system this build is for, as the compiler knew it.
+QString sistemaDeCompilacion()
+{
+    return QStringLiteral("Para %1 %2 (%3 bits), con Qt %4")
+        .arg(shell::sistema::nombreDelSistema(), QSysInfo::buildCpuArchitecture())
+        .arg(QSysInfo::WordSize)
+        .arg(QStringLiteral(QT_VERSION_STR));
+}
+
+} // namespace
 
 frmAcercade::frmAcercade(const QPixmap& fondo, QWidget* parent)
     : VentanaInformativa(parent), fondo_(fondo)
@@ -22,13 +44,12 @@ void frmAcercade::crearControles()
 {
     ayuda::prepararVentana(this, QStringLiteral("frmAcercade"), QStringLiteral("Acerca de..."),
                            7980, 4500, 3660, 4800);
-    lblMicro = etiquetaDeLineas(this, "lblMicro", QStringLiteral("Calimbra versión 1.0"));
-    lbl32
-        = etiquetaDeLineas(this, "lbl32", QStringLiteral("Para desarrollo de 32 bits en Windows"));
+    lblMicro = etiquetaDeLineas(this, "lblMicro", tituloDelPrograma());
+    lbl32 = etiquetaDeLineas(this, "lbl32", sistemaDeCompilacion());
     lblCopyright = etiquetaDeLineas(this, "lblCopyright",
-                                    QStringLiteral("© 2024 Calimbra. Derechos reservados."));
+                                    QStringLiteral("© 2026 Los desarrolladores de Calimbra"));
     lblAutoriza = etiquetaDeLineas(this, "lblAutoriza",
-                                   QStringLiteral("Este producto está autorizado para:"));
+                                   QStringLiteral("Software libre, con licencia MIT:"));
     lblUsuario = etiquetaDeLineas(this, "lblUsuario");
     lblUsuario->setFrameShape(QFrame::Box);
     lblLeyes = etiquetaDeLineas(this, "lblLeyes");
@@ -45,18 +66,19 @@ void frmAcercade::crearControles()
 
 void frmAcercade::Form_Load()
 {
+    // What the licence (LICENSE, MIT) allows, and asks.
     lblUsuario->setText(ayuda::unirLineas({
-        QStringLiteral("Usuario: Operador de la estación"),
-        QStringLiteral("Organización: Centro de Control Ambiental"),
-        QStringLiteral("Licencia: uso en un solo equipo"),
-        QStringLiteral("Número de serie: CAL-100-24017"),
+        QStringLiteral("Usuario: cualquier persona, en cuantos equipos quiera."),
+        QStringLiteral("Puede usarlo, copiarlo, modificarlo, publicarlo,"),
+        QStringLiteral("distribuirlo, sublicenciarlo y venderlo, si cada copia"),
+        QStringLiteral("lleva el aviso de derechos y el texto de la licencia."),
     }));
     lblLeyes->setText(ayuda::unirLineas({
-        QStringLiteral("Advertencia: este programa está protegido por las leyes"),
-        QStringLiteral("de derechos de autor y por los tratados internacionales."),
-        QStringLiteral("Su reproducción o distribución sin autorización, total"),
-        QStringLiteral("o parcial, puede dar lugar a sanciones civiles y penales,"),
-        QStringLiteral("y será perseguida en la medida que permita la ley."),
+        QStringLiteral("Se entrega tal cual, sin garantía de ningún tipo: los"),
+        QStringLiteral("autores no responden de los daños que cause su uso."),
+        QStringLiteral("Proyecto: %1").arg(QStringLiteral(ESTACIONES_URL)),
+        QStringLiteral("Código fuente: %1").arg(QStringLiteral(ESTACIONES_URL_CODIGO)),
+        QStringLiteral("La licencia completa: el archivo LICENSE del código."),
     }));
 }
 

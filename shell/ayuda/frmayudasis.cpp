@@ -58,6 +58,7 @@ void frmAyudasis::crearControles()
     // A typed text is looked up as typed: never completed, never added to the list.
     cboAyuda = comboEditable(this, "cboAyuda");
     colocar(cboAyuda, 480, 1440, 6255, 315);
+    lblSeleccione->setBuddy(cboAyuda);
 
     cmdAceptar = crear<QPushButton>(this, "cmdAceptar", QStringLiteral("&Aceptar"));
     colocar(cmdAceptar, 2880, 2520, 1215, 495);

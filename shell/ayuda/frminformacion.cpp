@@ -3,6 +3,7 @@
 #include "comun.h"
 #include "cuadrotexto.h"
 
+#include "shell/aplicacion.h"
 #include "shell/controles.h"
 #include "shell/twips.h"
 
@@ -33,8 +34,10 @@ void frmInformacion::crearControles(const QIcon& icono)
     txtInformacion->setReadOnly(true);
     txtInformacion->setEnabled(false);
     colocar(txtInformacion, 240, 600, 8655, 2535);
+    lblSistema->setBuddy(txtInformacion);
 
     crearAceptar({3960, 3480, 1215, 495});
+    cerrarConEscape(this);
 }
 
 void frmInformacion::Form_Load()

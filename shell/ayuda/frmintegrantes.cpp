@@ -2,6 +2,7 @@
 
 #include "comun.h"
 
+#include "shell/aplicacion.h"
 #include "shell/controles.h"
 #include "shell/twips.h"
 
@@ -22,6 +23,7 @@ void frmIntegrantes::crearControles()
     lblIntegrantes = etiquetaDeLineas(this, "lblIntegrantes");
     colocar(lblIntegrantes, {360, 240, 2895, 2295});
     crearAceptar({1200, 3240, 1215, 495});
+    cerrarConEscape(this);
 }
 
 void frmIntegrantes::Form_Load()

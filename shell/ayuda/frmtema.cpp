@@ -145,10 +145,12 @@ void frmTema::crearControles(const DatosTema& datos)
     txtAyudaint->setReadOnly(true);
     txtAyudaint->setEnabled(false);
     colocar(txtAyudaint, datos.texto);
+    txtAyudaint->setAccessibleName(QStringLiteral("Texto de la ayuda"));
 
     cmAcaptar = crear<QPushButton>(this, "cmAcaptar", QStringLiteral("&Aceptar"));
     colocar(cmAcaptar, datos.aceptar);
     botonPredeterminado(this, cmAcaptar);
+    cerrarConEscape(this);
     connect(cmAcaptar, &QPushButton::clicked, this, &frmTema::cmAcaptar_clicked);
 }
 

@@ -1,6 +1,6 @@
 #include "cableenlazado.h"
 
-#include "shell/lineaserie.h"
+#include "shell/serie/lineaserie.h"
 
 #include <QDir>
 #include <QElapsedTimer>

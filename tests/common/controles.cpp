@@ -1,6 +1,6 @@
 #include "controles.h"
 
-#include "shell/permisoserie.h"
+#include "shell/serie/permisoserie.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

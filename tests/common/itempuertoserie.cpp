@@ -1,6 +1,6 @@
 #include "itempuertoserie.h"
 
-#include "shell/frmpuertoserie.h"
+#include "shell/serie/frmpuertoserie.h"
 #include "tests/common/controles.h"
 
 #include <QAction>

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What a packager and a user get: `cmake --install` into a DESTDIR and any
 prefix (case instalar), and the Debian packages built with CPack, installed
-with dpkg on this machine, started and removed again (case paquete).
+with dpkg on this machine, started and removed again (case paquete), and
+checked by lintian (case lintian).
 
-Usage: instalacion.py instalar|paquete <build folder>"""
+Usage: instalacion.py instalar|lintian|paquete <build folder>"""
 
 import os
 import re
@@ -39,14 +40,80 @@ def sin_pantalla():
     return env
 
 
+FUENTES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def leido_en_fuentes(programa, patron):
+    """What the sources of a program (its folder and shell/) name by a pattern."""
+    nombres = set()
+    for carpeta in (programa, "shell"):
+        for raiz, _, archivos in os.walk(os.path.join(FUENTES, carpeta)):
+            for archivo in archivos:
+                if archivo.endswith((".cpp", ".h")):
+                    with open(os.path.join(raiz, archivo), encoding="utf-8") as f:
+                        nombres.update(re.findall(patron, f.read()))
+    return nombres
+
+
+def terminos_de_la_ayuda(texto):
+    """Each option, variable, category, file and exit code the help lists."""
+    return set(re.findall(r"^  (\S(?:\S| (?! ))*)", texto, re.M))
+
+
 def version_y_ayuda(binario, programa, version):
     r = correr([binario, "--version"], env=sin_pantalla(), timeout=30)
     if r.stdout != "%s %s\n" % (programa, version):
         fallar("%s --version dio %r" % (binario, r.stdout))
-    r = correr([binario, "--help"], env=sin_pantalla(), timeout=30)
-    for parte in ("Uso:", "Opciones:", "--version", "--serie"):
-        if parte not in r.stdout:
-            fallar("%s --help no dice %r:\n%s" % (binario, parte, r.stdout))
+    env = sin_pantalla()
+    env.pop("BASESTATION_DB", None)
+    env.pop("XDG_DATA_HOME", None)
+    env["HOME"] = "/home/alguien"
+    ayuda = correr([binario, "--help"], env=env, timeout=30).stdout
+    for parte in ("Uso:", "Opciones:", "--version", "--serie", "Variables de entorno",
+                  "Categorías del registro", "Estado de salida"):
+        if parte not in ayuda:
+            fallar("%s --help no dice %r:\n%s" % (binario, parte, ayuda))
+    # Every variable and logging category the program's code reads or defines.
+    prefijo = programa.upper()
+    for variable in leido_en_fuentes(programa, r'"(%s_[A-Z0-9_]+)"' % prefijo):
+        if variable not in ayuda:
+            fallar("%s --help no nombra la variable %s" % (binario, variable))
+    for categoria in leido_en_fuentes(programa, r'Q_LOGGING_CATEGORY\(\w+, "([\w.]+)"'):
+        if categoria.split(".")[0] in (programa, "estaciones") and categoria not in ayuda:
+            fallar("%s --help no nombra la categoría %s" % (binario, categoria))
+    if programa == "basestation" and \
+            "/home/alguien/.local/share/basestation/TEMPERATURA.mdb" not in ayuda:
+        fallar("%s --help no da el archivo de registros por omisión:\n%s" % (binario, ayuda))
+
+    # A wrong value is refused while the line is read, naming the option.
+    if programa == "basestation":
+        for valor in ("abc", "0", "70000"):
+            r = correr([binario, "--puerto", valor], env=sin_pantalla(), comprobar=False,
+                       timeout=30)
+            if r.returncode != 2 or "--puerto" not in r.stderr or valor not in r.stderr:
+                fallar("%s --puerto %s: %d %r" % (binario, valor, r.returncode, r.stderr))
+    # No display: one Spanish line and 1, not Qt's abort.
+    r = correr([binario], env=sin_pantalla(), comprobar=False, timeout=30)
+    if r.returncode != 1 or r.stderr.count("\n") != 1 or "no hay pantalla" not in r.stderr:
+        fallar("%s sin pantalla: %d %r" % (binario, r.returncode, r.stderr))
+    return ayuda
+
+
+def comprobar_manual(raiz, programa, ayuda):
+    """The manual page: it reads, and says each thing the help lists."""
+    pagina = os.path.join(raiz, "share", "man", "man1", programa + ".1.gz")
+    if not os.path.exists(pagina):
+        fallar("falta la página de manual " + pagina)
+    r = correr(["man", "--warnings", "-E", "UTF-8", "-l", pagina],
+               env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"))
+    if r.stderr.strip():
+        fallar("man %s avisa:\n%s" % (pagina, r.stderr))
+    texto = re.sub(r"\s+", " ", r.stdout.replace("\u2010 ", ""))
+    for termino in terminos_de_la_ayuda(ayuda):
+        # The help's data folder is this user's; the page's is any user's.
+        termino = termino.replace("/home/alguien", "~")
+        if termino not in texto:
+            fallar("la página de manual de %s no dice %r" % (programa, termino))
 
 
 def version_del_proyecto(build):
@@ -80,7 +147,7 @@ def comprobar_arbol(raiz, programa, version):
     binario = os.path.join(raiz, "bin", programa)
     if not os.access(binario, os.X_OK):
         fallar("falta el programa " + binario)
-    version_y_ayuda(binario, programa, version)
+    comprobar_manual(raiz, programa, version_y_ayuda(binario, programa, version))
 
     escritorio = os.path.join(raiz, "share", "applications", programa + ".desktop")
     r = correr(["desktop-file-validate", escritorio], comprobar=False)
@@ -118,6 +185,13 @@ def comprobar_arbol(raiz, programa, version):
         fallar("%s: provides/binary no es %s" % (ruta, programa))
     if componente.findtext("project_license") != "MIT":
         fallar("%s: la licencia no es MIT" % ruta)
+    if not (componente.findtext("url[@type='homepage']") or "").startswith("https://"):
+        fallar("%s: sin la dirección del proyecto" % ruta)
+    imagen = componente.findtext("screenshots/screenshot[@type='default']/image") or ""
+    # The picture published there is the one kept beside the packaging files.
+    publicada = os.path.join(FUENTES, "packaging", "capturas", os.path.basename(imagen))
+    if not imagen.startswith("https://") or not os.path.exists(publicada):
+        fallar("%s: la captura %r no está en packaging/capturas" % (ruta, imagen))
     if componente.find("releases/release").get("version") != version:
         fallar("%s: la versión publicada no es %s" % (ruta, version))
 
@@ -159,6 +233,51 @@ def instalado(paquete):
     return r.returncode == 0 and "installed" in r.stdout and "not-installed" not in r.stdout
 
 
+def construir_paquetes(build, carpeta):
+    """The two .deb files, built by CPack into carpeta: {program: path}."""
+    version = version_del_proyecto(build)
+    correr(["cpack", "-G", "DEB", "-B", carpeta,
+            "--config", os.path.join(build, "CPackConfig.cmake")], timeout=300)
+    arquitectura = correr(["dpkg", "--print-architecture"]).stdout.strip()
+    debs = {}
+    for programa in PROGRAMAS:
+        deb = os.path.join(carpeta, "calimbra-%s_%s_%s.deb" % (programa, version, arquitectura))
+        if not os.path.exists(deb):
+            fallar("cpack no dejó " + deb)
+        debs[programa] = deb
+    return debs
+
+
+def lintian(build):
+    """Debian's own checks of both packages: not one error, warning or pedantic note."""
+    carpeta = tempfile.mkdtemp(prefix="lintian-")
+    try:
+        debs = construir_paquetes(build, carpeta)
+        r = correr(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic"]
+                   + list(debs.values()), comprobar=False, timeout=600)
+        hallazgos = [l for l in (r.stdout + r.stderr).splitlines()
+                     if re.match(r"^[EWP]: ", l)]
+        if r.returncode != 0 or hallazgos:
+            fallar("lintian --pedantic:\n%s%s" % (r.stdout, r.stderr))
+        # The distribution's hardening, as the linker left it in the programs.
+        for programa, deb in debs.items():
+            raiz = os.path.join(carpeta, programa)
+            correr(["dpkg-deb", "-x", deb, raiz])
+            binario = os.path.join(raiz, "usr", "bin", programa)
+            cabecera = correr(["readelf", "-h", "-d", "-l", "--dyn-syms", "-W", binario]).stdout
+            for senal, que in (("DYN (Position-Independent Executable file)", "PIE"),
+                               ("GNU_RELRO", "RELRO"), ("BIND_NOW", "enlace inmediato"),
+                               ("__stack_chk_fail", "protector de pila")):
+                if senal not in cabecera:
+                    fallar("%s sin %s (%s)" % (binario, que, senal))
+        if "libqt6sql6-psql" in campo(debs["basestation"], "Depends") or \
+                "libqt6sql6-psql" not in campo(debs["basestation"], "Recommends"):
+            fallar("libqt6sql6-psql debe ser Recommends de calimbra-basestation")
+    finally:
+        shutil.rmtree(carpeta, ignore_errors=True)
+    print("lintian: ok")
+
+
 def paquete(build):
     if os.geteuid() != 0:
         print("paquete: se salta, dpkg -i necesita ser root", flush=True)
@@ -171,18 +290,11 @@ def paquete(build):
         fallar("ya estaban instalados en esta máquina: %s" % ", ".join(ajenos))
     carpeta = tempfile.mkdtemp(prefix="paquete-")
     try:
-        correr(["cpack", "-G", "DEB", "-B", carpeta,
-                "--config", os.path.join(build, "CPackConfig.cmake")], timeout=300)
-        debs = {}
-        for programa, nombre in zip(PROGRAMAS, nombres):
-            deb = os.path.join(carpeta, "%s_%s_%s.deb" % (
-                nombre, version, correr(["dpkg", "--print-architecture"]).stdout.strip()))
-            if not os.path.exists(deb):
-                fallar("cpack no dejó " + deb)
-            debs[programa] = deb
+        debs = construir_paquetes(build, carpeta)
+        for programa, deb in debs.items():
             depende = campo(deb, "Depends")
             for necesita in ("libqt6widgets6", "libqt6serialport6", "qt6-qpa-plugins",
-                             "fonts-liberation") + (("libqt6sql6-sqlite", "libqt6sql6-psql", "libpq5")
+                             "fonts-liberation") + (("libqt6sql6-sqlite", "libpq5")
                                                     if programa == "basestation" else ()):
                 if necesita not in depende:
                     fallar("%s no depende de %s: %s" % (deb, necesita, depende))
@@ -212,7 +324,8 @@ def paquete(build):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("instalar", "paquete"):
+    casos = {"instalar": instalar, "lintian": lintian, "paquete": paquete}
+    if len(sys.argv) != 3 or sys.argv[1] not in casos:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    {"instalar": instalar, "paquete": paquete}[sys.argv[1]](os.path.abspath(sys.argv[2]))
+    casos[sys.argv[1]](os.path.abspath(sys.argv[2]))

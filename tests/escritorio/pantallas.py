@@ -5,8 +5,10 @@ desktop at twice the density sets it) and under a dark desktop theme (KDE's
 Breeze Dark colours in kdeglobals, read by Qt's own KDE theme).
 
 Checks that each window is twice the size at double density with the same
-layout (the half-size picture matches the picture at scale 1), and that under
-the dark theme the windows stay light and the red text is the readable red.
+layout (the half-size picture matches the picture at scale 1), that under
+the dark theme the windows stay light and the red text is the readable red, and
+that under qt6ct with a 12 pt desktop font the windows, laid out at fixed
+places, look as at scale 1 (their text whole).
 Keeps every screenshot in <build>/tests/escritorio/capturas."""
 
 import os
@@ -24,6 +26,16 @@ KDEGLOBALS = "[General]\nColorScheme=BreezeDark\n" + "".join(
     "[Colors:%s]\nBackgroundNormal=%s\nForegroundNormal=239,240,241\n" % grupo
     for grupo in BREEZE_OSCURO.items())
 AVISO_OSCURO = "El escritorio usa un tema oscuro"
+# qt6ct, the usual Qt settings tool of desktops without one of their own, with a
+# 12 pt desktop font (Qt 6's font text, as qt6ct writes it).
+QT6CT = """[Appearance]
+style=Fusion
+standard_dialogs=default
+
+[Fonts]
+fixed="DejaVu Sans Mono,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="Liberation Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+"""
 # Share of pixels that may differ (by more than a quarter of the range) between
 # the picture at scale 1 and the half-size picture at scale 2: text is drawn
 # anew at each size; a control moved, cut or resized would differ far more.
@@ -78,9 +90,16 @@ class Sesion:
             control = x.esperar_ventana(base.pid, "Calimbra")
             time.sleep(0.6)  # the clock's first tick
             self.captura(x, control, "base_control")
+            with open("/proc/%d/maps" % base.pid) as f:
+                self.bibliotecas = f.read()
             x.teclas(control, "ctrl+a")
             acerca = x.esperar_ventana(base.pid, "Acerca de...")
             self.captura(x, acerca, "base_acercade")
+            # The grid with its filter: Ver, its third item.
+            x.menu(control, "v", "Down", "Down", "Return")
+            tabla = x.esperar_ventana(base.pid, "Tabla")
+            time.sleep(0.3)  # the first page of the (empty) file
+            self.captura(x, tabla, "base_tabla")
             self.clase, self.icono = (subprocess.run(
                 ["xprop", "-id", control, propiedad], env=x.env(), capture_output=True,
                 text=True, timeout=10).stdout for propiedad in ("WM_CLASS", "_NET_WM_ICON"))
@@ -119,6 +138,24 @@ def comprobar_doble(uno, dos, carpeta):
                 dos.nombre, nombre, 100 * parte))
 
 
+def comprobar_igual(uno, otra):
+    """Each window of otra as at scale 1: same size, the same picture."""
+    for nombre, (ancho, alto, ruta) in uno.ventanas.items():
+        ancho2, alto2, ruta2 = otra.ventanas[nombre]
+        if (ancho2, alto2) != (ancho, alto):
+            e.fallar("%s %s: %dx%d en lugar de %dx%d" % (otra.nombre, nombre, ancho2, alto2,
+                                                         ancho, alto))
+        r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "25%", ruta, ruta2, "null:"],
+                           capture_output=True, text=True, timeout=30)
+        if r.returncode not in (0, 1):
+            e.fallar("compare: " + r.stderr)
+        parte = float(r.stderr.split()[0]) / (ancho * alto)
+        e.paso("%s %s: %.1f %% de píxeles distintos" % (otra.nombre, nombre, 100 * parte))
+        if parte > DIFERENCIA_MAXIMA:
+            e.fallar("%s %s: difiere en %.1f %% de la escala 1 (¿texto cortado o movido?)" % (
+                otra.nombre, nombre, 100 * parte))
+
+
 def comprobar_claro(sesion):
     """Light windows; red text in the readable red, never the pure one."""
     for nombre, (ancho, alto, ruta) in sesion.ventanas.items():
@@ -152,6 +189,15 @@ def main():
         oscuro = Sesion("oscuro", carpeta, capturas, env={
             "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5",
             "XDG_CONFIG_HOME": kde}).tomar()
+        ajustes = os.path.join(carpeta, "qt6ct")
+        os.makedirs(os.path.join(ajustes, "qt6ct"))
+        with open(os.path.join(ajustes, "qt6ct", "qt6ct.conf"), "w") as f:
+            f.write(QT6CT)
+        grande = Sesion("qt6ct12", carpeta, capturas, env={
+            "QT_QPA_PLATFORMTHEME": "qt6ct", "XDG_CONFIG_HOME": ajustes}).tomar()
+        if "libqt6ct" not in grande.bibliotecas:
+            e.fallar("basestation no cargó el tema de qt6ct")
+        comprobar_igual(uno, grande)
 
         comprobar_doble(uno, dos, carpeta)
         comprobar_doble(uno, xft, carpeta)

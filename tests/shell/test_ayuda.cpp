@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSysInfo>
 #include <QtTest>
 
 using pruebas::AvisosGrabados;
@@ -144,6 +145,7 @@ private slots:
     void diferencias();
     void textosPropios_data();
     void textosPropios();
+    void acercadeDiceLoCierto();
     void limiteDeEscritura();
     void dibujos();
 
@@ -553,6 +555,34 @@ void TestAyuda::textosPropios()
     QVERIFY2(cabeEnEtiqueta(lbl), qPrintable(lbl->text()));
 }
 
+void TestAyuda::acercadeDiceLoCierto()
+{
+    QWidget* w = shell::mostrar(QStringLiteral("frmAcercade"));
+    const auto texto = [w](const char* nombre) {
+        auto* lbl = w->findChild<QLabel*>(QString::fromLatin1(nombre));
+        return lbl ? lbl->text() : QString();
+    };
+    QVERIFY(texto("lblMicro").contains(QCoreApplication::applicationName()));
+    QVERIFY(texto("lblMicro").contains(QStringLiteral(" 1.")));
+    // The build's own system and word size, and the Qt it was built with.
+    const QString sistema = texto("lbl32");
+    QVERIFY2(sistema.contains(QSysInfo::buildCpuArchitecture())
+                 && sistema.contains(QStringLiteral("%1 bits").arg(QSysInfo::WordSize))
+                 && sistema.contains(QStringLiteral(QT_VERSION_STR)),
+             qPrintable(sistema));
+#ifdef Q_OS_LINUX
+    QVERIFY2(sistema.contains(QStringLiteral("Linux")), qPrintable(sistema));
+#endif
+    // The licence of LICENSE, what it allows, and where the project lives.
+    const QString todo
+        = texto("lblCopyright") + texto("lblAutoriza") + texto("lblUsuario") + texto("lblLeyes");
+    for (const char* dice : {"MIT", "copiarlo", "modificarlo", "distribuirlo", "venderlo",
+                             "sin garantía", "Proyecto: https://", "Código fuente: https://"})
+        QVERIFY2(todo.contains(QString::fromUtf8(dice)), dice);
+    for (const char* falso : {"reservados", "un solo equipo", "serie", "sanciones", "32 bits"})
+        QVERIFY2(!(todo + sistema).contains(QString::fromUtf8(falso)), falso);
+}
+
 void TestAyuda::limiteDeEscritura()
 {
     CuadroTexto cuadro;
@@ -580,30 +610,27 @@ void TestAyuda::limiteDeEscritura()
 
 void TestAyuda::escapeCierra_data()
 {
+    // Every window of the help that has a close box, as a dialog would.
     QTest::addColumn<QString>("nombre");
-    QTest::addColumn<bool>("cierra");
-    QTest::newRow("acerca de") << "frmAcercade" << true;
-    QTest::newRow("selector") << "frmAyudasis" << true;
-    QTest::newRow("información") << "frmInformacion" << false;
+    QTest::newRow("acerca de") << "frmAcercade";
+    QTest::newRow("selector") << "frmAyudasis";
+    QTest::newRow("información") << "frmInformacion";
+    QTest::newRow("programadores") << "frmIntegrantes";
+    QTest::newRow("tema") << "frmGreg";
 }
 
 void TestAyuda::escapeCierra()
 {
     QFETCH(QString, nombre);
-    QFETCH(bool, cierra);
     QPointer<QWidget> w = shell::mostrar(nombre);
     QVERIFY(QTest::qWaitForWindowActive(w));
     // Where the focus is when the window opens (the chooser: its text box).
     QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
     QTest::keyClick(foco, Qt::Key_Escape);
-    if (cierra) {
-        // Closed as by its close box: unloaded, nothing else shown.
-        QTRY_VERIFY(w.isNull());
-        QVERIFY(!shell::cargada(nombre));
-        QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
-    } else {
-        QVERIFY(w->isVisible());
-    }
+    // Closed as by its close box: unloaded, nothing else shown.
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(!shell::cargada(nombre));
+    QVERIFY(!shell::cargada(QStringLiteral("frmControl")));
 }
 
 void TestAyuda::dibujos()

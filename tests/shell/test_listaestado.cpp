@@ -14,14 +14,14 @@ using shell::ModeloEstado;
 
 namespace {
 
-// Messages of the status lists' logging category (the base station's net one
-// here), as they reach standard error.
+// Messages of the status list's logging category (the default one, no window
+// having set its own), as they reach standard error.
 QStringList* registrados = nullptr;
 QtMessageHandler anterior = nullptr;
 
 void grabar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
 {
-    if (registrados && qstrcmp(contexto.category, "basestation.net") == 0)
+    if (registrados && qstrcmp(contexto.category, "estaciones.ui") == 0)
         registrados->append(texto);
     else
         anterior(tipo, contexto, texto);

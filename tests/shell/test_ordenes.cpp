@@ -5,12 +5,25 @@
 
 namespace {
 
+QString soloDigitos(const QString& valor)
+{
+    for (const QChar c : valor)
+        if (!c.isDigit())
+            return QStringLiteral("debe ser un número");
+    return QString();
+}
+
 const shell::LineaDeOrdenes kLinea{
     QStringLiteral("Programa de prueba."),
     {{QStringLiteral("registros"), QStringLiteral("ARCHIVO"),
       QStringLiteral("Archivo de registros (igual que PRUEBA_DB)."), "PRUEBA_DB"},
      {QStringLiteral("puerto"), QStringLiteral("PUERTO"), QStringLiteral("Puerto TCP."),
-      "PRUEBA_PORT"}}};
+      "PRUEBA_PORT", soloDigitos}},
+    {{QStringLiteral("Variables de entorno"),
+      {{QStringLiteral("PRUEBA_DB"), QStringLiteral("Archivo de registros.")},
+       {QStringLiteral("PRUEBA_UNA_VARIABLE_DE_NOMBRE_MUY_LARGO"),
+        QStringLiteral("Una descripción tan larga que no cabe en una sola línea de la ayuda y "
+                       "sigue en la siguiente.")}}}}};
 
 QStringList L(std::initializer_list<const char*> textos)
 {
@@ -54,7 +67,11 @@ void TestOrdenes::terminan_data()
     QTest::addColumn<QStringList>("contiene");
     const QStringList ayuda
         = L({"Uso: ", "[opciones]", "Programa de prueba.", "Opciones:", "--help", "--version",
-             "--registros <ARCHIVO>", "igual que PRUEBA_DB", "--puerto <PUERTO>"});
+             "--registros <ARCHIVO>", "igual que PRUEBA_DB", "--puerto <PUERTO>",
+             "\n\nVariables de entorno:\n  PRUEBA_DB  Archivo de registros.\n",
+             // A term too long for the column: its description below it, in the column.
+             "\n  PRUEBA_UNA_VARIABLE_DE_NOMBRE_MUY_LARGO\n             Una descripción tan larga",
+             "línea de la\n             ayuda y sigue en la siguiente.\n"});
     QTest::newRow("--help") << L({"--help"}) << 0 << ayuda;
     QTest::newRow("-h, con otras") << L({"--puerto", "9", "-h"}) << 0 << ayuda;
     QTest::newRow("--version") << L({"--version"}) << 0 << L({"prueba 1.0\n"});
@@ -66,6 +83,10 @@ void TestOrdenes::terminan_data()
         << L({"--puerto"}) << 2 << (L({"Falta valor tras «--puerto»."}) + probar);
     QTest::newRow("valor vacío") << L({"--registros="}) << 2
                                  << (L({"La opción --registros necesita un valor."}) + probar);
+    // Checked while the line is read: the error names the option and its value.
+    QTest::newRow("valor que no vale")
+        << L({"--registros", "x.mdb", "--puerto", "abc"}) << 2
+        << (L({"La opción --puerto no admite «abc»: debe ser un número."}) + probar);
     QTest::newRow("argumento suelto") << L({"--puerto", "9", "archivo.mdb"}) << 2
                                       << (L({"Argumento no esperado: archivo.mdb"}) + probar);
 }

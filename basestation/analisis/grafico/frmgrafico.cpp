@@ -70,6 +70,9 @@ void frmGrafico::crearControles()
     lblSinFecha = shell::etiqueta(central, "lblSinFecha");
     lblSinTemperatura = shell::etiqueta(central, "lblSinTemperatura");
     picGrafico = new LienzoGrafico(*indice_, central);
+    picGrafico->setAccessibleName(QStringLiteral("Gráfico de temperaturas"));
+    picGrafico->setAccessibleDescription(
+        QStringLiteral("La temperatura de cada registro en el tiempo, una línea por motor"));
     lblAyuda = shell::etiqueta(
         central, "lblAyuda",
         QStringLiteral("Rueda: acercar o alejar · Arrastrar: ampliar un rectángulo · "
@@ -105,7 +108,7 @@ void frmGrafico::crearMenus()
                                 QKeySequence(QStringLiteral("Ctrl+I")));
     mnuGuardarImagen
         = shell::accion(MnuArchivo, "mnuGuardarImagen", QStringLiteral("&Guardar imagen..."));
-    mnuExportar = shell::accion(MnuArchivo, "mnuExportar", QStringLiteral("Exportar..."));
+    mnuExportar = shell::accion(MnuArchivo, "mnuExportar", QStringLiteral("&Exportar..."));
     mnuVer = shell::menuDe(menuBar(), "mnuVer", QStringLiteral("&Ver"));
     mnuVerTodo = shell::accion(mnuVer, "mnuVerTodo", QStringLiteral("Ver &todo"),
                                QKeySequence(QStringLiteral("Ctrl+T")));

@@ -1,4 +1,5 @@
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/escritor.h"

@@ -1,9 +1,11 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/registro.h"
 #include "basestation/records/core/servidor.h"
 
 #include "shell/sistema/errorsistema.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +16,12 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
 
 namespace basestation {
-
-// Debug messages (which path a connection takes) only when asked for.
-Q_LOGGING_CATEGORY(lcRegistros, "basestation.store", QtInfoMsg)
 
 namespace {
 
@@ -206,14 +202,12 @@ bool ajustarServidor(QSqlDatabase& db, const QString& url)
 QString rutaRegistros()
 {
     const QString propia = qEnvironmentVariable("BASESTATION_DB");
-    if (!propia.isEmpty())
-        return propia;
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\Temp\\TEMPERATURA.mdb");
-#else
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("TEMPERATURA.mdb"));
-#endif
+    return propia.isEmpty() ? rutaRegistrosPredeterminada() : propia;
+}
+
+QString rutaRegistrosPredeterminada()
+{
+    return shell::sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb"));
 }
 
 QString prepararCarpeta(const QString& ruta)
@@ -255,10 +249,10 @@ QString prepararCarpeta(const QString& ruta)
 
 IdentidadArchivo IdentidadArchivo::de(const QString& ruta)
 {
-    struct stat datos { };
-    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+    const std::optional<shell::sistema::Identidad> suya = shell::sistema::identidad(ruta);
+    if (!suya)
         return {};
-    return {true, quint64(datos.st_dev), quint64(datos.st_ino)};
+    return {true, suya->dispositivo, suya->nodo};
 }
 
 QString FormaTabla::rechazo() const
@@ -340,6 +334,11 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
 
 bool ConexionRegistros::abrirServidor()
 {
+    // Qt's PostgreSQL driver is a package of its own, only recommended.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return fallar(QStringLiteral("falta el controlador PostgreSQL de Qt (paquete "
+                                     "libqt6sql6-psql), con el que se leen los registros de un "
+                                     "servidor; instálelo y vuelva a abrir la ventana"));
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
     if (!ajustarServidor(db_, ruta_))
         return fallar(QStringLiteral("la dirección del servidor no es válida"));

@@ -22,13 +22,13 @@ class QSqlQuery;
 
 namespace basestation {
 
-Q_DECLARE_LOGGING_CATEGORY(lcRegistros)
-
 // How long a connection waits on a file locked by someone else before it gives up.
 inline constexpr int kEsperaBloqueoMs = 40;
 
 // BASESTATION_DB, or the platform default.
 QString rutaRegistros();
+// Where the record file goes when BASESTATION_DB does not say.
+QString rutaRegistrosPredeterminada();
 
 // Why the record file at ruta has no folder to live in, or an empty text when
 // it has one (made here, with its parents, when missing). No folder is ever

@@ -1,6 +1,7 @@
 #include "basestation/records/core/diario.h"
 #include "basestation/records/core/basededatos.h"
 #include "basestation/records/core/servidor.h"
+#include "shell/sistema/plataforma.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -10,9 +11,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUuid>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -137,16 +135,10 @@ bool desescapar(const QByteArray& bytes, QString* campo)
 // made or removed there survives a power cut.
 bool sincronizarCarpeta(const QString& ruta)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool bien = ::fsync(fd) == 0;
-    ::close(fd);
-    return bien;
+    return shell::sistema::carpetaADisco(QFileInfo(ruta).absolutePath());
 }
 
-bool aDisco(QFile& f) { return f.flush() && ::fsync(f.handle()) == 0; }
+bool aDisco(QFile& f) { return f.flush() && shell::sistema::aDisco(f.handle()); }
 
 } // namespace
 

@@ -5,15 +5,13 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "shell/sistema/plataforma.h"
+
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace basestation {
 
-bool escribible(const QString& ruta)
-{
-    return ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
-}
+bool escribible(const QString& ruta) { return shell::sistema::puedeEscribir(ruta); }
 
 QString soloLectura(const QString& ruta)
 {

@@ -103,7 +103,7 @@ void TestFrmGrafico::abrir()
     QCOMPARE(hijo<QLabel>("lblSinTemperatura")->text(),
              QStringLiteral("2 registros sin temperatura numérica"));
     const QStringList items{QStringLiteral("&Imprimir"), QStringLiteral("&Guardar imagen..."),
-                            QStringLiteral("Exportar...")};
+                            QStringLiteral("&Exportar...")};
     QStringList vistos;
     for (const char* nombre : {"MnuImprimir", "mnuGuardarImagen", "mnuExportar"})
         vistos << hijo<QAction>(nombre)->text();

@@ -113,7 +113,7 @@ void TestGraficoPantalla::recorrido()
     // The "&Ver" menu, open as the operator sees it, with the new item last.
     auto* ver = estacion->findChild<QMenu*>(QStringLiteral("mnuVer"));
     QVERIFY(ver);
-    QCOMPARE(ver->actions().last()->text(), QStringLiteral("Gráfico de Temperaturas"));
+    QCOMPARE(ver->actions().last()->text(), QStringLiteral("&Gráfico de Temperaturas"));
     auto* barra = qobject_cast<QMainWindow*>(estacion)->menuBar();
     ver->popup(barra->mapToGlobal(barra->actionGeometry(ver->menuAction()).bottomLeft()));
     QVERIFY(QTest::qWaitForWindowExposed(ver));

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,8 +206,13 @@ void TestPanelFiltro::textoIlegible()
 void TestPanelFiltro::exportarLoQueSeVe()
 {
     const QString csv = dir_->filePath(QStringLiteral("inactivos.csv"));
+    QStringList propuestos;
     basestation::instalarElegirArchivo(
-        [&](QWidget*, const QString&, const QString&, const QString&) { return csv; });
+        [&](QWidget*, const QString&, const QString& propuesto, const QString&) {
+            propuestos << QFileInfo(propuesto).absolutePath();
+            return csv;
+        });
+    QSettings(QStringLiteral("Calimbra"), QCoreApplication::applicationName()).clear();
     hijo<QComboBox>("cboAlarmaFiltro")->setEditText(QStringLiteral("Inactivo"));
     hijo<QPushButton>("cmdFiltrar")->click();
     // A row recorded after the filter ran is not in the grid, nor in the file.
@@ -223,6 +230,11 @@ void TestPanelFiltro::exportarLoQueSeVe()
         QVERIFY2(lineas[i].contains(";Inactivo;"), lineas[i].constData());
     QCOMPARE(avisos_->avisos.size(), 1);
     QVERIFY(avisos_->avisos.front().texto.startsWith(QStringLiteral("Se exportaron 60 registros")));
+    // The first export is proposed in the documents folder, the next where the last went.
+    hijo<QPushButton>("cmdExportar")->click();
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(propuestos, QStringList({QFileInfo(documentos + QStringLiteral("/x")).absolutePath(),
+                                      QFileInfo(csv).absolutePath()}));
 }
 
 QTEST_MAIN(TestPanelFiltro)

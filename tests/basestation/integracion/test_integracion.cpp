@@ -9,6 +9,7 @@
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/red.h"
 #include "tests/common/ventanasprueba.h"
 
@@ -277,6 +278,7 @@ void TestIntegracion::ajustesMalosSeDicen()
 {
     qputenv("BASESTATION_MQTT", "ftp://u:no-la-digas@broker/p");
     qputenv("BASESTATION_WEB", "127.0.0.1");
+    pruebas::BitacoraGrabada bitacora;
     const std::unique_ptr<Integracion> nada = Integracion::desdeEntorno();
     qunsetenv("BASESTATION_MQTT");
     qunsetenv("BASESTATION_WEB");
@@ -288,6 +290,9 @@ void TestIntegracion::ajustesMalosSeDicen()
     QVERIFY(aviso.texto.contains(QLatin1String("BASESTATION_MQTT")));
     QVERIFY(aviso.texto.contains(QLatin1String("BASESTATION_WEB")));
     QVERIFY(!aviso.texto.contains(QLatin1String("no-la-digas")));
+    // Once on standard error, in the integration's category.
+    QCOMPARE(bitacora.categoriasDe(QStringLiteral("BASESTATION_MQTT")),
+             QStringList{QStringLiteral("basestation.integracion")});
 }
 
 QTEST_MAIN(TestIntegracion)

@@ -6,6 +6,7 @@
 #include "tests/common/red.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -152,11 +153,24 @@ QList<qint64> desde(qint64 primera, qint64 ultima)
 }
 
 QStringList avisosMqtt;
+QStringList avisosHilos;
 
 void grabar(QtMsgType, const QMessageLogContext& contexto, const QString& texto)
 {
     if (qstrcmp(contexto.category, "basestation.mqtt") == 0)
         avisosMqtt << texto;
+    if (qstrcmp(contexto.category, "estaciones.hilos") == 0)
+        avisosHilos << texto;
+}
+
+// The threads of this process, as the system counts them.
+int hilosDelProceso()
+{
+    int n = 0;
+    for (QDirIterator i(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+         i.hasNext(); i.next())
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -172,6 +186,7 @@ private slots:
     void colaAcotadaMientrasFaltaElBroker();
     void corteSinPerdida();
     void despedidaOrdenada();
+    void finConBrokerMudo();
 
 private:
     AjustesMqtt ajustes(int cola = kColaPredeterminada) const;
@@ -189,6 +204,7 @@ void TestPublicadorMqtt::init()
     broker = std::make_unique<Broker>(dir->path());
     QVERIFY(broker->arrancar());
     avisosMqtt.clear();
+    avisosHilos.clear();
     anterior = qInstallMessageHandler(grabar);
 }
 
@@ -348,6 +364,28 @@ void TestPublicadorMqtt::despedidaOrdenada()
                  .carga.value(QLatin1String("en_linea"))
                  .toBool(true),
              false);
+}
+
+void TestPublicadorMqtt::finConBrokerMudo()
+{
+    // A broker's host that never answers: the end neither waits for the system
+    // to give up the connect nor leaves a thread behind.
+    pruebas::EscuchaMuda mudo;
+    AjustesMqtt a = ajustes();
+    a.puerto = mudo.puerto();
+    const int antes = hilosDelProceso();
+    {
+        PublicadorMqtt p(a, QStringLiteral("este"));
+        p.publicarRegistro(registro(1));
+        QTRY_VERIFY_WITH_TIMEOUT(mudo.conexionEsperando(), 10000);
+        QCOMPARE(hilosDelProceso(), antes + 1);
+        QVERIFY(!p.conectado());
+    }
+    // The worker was joined; its system thread ends right after it (Qt's threads
+    // are detached once they are done).
+    QTRY_COMPARE_WITH_TIMEOUT(hilosDelProceso(), antes, 10000);
+    // Within its bound: the worker would have said it took longer.
+    QVERIFY2(avisosHilos.isEmpty(), qPrintable(avisosHilos.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestPublicadorMqtt)

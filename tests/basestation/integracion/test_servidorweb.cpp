@@ -3,6 +3,7 @@
 // push channel and its limits.
 
 #include "basestation/integracion/servidorweb.h"
+#include "basestation/integracion/vistaweb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,19 @@ RegistroPublicado registro(int clave, const QString& temperatura = QStringLitera
 
 QByteArray pngFalso(int n) { return QByteArrayLiteral("\x89PNG falso ") + QByteArray::number(n); }
 
+// The view of station "norte" on loopback; port 0: the system's choice.
+ServidorWeb::Opciones opciones(quint16 puerto, const QString& token = QString())
+{
+    ServidorWeb::Opciones o;
+    o.ajustes.direccion = QHostAddress(QHostAddress::LocalHost);
+    o.ajustes.puerto = puerto;
+    o.ajustes.token = token;
+    o.estacion = QStringLiteral("norte");
+    for (int n = 1; n <= 6; ++n)
+        o.imagenes << pngFalso(n);
+    return o;
+}
+
 } // namespace
 
 class TestServidorWeb : public QObject {
@@ -90,6 +104,8 @@ private slots:
     void demasiadosClientes();
     void clienteQueNoLee();
     void puertoOcupado();
+    void vistaEnSuHilo_data();
+    void vistaEnSuHilo();
 
 private:
     void arrancar(const QString& token = QString());
@@ -119,14 +135,7 @@ void TestServidorWeb::cleanup()
 
 void TestServidorWeb::arrancar(const QString& token)
 {
-    ServidorWeb::Opciones o;
-    o.ajustes.direccion = QHostAddress(QHostAddress::LocalHost);
-    o.ajustes.puerto = 0;
-    o.ajustes.token = token;
-    o.estacion = QStringLiteral("norte");
-    for (int n = 1; n <= 6; ++n)
-        o.imagenes << pngFalso(n);
-    s = std::make_unique<ServidorWeb>(o);
+    s = std::make_unique<ServidorWeb>(opciones(0, token));
     QString error;
     QVERIFY2(s->escuchar(&error), qPrintable(error));
     QVERIFY(s->puerto() != 0);
@@ -587,6 +596,55 @@ void TestServidorWeb::puertoOcupado()
     QVERIFY(!servidor.escuchar(&error));
     QVERIFY2(error.contains(QStringLiteral("el puerto ya está en uso")), qPrintable(error));
     QVERIFY2(error.contains(QString::number(ocupado.serverPort())), qPrintable(error));
+}
+
+void TestServidorWeb::vistaEnSuHilo_data()
+{
+    QTest::addColumn<bool>("ocupado");
+    QTest::newRow("libre") << false;
+    QTest::newRow("puerto ocupado") << true;
+}
+
+void TestServidorWeb::vistaEnSuHilo()
+{
+    QFETCH(bool, ocupado);
+    QTcpServer otro;
+    QVERIFY(otro.listen(QHostAddress::LocalHost, 0));
+    auto vista = std::make_unique<VistaWeb>(opciones(ocupado ? otro.serverPort() : 0));
+    QList<quint16> puertos;
+    QStringList fallos;
+    connect(vista.get(), &VistaWeb::escuchando, this, [&](quint16 p) { puertos << p; });
+    connect(vista.get(), &VistaWeb::fallo, this, [&](const QString& m) { fallos << m; });
+    // Started once heard: the answer about the port is never lost.
+    vista->arrancar();
+    QTRY_COMPARE_WITH_TIMEOUT(puertos.size() + fallos.size(), 1, 10000);
+    if (ocupado) {
+        QVERIFY2(fallos.at(0).contains(QStringLiteral("el puerto ya está en uso")),
+                 qPrintable(fallos.at(0)));
+        return;
+    }
+    QVERIFY(puertos.at(0) != 0);
+    // A report handed over on this thread reaches a browser of the server's thread.
+    QWebSocket ws;
+    QStringList recibidos;
+    bool cerrado = false;
+    connect(&ws, &QWebSocket::textMessageReceived, this, [&](const QString& t) { recibidos << t; });
+    connect(&ws, &QWebSocket::disconnected, this, [&] { cerrado = true; });
+    ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(puertos.at(0))));
+    QTRY_COMPARE_WITH_TIMEOUT(recibidos.size(), 1, 10000);
+    vista->agregarRegistro(registro(9, QStringLiteral("31")));
+    QTRY_COMPARE_WITH_TIMEOUT(recibidos.size(), 2, 10000);
+    const QJsonObject cambios = QJsonDocument::fromJson(recibidos.at(1).toUtf8()).object();
+    QCOMPARE(cambios.value(QLatin1String("registros"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QLatin1String("clave"))
+                 .toInt(),
+             9);
+    // Gone: the server closes its clients on its own thread, which is joined.
+    vista.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(cerrado, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestServidorWeb)

@@ -6,6 +6,7 @@
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/controles.h"
 #include "tests/common/red.h"
 #include "tests/common/ventanasprueba.h"
@@ -651,12 +652,15 @@ void TestFrmInternetBase::escuchaOcupadaAlCargar()
 {
     auto* ocupante = new QTcpServer(this);
     QVERIFY(ocupante->listen(QHostAddress::Any, puerto));
+    pruebas::BitacoraGrabada bitacora;
     cargar();
     const QString fallo
         = QStringLiteral("[No se puede escuchar en el puerto %1: el puerto ya está en uso "
                          "por otro programa. Se reintenta cada 5 s]")
               .arg(puerto);
     QCOMPARE(lista(), QStringList{fallo});
+    // The window's list logs in the base station's net category.
+    QCOMPARE(bitacora.categoriasDe(fallo), QStringList{QStringLiteral("basestation.net")});
     QCOMPARE(hijo<QLineEdit>("txtPuerto")->text(), QString::number(puerto));
     auto* reintento = hijo<QTimer>("tmrEscucha");
     QVERIFY(reintento->isActive());
@@ -765,7 +769,11 @@ void TestFrmInternetBase::puertoEscucha()
     // The window says so, in its list and in a box, and listens nowhere: before,
     // it listened on 1007 with a line in the narrow list only.
     pruebas::AvisosGrabados avisos;
+    pruebas::BitacoraGrabada bitacora;
     cargar();
+    // The line and the box, both in the net category.
+    QCOMPARE(bitacora.categoriasDe(QStringLiteral("BASESTATION_PORT")),
+             QStringList(2, QStringLiteral("basestation.net")));
     QVERIFY2(lista().contains(QStringLiteral("[No se escucha: BASESTATION_PORT=«%1» no es un "
                                              "puerto válido]")
                                   .arg(QString::fromLatin1(valor))),

@@ -7,6 +7,7 @@
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/diario.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,6 +126,7 @@ void TestAvisosAlmacen::falloYVuelta()
     QFETCH(bool, alAbrir);
     QFETCH(int, guardados);
     pruebas::AvisosGrabados avisos;
+    pruebas::BitacoraGrabada bitacora;
     pruebas::CerrojoConexion cerrojo(ruta());
     if (alAbrir)
         QVERIFY(QDir().mkpath(ruta()));
@@ -150,6 +152,9 @@ void TestAvisosAlmacen::falloYVuelta()
     // Told when the first row waits (or before any, when the file cannot be opened).
     compararAviso(avisos.avisos.first(),
                   textoFallo(ruta(), motivo, esperan(alAbrir || guardados == 0 ? 0 : 1)));
+    // The store's box is logged in the store's category.
+    QCOMPARE(bitacora.categoriasDe(QStringLiteral("Registros: ")).value(0),
+             QStringLiteral("basestation.store"));
     // The count in the box follows the rows that wait, without another box.
     auto* vigia = v.enlace().almacen()->findChild<basestation::AvisosAlmacen*>();
     QVERIFY(vigia);

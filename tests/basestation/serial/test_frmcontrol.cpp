@@ -3,14 +3,15 @@
 #include "basestation/records/enlace.h"
 #include "basestation/serial/frmcontrol.h"
 #include "shell/aplicacion.h"
-#include "shell/barralinea.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
 #include "shell/reloj.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 #include "tests/common/archivoregistros.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/cableenlazado.h"
 #include "tests/common/controles.h"
 #include "tests/common/itempuertoserie.h"
@@ -266,7 +267,7 @@ void TestFrmControl::menus_data()
                                << ""
                                << "frmRegistros";
     QTest::newRow("Grafico") << "mnuGrafico"
-                             << "Gráfico de Temperaturas"
+                             << "&Gráfico de Temperaturas"
                              << ""
                              << "frmGrafico";
     QTest::newRow("Acerca") << "mnuAcercade"
@@ -613,9 +614,11 @@ void TestFrmControl::sinCOM1()
     const QString ausente = QStringLiteral(
         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-no-existe");
     qputenv("BASESTATION_COM1", ausente.toLocal8Bit());
+    pruebas::BitacoraGrabada bitacora;
     QVERIFY(abrir());
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
+    QCOMPARE(bitacora.categoriasDe(ausente), QStringList{QStringLiteral("basestation.serial")});
     QVERIFY2(aviso->text().startsWith(
                  QStringLiteral("No se pudo abrir el puerto serie %1: ").arg(ausente)),
              qPrintable(aviso->text()));

@@ -4,6 +4,7 @@
 #include "fieldstation/internet/frminternet.h"
 #include "shell/aplicacion.h"
 #include "shell/ventanas.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/controles.h"
 #include "tests/common/red.h"
 #include "tests/common/ventanasprueba.h"
@@ -196,7 +197,7 @@ void TestFrmInternetCampo::carga()
     QCOMPARE(hijo<QLabel>("lblServidor")->text(), QStringLiteral("Cliente Internet"));
     QCOMPARE(hijo<QPushButton>("cmdAuto")->text(), QStringLiteral("Ac&tivacion Automatica"));
     QCOMPARE(hijo<QPushButton>("cmdEnviar")->text(), QStringLiteral("A&ctivacion Manual"));
-    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QStringLiteral("Conectar/Desconectar"));
+    QCOMPARE(hijo<QPushButton>("cmdConectar")->text(), QStringLiteral("C&onectar/Desconectar"));
     QCOMPARE(hijo<QPushButton>("cmdSalir")->geometry(), QRect(480, 440, 97, 25));
     auto* titulo = hijo<QTimer>("tmrTitulo");
     auto* hora = hijo<QTimer>("tmrHora");
@@ -320,11 +321,14 @@ void TestFrmInternetCampo::salir()
 
 void TestFrmInternetCampo::conectar()
 {
+    pruebas::BitacoraGrabada bitacora;
     cargar();
     QTcpSocket* par = conectado();
     QVERIFY(par);
     QCOMPARE(lista(),
              (QStringList{QStringLiteral("[Conectando..]"), QStringLiteral("[Conectado!!]")}));
+    QCOMPARE(bitacora.categoriasDe(QStringLiteral("[Conectado!!]")),
+             QStringList{QStringLiteral("fieldstation.net")});
     QCOMPARE(par->peerAddress(), QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(hijo<QTcpSocket>("Winsock2")->socketOption(QAbstractSocket::LowDelayOption).toInt(),
              1);

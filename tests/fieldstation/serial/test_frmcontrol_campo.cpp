@@ -1,10 +1,11 @@
 #include "fieldstation/serial/frmcontrol.h"
-#include "shell/barralinea.h"
-#include "shell/frmpuertoserie.h"
-#include "shell/lineaserie.h"
 #include "shell/reloj.h"
+#include "shell/serie/barralinea.h"
+#include "shell/serie/frmpuertoserie.h"
+#include "shell/serie/lineaserie.h"
 #include "shell/ventanas.h"
 #include "tests/common/avisosgrabados.h"
+#include "tests/common/bitacoragrabada.h"
 #include "tests/common/cableenlazado.h"
 #include "tests/common/controles.h"
 #include "tests/common/dialogopdf.h"
@@ -454,7 +455,9 @@ void TestFrmControlCampo::puertoAusente()
     const QString ausente = QStringLiteral(
         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-no-existe");
     qputenv("FIELDSTATION_COM1", ausente.toLocal8Bit());
+    pruebas::BitacoraGrabada bitacora;
     QVERIFY(cargar());
+    QCOMPARE(bitacora.categoriasDe(ausente), QStringList{QStringLiteral("fieldstation.serial")});
 
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(aviso->isVisible());
