@@ -496,23 +496,10 @@ def lleno_sigterm(c):
 RONDAS_FALLO = int(os.environ.get("FIABILIDAD_RONDAS", "20"))
 
 
-def comprobar_tras_matar(c, ronda, temps, enviados, t_matar):
-    """temps: the rows' temperatures after the restart; enviados: (i, time) sent."""
-    seguros = [i for i, t in enviados if t < t_matar - 0.05]
-    quizas = ["%02d" % (i % 100) for i, _ in enviados]
-    c.comprobar(len(set(temps)) == len(temps), "ronda %d: filas dos veces: %r" % (ronda, temps))
-    c.comprobar(temps == quizas[:len(temps)],
-                "ronda %d: fuera de orden o ajenas: %r" % (ronda, temps))
-    c.comprobar(len(temps) >= len(seguros),
-                "ronda %d: %d filas, %d enviados más de 50 ms antes de matar" % (
-                    ronda, len(temps), len(seguros)))
-    return len(seguros), len(temps)
-
-
 def matar_en_fallo_lleno(c):
     disco = c.disco("4m")
     datos = os.path.join(c.carpeta, "datos")
-    resumen, fallos = [], []
+    resumen, faltas = [], []
     for ronda in range(RONDAS_FALLO):
         db = os.path.join(disco, "r%02d" % ronda, "TEMPERATURA.mdb")
         base = c.base(db=db, extra={"XDG_DATA_HOME": datos})
@@ -522,26 +509,15 @@ def matar_en_fallo_lleno(c):
         enviar_contados(cliente, lector, 0, 2)
         lector.cerrar()
         relleno = llenar(disco)
-        enviados = [(0, 0.0), (1, 0.0)]
-        matar_en = time.monotonic() + c.azar.uniform(0.3, 1.5)
-        i = 2
-        siguiente = time.monotonic()
-        while time.monotonic() < matar_en:
-            cliente.sendall(telegrama(i))
-            enviados.append((i, time.monotonic()))
-            i += 1
-            siguiente += 0.02
-            time.sleep(max(0.0, siguiente - time.monotonic()))
-        t_matar = time.monotonic()
-        c.procesos.matar(base.proceso)
+        envio = e.EnvioHastaMatar(telegrama, lambda i: "%02d" % (i % 100), 2)
+        envio.enviar_y_matar(cliente, c.procesos, base.proceso, c.azar.uniform(0.3, 1.5))
         cliente.close()
         os.remove(relleno)
         base.lanzar()
         base.ventana = base.abrir("internet")
         lector = e.Lector(base.db)
-        seguros = len([1 for _, t in enviados if t < t_matar - 0.05])
         try:
-            esperar_filas(lector, seguros, "ronda %d: filas tras el arranque" % ronda, 10)
+            esperar_filas(lector, envio.seguros(), "ronda %d: filas tras el arranque" % ronda, 10)
             e.esperar(lambda: not diarios(os.path.dirname(db), datos), 10,
                       que="el diario se quita")
         except TimeoutError:
@@ -549,16 +525,15 @@ def matar_en_fallo_lleno(c):
         lector.cerrar()
         c.procesos.terminar(base.proceso)
         temps = temperaturas(base.db)
-        seguros_ = len([1 for _, t in enviados if t < t_matar - 0.05])
-        resumen.append((seguros_, len(temps)))
+        resumen.append((envio.seguros(), len(temps)))
         print("ronda %d: %d enviados más de 50 ms antes de matar, %d filas tras el arranque" % (
-            ronda, seguros_, len(temps)), flush=True)
-        fallos.append(lambda ronda=ronda, temps=temps, enviados=enviados, t_matar=t_matar:
-                      comprobar_tras_matar(c, ronda, temps, enviados, t_matar))
+            ronda, envio.seguros(), len(temps)), flush=True)
+        falta = envio.falta(temps)
+        if falta:
+            faltas.append("ronda %d: %s" % (ronda, falta))
     e.paso("%d rondas: enviados antes de los 50 ms / filas tras el arranque: %s" % (
         RONDAS_FALLO, ", ".join("%d/%d" % r for r in resumen)))
-    for comprobar in fallos:
-        comprobar()
+    c.comprobar(not faltas, "; ".join(faltas))
 
 
 def escribir_diario(ruta, archivo, filas):
