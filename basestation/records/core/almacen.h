@@ -9,27 +9,30 @@
 // program ends goes to the journal too, replayed at the next start. Before each write the path must
 // still name the file in use; when it names another one (or none) the rows go to the file there
 // now. It says what happened through its signals; it shows nothing.
+//
+// It wires its parts: the rows that wait, their bound and journal
+// (colapendientes.h), the fault that lasts (episodiofallo.h) and what it knows
+// of the file without asking it (vigiaarchivo.h). Its reading side is in
+// almacenlectura.cpp.
 
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/colapendientes.h"
+#include "basestation/records/core/episodiofallo.h"
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escritura.h"
 #include "basestation/records/core/registro.h"
+#include "basestation/records/core/vigiaarchivo.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 
 namespace basestation {
-
-class DiarioRegistros;
 
 class AlmacenRegistros : public QObject {
     Q_OBJECT
@@ -76,8 +79,8 @@ public:
     // Stored rows (those handed over and not written yet are not counted).
     qint64 cuenta();
     // The count as last known, without asking the file; -1 when unknown.
-    qint64 cuentaConocida() const { return cuenta_; }
-    quint64 generacionConocida() const { return generacion_; }
+    qint64 cuentaConocida() const { return vigia_.cuenta(); }
+    quint64 generacionConocida() const { return vigia_.generacion(); }
     // Stored rows that come before the row id (in append order).
     qint64 contarAntes(qint64 id);
     // Changes whenever another process changed the file: counts and positions
@@ -97,13 +100,13 @@ public:
     int enMemoria() const;
     // Why no journal took the rows beyond the bound (they stay in memory); empty
     // when one did.
-    const QString& sinDiario() const { return sinDiario_; }
+    const QString& sinDiario() const { return pendientes_.sinDiario(); }
     // While the file refuses rows, at most this many wait in memory (when a
     // journal takes the others, and the store's refusals leave nothing in it);
     // rows of the journal come back as many at a time.
     static constexpr size_t kFilasEnMemoria = 10000;
     // Another bound (for tests).
-    void limitarMemoria(size_t filas) { limite_ = std::max<size_t>(filas, 1); }
+    void limitarMemoria(size_t filas) { pendientes_.limitar(std::max<size_t>(filas, 1)); }
     // Writes what is waiting, in order, as far as the file allows (the timer's job).
     void reintentar();
     // Returns once the writer has answered for the rows it was handed and for
@@ -121,10 +124,10 @@ public:
     static void terminarTodos();
 
     // Between falloEmpezado and falloTerminado.
-    bool enFallo() const { return enFallo_; }
+    bool enFallo() const { return episodio_.activo(); }
     // Why the file refused last, and what kind of refusal that is.
-    const QString& motivo() const { return motivo_; }
-    ClaseFallo clase() const { return clase_; }
+    const QString& motivo() const { return episodio_.motivo(); }
+    ClaseFallo clase() const { return episodio_.clase(); }
 
     static constexpr int kReintentoMs = 500;
     // At most this many rows in one commit.
@@ -160,34 +163,19 @@ signals:
 private:
     void conectarEscritor();
     void cargarDiario();
-    void notarDiarios(size_t filas, const std::vector<qint64>& ids);
     void cerrarDiario(const QString& id);
-    // The rows in a journal: appended unless their own journal holds them. How
-    // many are in one now, and where.
-    int guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* lugares = nullptr);
-    // Rows in the journal that memory does not hold, or rows kept in memory
-    // behind them: a new row goes behind them.
-    bool detrasDelDiario() const;
-    // The rows kept behind the journal's and nuevas into the journal,
-    // behind those there. When nothing is there yet, the rows of memory that
-    // are in no journal go ahead of them: memory keeps those within the bound,
-    // with their place in the journal, and lets go of the others. False: no
-    // journal took them.
-    bool derramar(const std::vector<FilaEntregada>& nuevas);
     // During a fault: what waits in memory unmarked and nuevas into the journal,
-    // memory keeping its bound with their places there. False: nothing taken
-    // (no journal, or a store whose rows cannot be kept there).
+    // memory keeping its bound with their places there, once the batch with
+    // the writer is answered. False: nothing taken (no journal, no fault, or a
+    // store whose rows cannot be kept there).
     bool derramarEnFallo(std::vector<FilaEntregada>* nuevas);
-    // Rows of the journal into memory, up to the bound, in order; once none is
-    // left there, the rows kept behind them.
-    void cargarMas();
     void responder(quint64 numero, const Escritos& escritos);
     // A batch the writer took itself.
     void responderLibres(const EscritosLibres& libres);
     // What a written batch says of the file: the one in use, others' changes.
     void notarArchivo(const Escritos& escritos);
     // A batch refused, or the path naming another file: its filas rows are the
-    // first of cola_.
+    // first of the pending rows.
     void rechazado(const Escritos& escritos, size_t filas);
     // The rows the writer has not taken come here, in order (not while one of
     // its own batches is still to be heard, whose rows come first).
@@ -215,7 +203,6 @@ private:
     quint64 generacionServidor(bool ahora);
     // A row handed over now, with its key where the store needs one.
     FilaEntregada nuevaFila(const Registro& registro);
-    void hastaId(qint64 ultimo);
 
     QString ruta_;
     bool servidor_ = false;
@@ -223,35 +210,20 @@ private:
     ConexionRegistros lectura_;
     // The writer's part of the rows' keys (Escritura::claveDeEnvio).
     QString claveDeEnvio_;
-    // Rows the file refuses beyond it go to the journal; no bound where a
-    // refusal may have left them in the store and they have no key
+    // Rows the file refuses beyond the bound go to the journal; no bound where
+    // a refusal may have left them in the store and they have no key
     // (Escritura::rechazoSinHuella).
-    size_t limite_ = kFilasEnMemoria;
+    ColaPendientes pendientes_;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;
     bool probado_ = false;
 
-    std::deque<FilaEntregada> cola_;
-    // Rows no journal took while rows wait in one: they come after those.
-    std::deque<FilaEntregada> tras_;
-    // The hand-over number of the first row in the journal and not in memory.
-    quint64 siguienteEnDiario_ = 0;
-    QString sinDiario_;
-    // A journal refused rows: not tried again for every row, only once per kReintentoMs.
-    QElapsedTimer diarioRehusado_;
     // The batch with the writer now: its work number and its rows (the first
-    // of cola_). One at a time: the rows that come meanwhile go in the next.
+    // pending rows). One at a time: the rows that come meanwhile go in the next.
     quint64 loteEnVuelo_ = 0;
     size_t filasEnVuelo_ = 0;
     Borrado borrado_;
 
-    std::unique_ptr<DiarioRegistros> diario_;
-    // Journals being replayed: rows not in the file yet, rows written.
-    struct Reposicion {
-        int faltan = 0;
-        int escritas = 0;
-    };
-    std::map<QString, Reposicion> reposiciones_;
     // Read at the first use of the file (listo or agregar), not before: a
     // store only looked at replays nothing.
     bool diarioCargado_ = false;
@@ -260,26 +232,12 @@ private:
     // After terminar(), rows of any thread go straight to the journal, one at a time.
     std::mutex terminadoCandado_;
 
-    QTimer reintento_;
-    bool enFallo_ = false;
-    int escritosEnFallo_ = 0;
-    QString motivo_;
-    ClaseFallo clase_ = ClaseFallo::Pasajero;
+    EpisodioFallo episodio_;
     // The damaged file (device and inode): nothing is written while the path names it.
     IdentidadArchivo danado_;
-
-    // The file the process uses (device and inode), once a connection opened it.
-    IdentidadArchivo identidad_;
-    qint64 cuenta_ = -1;
-    qint64 version_datos_ = -1;
-    // The writer committed since data_version was last read: its change is ours.
-    bool propiasSinVer_ = false;
-    // A server's table: its last id when cuenta_ was right, and when it was
-    // last asked from the window's thread.
-    qint64 ultimoId_ = -1;
+    VigiaArchivo vigia_;
+    // When a server was last asked for its last id from the window's thread.
     QElapsedTimer vistazo_;
-    quint64 generacion_ = 0;
-    QElapsedTimer mirada_;
 };
 
 } // namespace basestation
