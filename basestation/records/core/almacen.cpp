@@ -94,12 +94,13 @@ void AlmacenRegistros::conectarEscritor()
 
 bool AlmacenRegistros::puedeIrLibre()
 {
-    // Not while a batch of its own is still to be heard (a refused one's rows
-    // come back ahead of every other), nor while rows are being placed here.
-    return !terminado_ && probado_ && !enFallo() && pendientes_.vacia()
-           && !escritor_->libresSinOir() && !acogiendo_ && pendientes_.enDiario() == 0
-           && !loteEnVuelo_ && !danado_.existe && (servidor_ || vigia_.identidad().existe)
-           && ConexionRegistros::fijasAbiertas() == 0;
+    // Not while rows are being placed here. A batch of its own that is not
+    // heard yet does not stop it: the writer itself takes no more rows once the
+    // file refused one, until that answer is heard (its rows come back ahead of
+    // every other); the others would otherwise wait a frame for their answers.
+    return !terminado_ && probado_ && !enFallo() && pendientes_.vacia() && !acogiendo_
+           && pendientes_.enDiario() == 0 && !loteEnVuelo_ && !danado_.existe
+           && (servidor_ || vigia_.identidad().existe) && ConexionRegistros::fijasAbiertas() == 0;
 }
 
 void AlmacenRegistros::actualizarLibre()

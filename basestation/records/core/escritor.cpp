@@ -1,4 +1,7 @@
 #include "basestation/records/core/escritor.h"
+#include "basestation/records/core/bitacora.h"
+
+#include "shell/sistema/plataforma.h"
 
 #include <QThread>
 #include <QTimer>
@@ -68,8 +71,8 @@ void Escritor::esperar(quint64 numero)
         const quint64 hasta = entregas_;
         hecho_.wait(cerrado, [&] {
             const bool enCurso = loteLibreEnCurso_ && enCursoDesde_ <= hasta;
-            const bool esperan = libre_ && !parar_ && !filas_.empty()
-                                 && filas_.front().entrega <= hasta;
+            const bool esperan
+                = libre_ && !parar_ && !filas_.empty() && filas_.front().entrega <= hasta;
             return ultimoHecho_ >= numero && !enCurso && !esperan;
         });
     }
@@ -146,6 +149,9 @@ void Escritor::ponerLibre(bool libre, const IdentidadArchivo& esperada)
 {
     {
         std::lock_guard<std::mutex> cerrado(candado_);
+        // The refused batch's rows come back ahead of every other first.
+        if (rechazosSinOir_ > 0)
+            libre = false;
         if (libre == libre_ && (!libre || esperada == esperada_))
             return;
         libre_ = libre;
@@ -201,6 +207,13 @@ bool Escritor::tomarLote(std::unique_lock<std::mutex>&, Lote* lote)
 
 void Escritor::trabajar()
 {
+    // As the reading threads: work on the window's thread (a repaint, the
+    // status list's layout) or elsewhere on a loaded machine would keep a thread
+    // of ordinary priority off the processor for milliseconds between a row's
+    // arrival and its commit. It sleeps on its queue and on the disk otherwise.
+    const QString motivo = shell::sistema::pedirTiempoReal();
+    if (!motivo.isEmpty())
+        qCDebug(lcRegistros).noquote() << "Escritura con prioridad normal:" << motivo;
     for (;;) {
         Encargo encargo;
         Lote lote;
@@ -230,18 +243,22 @@ void Escritor::trabajar()
             respuesta = encargo.trabajo(*escritura_);
         }
         size_t libres = 0;
+        bool rechazado = false;
         {
             std::lock_guard<std::mutex> cerrado(candado_);
             if (const auto* e = std::get_if<EscritosLibres>(&respuesta)) {
                 libres = e->filas.size();
                 loteLibreEnCurso_ = false;
                 // A refusal, or another file at the path: the store decides.
-                if (!e->escritos.bien || e->escritos.cambiado)
+                rechazado = !e->escritos.bien || e->escritos.cambiado;
+                if (rechazado) {
                     libre_ = false;
-                else if (e->escritos.identidad.existe)
+                    ++rechazosSinOir_;
+                } else if (e->escritos.identidad.existe) {
                     esperada_ = e->escritos.identidad;
+                }
             }
-            buzon_.push_back({encargo.numero, std::move(respuesta), libres});
+            buzon_.push_back({encargo.numero, std::move(respuesta), libres, rechazado});
             if (!propio)
                 ultimoHecho_ = encargo.numero;
         }
@@ -250,8 +267,8 @@ void Escritor::trabajar()
         if (propio && esperaActivaUs_ > 0) {
             // More rows may be on their way: a little while awake costs less
             // than being woken.
-            const auto fin = std::chrono::steady_clock::now()
-                             + std::chrono::microseconds(esperaActivaUs_);
+            const auto fin
+                = std::chrono::steady_clock::now() + std::chrono::microseconds(esperaActivaUs_);
             while (esperando_.load(std::memory_order_relaxed) == 0
                    && std::chrono::steady_clock::now() < fin) { }
         }
@@ -301,6 +318,8 @@ void Escritor::recoger()
             entrega = std::move(buzon_.front());
             buzon_.pop_front();
             enLotesLibres_ -= entrega.libres;
+            if (entrega.rechazado)
+                --rechazosSinOir_;
         }
         if (oyente_)
             oyente_(entrega.numero, entrega.respuesta);

@@ -9,7 +9,8 @@
 // waiting as one batch (at most kFilasPorLote) and writes it itself, without
 // the caller's thread; otherwise the store takes them (tomarFilas) and hands
 // them over as work of its own. A batch the store refuses ends that: the rows
-// come back in its answer and the thread takes no more until told again.
+// come back in its answer and the thread takes no more until told again, once
+// that answer is heard (its rows go ahead of every other).
 
 #include "basestation/records/core/escritura.h"
 
@@ -71,6 +72,7 @@ public:
     // The rows handed over that the thread has not taken, in order.
     std::vector<FilaEntregada> tomarFilas();
     // Whether the thread takes the rows itself; esperada: the file it writes to.
+    // Not while a batch it took and the file refused is not heard yet.
     void ponerLibre(bool libre, const IdentidadArchivo& esperada = {});
     bool libre();
     // Rows handed over and not yet answered for (waiting or in a batch of the thread's).
@@ -92,7 +94,8 @@ private:
     struct Entrega {
         quint64 numero = 0;
         Respuesta respuesta;
-        size_t libres = 0; // rows of a batch the thread took
+        size_t libres = 0;      // rows of a batch the thread took
+        bool rechazado = false; // that batch, refused
     };
 
     void trabajar(); // on the thread
@@ -123,6 +126,8 @@ private:
     bool libre_ = false;
     IdentidadArchivo esperada_;
     size_t enLotesLibres_ = 0;
+    // Batches the thread took, refused, whose answers are not heard yet.
+    int rechazosSinOir_ = 0;
     // A batch of the thread's own is being written, from this hand-over number on.
     bool loteLibreEnCurso_ = false;
     quint64 enCursoDesde_ = 0;
