@@ -2,6 +2,7 @@
 // makes large record files for the viewers' benchmarks, and times the binding on them.
 //
 //   bench_registros [--filas N] [--bloque B] [--carpeta DIR] [--variado] [--solo simple|guardar]
+//                   [--calentar N]   (the plain loop's file takes N rows first, unmeasured)
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
@@ -238,7 +239,8 @@ void informar(const char* que, const Medida& m, double filas)
 
 // Both sides write into files of the same folder, in alternating blocks, so
 // that a disk that speeds up or slows down meets both alike.
-int comparar(int filas, int bloque, const QString& carpeta, const QString& solo, bool variado)
+int comparar(int filas, int bloque, const QString& carpeta, const QString& solo, bool variado,
+             int calentar)
 {
     std::printf("%d filas de cada lado (%s), en bloques de %d, en %s\n", filas,
                 variado ? "cada campo cambia en cada fila" : "telegramas automáticos", bloque,
@@ -254,6 +256,11 @@ int comparar(int filas, int bloque, const QString& carpeta, const QString& solo,
     const bool conSimple = solo != QLatin1String("guardar");
     const bool conGuardar = solo != QLatin1String("simple");
     Medida ms, mg;
+    // A file that has taken rows before (its log and pages in use), as a station's has.
+    if (conSimple && calentar > 0) {
+        for (int hechas = 0; hechas < calentar; hechas += filas)
+            simple.escribir(datos, 0, std::min(filas, calentar - hechas));
+    }
     for (int desde = 0, b = 0; desde < filas; desde += bloque, ++b) {
         const int n = std::min(bloque, filas - desde);
         if (b % 2 == 0 && conSimple)
@@ -390,5 +397,6 @@ int main(int argc, char* argv[])
     QDir().mkpath(carpeta);
     return comparar(opcion("--filas", QStringLiteral("5000")).toInt(),
                     opcion("--bloque", QStringLiteral("100")).toInt(), carpeta,
-                    opcion("--solo", QString()), args.contains(QLatin1String("--variado")));
+                    opcion("--solo", QString()), args.contains(QLatin1String("--variado")),
+                    opcion("--calentar", QStringLiteral("0")).toInt());
 }
