@@ -1,4 +1,5 @@
 #include "basestation/analisis/grafico/frmgrafico.h"
+#include "basestation/importacion/importacion.h"
 #include "basestation/integracion/integracion.h"
 #include "basestation/internet/frminternet.h"
 #include "basestation/records/core/basededatos.h"
@@ -93,7 +94,13 @@ shell::LineaDeOrdenes ordenes()
          {QStringLiteral("web"), QStringLiteral("DIRECCION:PUERTO"),
           QStringLiteral("Sirve la vista web de solo lectura, por ejemplo 0.0.0.0:8080 (igual "
                          "que BASESTATION_WEB; el token, en BASESTATION_WEB_TOKEN_FILE)."),
-          "BASESTATION_WEB"}},
+          "BASESTATION_WEB"},
+         {QStringLiteral("importar"), QStringLiteral("ARCHIVO.mdb"),
+          QStringLiteral("Importa las filas de la tabla Registros de un archivo de Access del "
+                         "programa anterior en el archivo de registros (o el servidor) y "
+                         "termina, sin ventanas; sale con 0 solo si todas quedaron en él (igual "
+                         "que BASESTATION_IMPORTAR)."),
+          "BASESTATION_IMPORTAR"}},
         {{QStringLiteral("Variables de entorno (una opción dada gana a su variable)"),
           {E{QStringLiteral("BASESTATION_DB"),
              QStringLiteral("Archivo de registros (SQLite) o servidor postgresql://...")},
@@ -125,6 +132,9 @@ shell::LineaDeOrdenes ordenes()
              QStringLiteral("Microsegundos que el hilo que escribe los registros sigue "
                             "despierto, esperando más filas, tras cada escritura; 0 (duerme "
                             "enseguida), como mucho 1000.")},
+           E{QStringLiteral("BASESTATION_IMPORTAR"),
+             QStringLiteral("Archivo de Access del programa anterior cuyos registros se "
+                            "importan, sin ventanas.")},
            E{QStringLiteral("QT_LOGGING_RULES"),
              QStringLiteral("Qué categorías del registro se escriben, por ejemplo "
                             "\"basestation.net.debug=true\".")}}},
@@ -155,6 +165,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("basestation"));
     if (const auto salida = shell::leerOrdenes(argc, argv, "basestation", ordenes()))
         return *salida;
+    // The import opens no window: it needs no display.
+    const QString importar = qEnvironmentVariable("BASESTATION_IMPORTAR");
+    if (!importar.isEmpty()) {
+        qunsetenv("BASESTATION_IMPORTAR");
+        return basestation::importarDesdeOrdenes(argc, argv, importar);
+    }
     shell::VigiaPantalla vigia("basestation");
     QApplication app(argc, argv);
     vigia.soltar();

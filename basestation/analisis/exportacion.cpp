@@ -17,7 +17,11 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Exportar");
 
+int esperaProgresoMs = 500;
+
 } // namespace
+
+void fijarEsperaProgreso(int ms) { esperaProgresoMs = ms; }
 
 void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegistros& filtro,
                        std::optional<qint64> hastaId, qint64 total)
@@ -43,7 +47,7 @@ void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegi
     progreso.setWindowTitle(kTitulo);
     progreso.setWindowModality(Qt::WindowModal);
     // Shown only when the export lasts.
-    progreso.setMinimumDuration(500);
+    progreso.setMinimumDuration(esperaProgresoMs);
     progreso.setAutoReset(false);
     progreso.setAutoClose(false);
     progreso.setValue(0);

@@ -18,4 +18,7 @@ class IndiceRegistros;
 void exportarRegistros(QWidget* padre, IndiceRegistros& indice, const FiltroRegistros& filtro,
                        std::optional<qint64> hastaId, qint64 total);
 
+// How long an export runs before its progress shows (500 ms); tests show it at once.
+void fijarEsperaProgreso(int ms);
+
 } // namespace basestation

@@ -1,6 +1,7 @@
 #include "ventanaestacion.h"
 
 #include "basestation/estacion/mostrarposicion.h"
+#include "basestation/importacion/ventana/frmimportar.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/enlace.h"
 #include "shell/aplicacion.h"
@@ -121,6 +122,9 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
                                         QKeySequence(Qt::CTRL | Qt::Key_I));
     MnuArchivo_Cerrar = shell::accion(archivo, "MnuArchivo_Cerrar", QStringLiteral("&Cerrar"),
                                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    archivo->addSeparator();
+    mnuImportarAccess = shell::accion(archivo, "mnuImportarAccess",
+                                      QStringLiteral("Importar registros de Access..."));
 
     QMenu* ver = shell::menuDe(menuBar(), "mnuVer", QStringLiteral("&Ver"));
     mnuSerial = shell::accion(ver, "mnuSerial", QStringLiteral("Via Serial"));
@@ -159,6 +163,7 @@ void VentanaEstacion::conectarEventos()
         {mnuRegtab, &VentanaEstacion::mnuRegtab_triggered},
         {mnuVerRegistros, &VentanaEstacion::mnuVerRegistros_triggered},
         {mnuGrafico, &VentanaEstacion::mnuGrafico_triggered},
+        {mnuImportarAccess, &VentanaEstacion::mnuImportarAccess_triggered},
     };
     for (const auto& [accion, manejador] : menus)
         connect(accion, &QAction::triggered, this, manejador);
@@ -348,5 +353,6 @@ void VentanaEstacion::mnuVerRegistros_triggered()
     shell::mostrar(QStringLiteral("frmRegistros"));
 }
 void VentanaEstacion::mnuGrafico_triggered() { shell::mostrar(QStringLiteral("frmGrafico")); }
+void VentanaEstacion::mnuImportarAccess_triggered() { frmImportar::elegirEImportar(this); }
 
 } // namespace basestation

@@ -113,6 +113,7 @@ private slots:
     void mnuRegtab_triggered();
     void mnuVerRegistros_triggered();
     void mnuGrafico_triggered();
+    void mnuImportarAccess_triggered();
 
 private:
     void crearControles(const DisenoEstacion& diseno);
@@ -153,6 +154,7 @@ private:
     QAction* mnuRegtab = nullptr;
     QAction* mnuVerRegistros = nullptr;
     QAction* mnuGrafico = nullptr;
+    QAction* mnuImportarAccess = nullptr;
 
     int imagenMostrada_ = -1;
     std::shared_ptr<Recepcion> recepcion_;

@@ -1,5 +1,6 @@
 #include "basestation/records/avisosalmacen.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/archivoaccess.h"
 #include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/servidor.h"
 
@@ -67,6 +68,17 @@ QString AvisosAlmacen::textoFallo() const
                     .arg(lugar(), archivo, motivo, guardados);
         break;
     case ClaseFallo::Danado:
+        if (motivo == motivoArchivoAccess()) {
+            texto = QStringLiteral("No se puede usar el archivo de registros\n%1\n\nMotivo: %2.\n\n"
+                                   "El programa no escribirá nada en él. Los datos recibidos se "
+                                   "guardan en memoria, en orden. %3 El programa sigue "
+                                   "funcionando.\n\n"
+                                   "Qué hacer: traiga sus registros a un archivo de registros "
+                                   "nuevo a su lado con\n%4\ny arranque después el programa "
+                                   "con ese archivo (--registros o BASESTATION_DB).")
+                        .arg(archivo, motivo, esperan, importarJunto(almacen_->ruta()));
+            break;
+        }
         texto = QStringLiteral(
                     "No se puede usar el archivo de registros\n%1\n\nMotivo: %2.\n\n"
                     "El programa no escribirá nada en él; lo que se pueda leer se sigue viendo. "

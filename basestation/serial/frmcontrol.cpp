@@ -98,7 +98,9 @@ void frmControl::Form_Load()
             std::string_view(llegado.constData(), size_t(llegado.size())));
     });
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
-    Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
+    const shell::EleccionPuerto eleccion(kVariableCOM1);
+    Comm1->fijarReintento(eleccion.reintentoMs(lcSerie()));
+    Comm1->abrir(eleccion.ajustes());
     cargarComunes();
     vaciarListas();
     tmrEnviar->start();

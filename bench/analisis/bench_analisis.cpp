@@ -12,6 +12,8 @@
 //
 // The files are made once with bench_registros --crear and kept in DIR (default:
 // bench-analisis in the temporary folder); the 10,000,000-row one takes a while.
+// The days the filters ask for are read from the file; a filter, an export or a
+// chart that found no row fails the measurement.
 
 #include "../medicion.h"
 
@@ -45,6 +47,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -156,7 +159,8 @@ bool ejecutar(const QString& ruta, const char* sql)
     return bien;
 }
 
-QByteArray texto(const QString& ruta, const char* sql)
+// The first column of the first row; parametro, when given, bound to the one "?".
+QByteArray texto(const QString& ruta, const char* sql, std::optional<qint64> parametro = {})
 {
     sqlite3* db = nullptr;
     QByteArray v;
@@ -164,6 +168,7 @@ QByteArray texto(const QString& ruta, const char* sql)
         == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
+            && (!parametro || sqlite3_bind_int64(s, 1, *parametro) == SQLITE_OK)
             && sqlite3_step(s) == SQLITE_ROW)
             v = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
@@ -192,6 +197,40 @@ struct Filtrado {
     double primera = 0, despues = 0;
     qint64 filas = 0;
 };
+
+// The days the filters ask for, from the file: unDia, the second date in the
+// file's order (its first full day; the first date in a file of one day), and
+// from primero, the first date, to mitad, that of the middle row (half of a
+// file written day after day). Empty texts when the file has no row.
+struct Dias {
+    QString primero, unDia, mitad;
+};
+
+Dias diasDelArchivo(const QString& ruta)
+{
+    const char* primera = "SELECT Fecha FROM Registros ORDER BY rowid LIMIT 1";
+    const qint64 filas = entero(ruta, "SELECT count(*) FROM Registros");
+    Dias d;
+    d.primero = QString::fromUtf8(texto(ruta, primera));
+    d.unDia = QString::fromUtf8(
+        texto(ruta, "SELECT Fecha FROM Registros WHERE Fecha <> (SELECT Fecha FROM Registros "
+                    "ORDER BY rowid LIMIT 1) ORDER BY rowid LIMIT 1"));
+    if (d.unDia.isEmpty())
+        d.unDia = d.primero;
+    d.mitad = QString::fromUtf8(texto(ruta,
+                                      "SELECT Fecha FROM Registros ORDER BY rowid LIMIT 1 OFFSET ?",
+                                      std::max<qint64>(filas / 2 - 1, 0)));
+    return d;
+}
+
+// What a measurement found: false, and said, when it found no row.
+bool encontro(const char* que, qint64 filas)
+{
+    if (filas > 0)
+        return true;
+    std::fprintf(stderr, "%s no encontró ninguna fila: la medida no vale\n", que);
+    return false;
+}
 
 // One filter of the grid's panel, applied twice (the first may read the index).
 Filtrado filtrar(basestation::frmTabla& tabla, const QString& desde, const QString& hasta,
@@ -311,6 +350,7 @@ int medir(const QString& ruta, int veces, const QString& captura)
     }
     lienzo->verTodo();
     lienzo->repaint();
+    const qint64 dibujadas = lienzo->decimado().filas;
     if (!captura.isEmpty())
         lienzo->grab().save(captura);
 
@@ -336,14 +376,11 @@ int medir(const QString& ruta, int veces, const QString& captura)
     basestation::frmTabla tabla(ruta);
     tabla.show();
     QCoreApplication::processEvents();
-    // Day 2 of the made-up file holds rows 1,001 to 2,000, and each day 1,000 more:
-    // the first half of its days, half of it.
-    const QString dia2 = QStringLiteral("22/12/2003");
-    const QString mitad = QDate(2003, 12, 21)
-                              .addDays(std::max<qint64>(filas / 2000, 1) - 1)
-                              .toString(QStringLiteral("dd/MM/yyyy"));
-    const Filtrado mil = filtrar(tabla, dia2, dia2, {}, {}, {});
-    const Filtrado mitadFecha = filtrar(tabla, QStringLiteral("21/12/2003"), mitad, {}, {}, {});
+    // In the made-up file the second day holds rows 1,001 to 2,000, and the days
+    // up to the middle row half of the file.
+    const Dias dias = diasDelArchivo(ruta);
+    const Filtrado mil = filtrar(tabla, dias.unDia, dias.unDia, {}, {}, {});
+    const Filtrado mitadFecha = filtrar(tabla, dias.primero, dias.mitad, {}, {}, {});
     const Filtrado mitadAlarma = filtrar(tabla, {}, {}, QStringLiteral("Activada"), {}, {});
     const Filtrado mitadGrados
         = filtrar(tabla, {}, {}, {}, QStringLiteral("0"), QStringLiteral("29"));
@@ -359,6 +396,13 @@ int medir(const QString& ruta, int veces, const QString& captura)
     const QByteArray borrar
         = QByteArrayLiteral("DELETE FROM Registros WHERE rowid > ") + QByteArray::number(ultimo);
     const bool limpio = ejecutar(ruta, borrar.constData());
+    almacen->soltar();
+    if (!encontro("el gráfico", dibujadas) || !encontro("el filtro de un día", mil.filas)
+        || !encontro("el filtro de la mitad por fecha", mitadFecha.filas)
+        || !encontro("el filtro por alarma", mitadAlarma.filas)
+        || !encontro("el filtro por temperatura", mitadGrados.filas)
+        || !encontro("la exportación", mbCsv > 0 ? filas : 0))
+        return 1;
     std::printf("RESULTADO filas=%lld abrir=%.1f rss=%.1f zoom=%.2f zoommax=%.2f vivo=%.2f "
                 "vivomax=%.2f mil=%.1f milfilas=%lld mitadfecha=%.1f mitadfechafilas=%lld "
                 "alarma=%.1f alarmafilas=%lld grados=%.1f gradosfilas=%lld exportar=%.1f csv=%.1f "
@@ -370,7 +414,6 @@ int medir(const QString& ruta, int veces, const QString& captura)
                 static_cast<long long>(mitadAlarma.filas), mitadGrados.despues,
                 static_cast<long long>(mitadGrados.filas), exportar, mbCsv, escritas, rechazadas,
                 peores[0], peores[1], peores[2], peores[3], limpio ? 1 : 0);
-    almacen->soltar();
     return 0;
 }
 
@@ -389,6 +432,7 @@ int medirServidor(const QString& url)
     reloj.start();
     lienzo->repaint();
     const double redibujo = ms(reloj);
+    const qint64 dibujadas = lienzo->decimado().filas;
     grafico.reset();
 
     basestation::frmTabla tabla(url);
@@ -399,6 +443,10 @@ int medirServidor(const QString& url)
     QTemporaryDir salida;
     double mbCsv = 0;
     const double exportar = exportarTodas(tabla, salida, &mbCsv);
+    if (!encontro("el gráfico", dibujadas) || !encontro("el filtro por alarma", todas.filas)
+        || !encontro("el filtro por temperatura", grados.filas)
+        || !encontro("la exportación", mbCsv > 0 ? 1 : 0))
+        return 1;
     std::printf(
         "RESULTADO abrir=%.1f rss=%.1f redibujo=%.1f alarma=%.1f alarmafilas=%lld "
         "grados=%.1f gradosfilas=%lld exportar=%.1f csv=%.1f aviso=%s\n",
@@ -416,8 +464,10 @@ int filtrarEnFrio(const QString& ruta)
     basestation::frmTabla tabla(ruta);
     tabla.show();
     QCoreApplication::processEvents();
-    const QString dia2 = QStringLiteral("22/12/2003");
-    const Filtrado mil = filtrar(tabla, dia2, dia2, {}, {}, {});
+    const QString dia = diasDelArchivo(ruta).unDia;
+    const Filtrado mil = filtrar(tabla, dia, dia, {}, {}, {});
+    if (!encontro("el primer filtro de un día", mil.filas))
+        return 1;
     std::printf("RESULTADO frio=%.1f friofilas=%lld\n", mil.primera,
                 static_cast<long long>(mil.filas));
     return 0;
@@ -442,7 +492,8 @@ bool correr(const QStringList& argumentos, Valores* valores)
     QProcess hijo;
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     hijo.start(QCoreApplication::applicationFilePath(), argumentos);
-    if (!hijo.waitForFinished(1800000))
+    if (!hijo.waitForFinished(1800000) || hijo.exitStatus() != QProcess::NormalExit
+        || hijo.exitCode() != 0)
         return false;
     for (const QByteArray& linea : hijo.readAllStandardOutput().split('\n')) {
         if (!linea.startsWith("RESULTADO "))

@@ -355,7 +355,8 @@ int main(int argc, char* argv[])
     silenciosARitmo(n);
     ritmoDeLinea(n, true);
     ritmoDeLinea(n, false);
-    std::printf("Reconexión (reintento cada %d ms):\n", shell::LineaSerie::reintentoMs);
+    std::printf("Reconexión (reintento cada %d ms):\n",
+                shell::LineaSerie::reintentoPredeterminadoMs);
     reconexion(ciclos);
     return 0;
 }

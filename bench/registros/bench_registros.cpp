@@ -2,7 +2,12 @@
 // makes large record files for the viewers' benchmarks, and times the binding on them.
 //
 //   bench_registros [--filas N] [--bloque B] [--carpeta DIR] [--variado] [--solo simple|guardar]
-//                   [--calentar N]   (the plain loop's file takes N rows first, unmeasured)
+//                   [--conservar]
+//
+// Each run starts from new files unless --conservar: then the files of the
+// folder are kept from run to run and appended to, as a logger keeps its file
+// open, and the plain loop's WAL keeps the size it reached (persistent WAL: a
+// fresh WAL grows with every commit, an append and a metadata flush each).
 //   bench_registros --crear RUTA [--filas N]      (N defaults to 1,000,000)
 //   bench_registros --navegar RUTA
 
@@ -158,14 +163,25 @@ struct Filas {
     std::vector<std::array<QByteArray, 5>> bytes;
 };
 
+qint64 tamano(const QString& ruta)
+{
+    const QFileInfo i(ruta);
+    return i.exists() ? i.size() : 0;
+}
+
 // The plain loop: prepared BEGIN, INSERT and COMMIT, one row per transaction.
 class BucleSimple {
 public:
-    explicit BucleSimple(const QString& ruta)
+    BucleSimple(const QString& ruta, bool conservar)
         : db_(abrir(ruta, "PRAGMA synchronous=FULL")), empezar_(preparar(db_, "BEGIN")),
           insertar_(preparar(db_, basestation::kInsertarRegistro)),
           confirmar_(preparar(db_, "COMMIT"))
-    { }
+    {
+        // The WAL stays at its size when the connection closes, as it stays
+        // while a logger runs; the next run overwrites it from its start.
+        int persistir = conservar ? 1 : 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persistir);
+    }
     ~BucleSimple()
     {
         sqlite3_finalize(empezar_);
@@ -195,7 +211,7 @@ private:
 
 class ConGuardarRegistro {
 public:
-    explicit ConGuardarRegistro(const QString& ruta) : ventana_(ruta) { }
+    explicit ConGuardarRegistro(const QString& ruta) : ventana_(ruta), antes_(filas()) { }
     void escribir(const Filas& filas, int desde, int n)
     {
         for (int i = desde; i < desde + n; ++i) {
@@ -210,14 +226,16 @@ public:
             ventana_.enlace().almacen()->esperar();
         }
     }
-    bool completo(int filas) const
+    bool completo(int escritas)
     {
-        auto& e = const_cast<Ventana&>(ventana_).enlace();
-        return e.filasPendientes() == 0 && e.RecordCount() == filas;
+        return ventana_.enlace().filasPendientes() == 0 && filas() == antes_ + escritas;
     }
 
 private:
+    qint64 filas() { return ventana_.enlace().RecordCount(); }
+
     Ventana ventana_;
+    qint64 antes_;
 };
 
 template <typename Lado>
@@ -240,43 +258,50 @@ void informar(const char* que, const Medida& m, double filas)
 // Both sides write into files of the same folder, in alternating blocks, so
 // that a disk that speeds up or slows down meets both alike.
 int comparar(int filas, int bloque, const QString& carpeta, const QString& solo, bool variado,
-             int calentar)
+             bool conservar)
 {
-    std::printf("%d filas de cada lado (%s), en bloques de %d, en %s\n", filas,
+    std::printf("%d filas de cada lado (%s), en bloques de %d, en %s (%s)\n", filas,
                 variado ? "cada campo cambia en cada fila" : "telegramas automáticos", bloque,
-                qPrintable(QDir::toNativeSeparators(carpeta)));
+                qPrintable(QDir::toNativeSeparators(carpeta)),
+                conservar ? "archivos conservados" : "archivos nuevos");
     const Filas datos(filas, variado);
     const QDir dir(carpeta);
+    const QString rutaSimple = dir.filePath(QStringLiteral("simple.mdb"));
     for (const char* nombre : {"simple.mdb", "guardar.mdb"}) {
         for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(dir.filePath(QLatin1String(nombre) + QLatin1String(sufijo)));
+            if (!conservar)
+                QFile::remove(dir.filePath(QLatin1String(nombre) + QLatin1String(sufijo)));
     }
-    BucleSimple simple(dir.filePath(QStringLiteral("simple.mdb")));
-    ConGuardarRegistro guardar(dir.filePath(QStringLiteral("guardar.mdb")));
     const bool conSimple = solo != QLatin1String("guardar");
     const bool conGuardar = solo != QLatin1String("simple");
+    const qint64 walAntes = tamano(rutaSimple + QStringLiteral("-wal"));
+    std::unique_ptr<BucleSimple> simple;
+    std::unique_ptr<ConGuardarRegistro> guardar;
+    if (conSimple)
+        simple = std::make_unique<BucleSimple>(rutaSimple, conservar);
+    if (conGuardar)
+        guardar = std::make_unique<ConGuardarRegistro>(dir.filePath(QStringLiteral("guardar.mdb")));
     Medida ms, mg;
-    // A file that has taken rows before (its log and pages in use), as a station's has.
-    if (conSimple && calentar > 0) {
-        for (int hechas = 0; hechas < calentar; hechas += filas)
-            simple.escribir(datos, 0, std::min(filas, calentar - hechas));
-    }
     for (int desde = 0, b = 0; desde < filas; desde += bloque, ++b) {
         const int n = std::min(bloque, filas - desde);
         if (b % 2 == 0 && conSimple)
-            medirBloque(simple, datos, desde, n, ms);
+            medirBloque(*simple, datos, desde, n, ms);
         if (conGuardar)
-            medirBloque(guardar, datos, desde, n, mg);
+            medirBloque(*guardar, datos, desde, n, mg);
         if (b % 2 == 1 && conSimple)
-            medirBloque(simple, datos, desde, n, ms);
+            medirBloque(*simple, datos, desde, n, ms);
     }
-    if (conGuardar && !guardar.completo(filas)) {
+    if (conGuardar && !guardar->completo(filas)) {
         std::fprintf(stderr, "GuardarRegistro no escribió todas las filas\n");
         return 1;
     }
     std::printf("WAL, synchronous=FULL, una fila por transacción:\n");
-    if (conSimple)
+    if (conSimple) {
         informar("bucle simple", ms, filas);
+        std::printf("WAL del bucle simple: %lld KiB al empezar, %lld KiB al terminar\n",
+                    static_cast<long long>(walAntes / 1024),
+                    static_cast<long long>(tamano(rutaSimple + QStringLiteral("-wal")) / 1024));
+    }
     if (conGuardar)
         informar("GuardarRegistro", mg, filas);
     if (conSimple && conGuardar)
@@ -398,5 +423,5 @@ int main(int argc, char* argv[])
     return comparar(opcion("--filas", QStringLiteral("5000")).toInt(),
                     opcion("--bloque", QStringLiteral("100")).toInt(), carpeta,
                     opcion("--solo", QString()), args.contains(QLatin1String("--variado")),
-                    opcion("--calentar", QStringLiteral("0")).toInt());
+                    args.contains(QLatin1String("--conservar")));
 }

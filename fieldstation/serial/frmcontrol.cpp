@@ -100,7 +100,9 @@ void frmControl::conectarEventos()
 void frmControl::Form_Load()
 {
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
-    Comm1->abrir(shell::EleccionPuerto(kVariableCOM1).ajustes());
+    const shell::EleccionPuerto eleccion(kVariableCOM1);
+    Comm1->fijarReintento(eleccion.reintentoMs(lcSerie()));
+    Comm1->abrir(eleccion.ajustes());
     cargarComunes();
     mostrarMotor("Motor1", "Activada");
     // Shown, and empty until the first activation or command.

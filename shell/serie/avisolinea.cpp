@@ -13,6 +13,11 @@ namespace {
 const QColor kRojoOscuro(176, 0, 0);
 const QColor kVerdeOscuro(0, 110, 0);
 
+QString periodo(int ms)
+{
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
 } // namespace
 
 AvisoLinea::AvisoLinea(LineaSerie* linea, const QString& consecuencia,
@@ -58,8 +63,8 @@ void AvisoLinea::linea_estadoCambiado()
         porque += QLatin1Char('.');
     setText(porque + QLatin1Char('\n') + consecuencia_
             + QStringLiteral(" por la vía serial mientras tanto; se intenta abrirlo de nuevo "
-                             "cada %1 s. El resto de la ventana sigue funcionando.")
-                  .arg(LineaSerie::reintentoMs / 1000));
+                             "cada %1. El resto de la ventana sigue funcionando.")
+                  .arg(periodo(linea_->reintentoMs())));
     bitacora::fallo(categoria_, text());
     show();
 }

@@ -1,5 +1,6 @@
 #include "eleccionpuerto.h"
 
+#include "shell/bitacora.h"
 #include "shell/sistema/plataforma.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@ const QString kDispositivo = QStringLiteral("puertoSerie/dispositivo");
 const QString kBaudios = QStringLiteral("puertoSerie/baudios");
 const QString kSilencio = QStringLiteral("puertoSerie/silencioMs");
 constexpr int kSilencioMaximo = 1000;
+constexpr int kReintentoMinimo = 10;
+constexpr int kReintentoMaximo = 3600 * 1000;
 
 // The platform's usual place, per program: ~/.config/Calimbra/basestation.conf
 // on Linux, the registry on Windows.
@@ -34,6 +37,25 @@ QString EleccionPuerto::valorVariable() const
 }
 
 QString EleccionPuerto::predeterminado() { return sistema::primerPuertoSerie(); }
+
+int EleccionPuerto::reintentoMs(const QLoggingCategory& categoria) const
+{
+    const QString nombre = variable_ + QStringLiteral("_RETRY_MS");
+    const QString texto = qEnvironmentVariable(qPrintable(nombre));
+    if (texto.isEmpty())
+        return LineaSerie::reintentoPredeterminadoMs;
+    bool bien = false;
+    const int ms = texto.trimmed().toInt(&bien);
+    if (bien && ms >= kReintentoMinimo && ms <= kReintentoMaximo)
+        return ms;
+    bitacora::fallo(categoria, QStringLiteral("%1=%2 no es válido (de %3 a %4 milisegundos): se "
+                                              "reintenta abrir el puerto cada %5 ms.")
+                                   .arg(nombre, texto)
+                                   .arg(kReintentoMinimo)
+                                   .arg(kReintentoMaximo)
+                                   .arg(LineaSerie::reintentoPredeterminadoMs));
+    return LineaSerie::reintentoPredeterminadoMs;
+}
 
 EleccionPuerto::Origen EleccionPuerto::origen() const
 {

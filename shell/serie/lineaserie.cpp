@@ -113,7 +113,8 @@ LineaSerie::LineaSerie(QObject* parent)
     silencio_->setSingleShot(true);
     // A gap of a few milliseconds: a coarse timer could be off by more than a character.
     silencio_->setTimerType(Qt::PreciseTimer);
-    reintento_->setInterval(reintentoMs);
+    reintento_->setObjectName(QStringLiteral("tmrReintento"));
+    reintento_->setInterval(reintentoPredeterminadoMs);
     connect(puerto_, &QSerialPort::readyRead, this, &LineaSerie::puerto_readyRead);
     connect(puerto_, &QSerialPort::errorOccurred, this, &LineaSerie::puerto_errorOccurred);
     connect(silencio_, &QTimer::timeout, this, &LineaSerie::silencio_timeout);
@@ -200,6 +201,10 @@ bool LineaSerie::intentarAbrir(EstadoLinea& causa, QString& texto)
 }
 
 bool LineaSerie::abierta() const { return puerto_->isOpen(); }
+
+int LineaSerie::reintentoMs() const { return reintento_->interval(); }
+
+void LineaSerie::fijarReintento(int ms) { reintento_->setInterval(qMax(1, ms)); }
 
 void LineaSerie::soltarPuerto()
 {

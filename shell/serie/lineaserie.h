@@ -3,7 +3,7 @@
 // speed was chosen otherwise, no flow control, DTR not raised, NUL kept, a
 // 1024-byte receive buffer. Input that waited in the driver is discarded at
 // every open; a read ends after a quiet gap derived from the line; a line that
-// cannot be opened or is lost is tried again every 2 s.
+// cannot be opened or is lost is tried again every 2 s, or at the period set.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,14 +37,14 @@ public:
     explicit LineaSerie(QObject* parent = nullptr);
     ~LineaSerie() override;
 
-    static constexpr int reintentoMs = 2000;
+    static constexpr int reintentoPredeterminadoMs = 2000;
     static constexpr int bufferEntrada = 1024;
     // The speeds offered; the rest of the settings is fixed.
     static QList<int> velocidades();
 
     // Applies the settings in their order and opens the port, discarding what
     // waited in the driver. When it cannot be opened, the line says why and
-    // tries again every 2 s.
+    // tries again at the retry period.
     bool abrir(const AjustesPuerto& ajustes);
     bool abrir(const QString& dispositivo);
     // Another device or speed: what was arriving is handed over as a read of
@@ -58,6 +58,9 @@ public:
     AjustesPuerto ajustes() const { return ajustes_; }
     // The settings text, e.g. "9600,n,8,1".
     QString textoAjustes() const;
+    // Milliseconds between two attempts while the port cannot be opened.
+    int reintentoMs() const;
+    void fijarReintento(int ms);
     // The quiet gap in use, in milliseconds.
     int silencioMs() const { return silencioMs_; }
     // A receiver that knows its telegrams: a read ends after the shorter gap

@@ -402,6 +402,7 @@ class Base:
 
 
 def _tabla_tcp():
+    """Each TCP socket: local port, remote port, state, bytes in its send and receive queues."""
     for nombre in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
             with open(nombre) as f:
@@ -409,19 +410,28 @@ def _tabla_tcp():
                 for linea in f:
                     campos = linea.split()
                     local, remoto, estado = campos[1], campos[2], campos[3]
-                    yield int(local.rsplit(":", 1)[1], 16), int(remoto.rsplit(":", 1)[1], 16), estado
+                    envio, recibo = (int(c, 16) for c in campos[4].split(":"))
+                    yield (int(local.rsplit(":", 1)[1], 16), int(remoto.rsplit(":", 1)[1], 16),
+                           estado, envio, recibo)
         except FileNotFoundError:
             continue
 
 
 def escucha(puerto):
     """Something listens on the loopback port."""
-    return any(l == puerto and e == "0A" for l, _, e in _tabla_tcp())
+    return any(l == puerto and e == "0A" for l, _, e, _, _ in _tabla_tcp())
 
 
 def conexiones(puerto):
     """Established connections whose far end is the port (clients of it)."""
-    return sum(1 for _, r, e in _tabla_tcp() if r == puerto and e == "01")
+    return sum(1 for _, r, e, _, _ in _tabla_tcp() if r == puerto and e == "01")
+
+
+def por_leer(puerto):
+    """Bytes sent over loopback to the listener on the port that its program has not
+    read yet: still on their way from a client, or waiting in the accepted socket."""
+    return sum(envio if r == puerto else recibo for l, r, e, envio, recibo in _tabla_tcp()
+               if e == "01" and puerto in (l, r))
 
 
 def conectar(puerto, segundos=10):

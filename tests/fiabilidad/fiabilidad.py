@@ -334,8 +334,8 @@ def bloqueo(c):
                             "la ventana no responde con el archivo bloqueado")
         time.sleep(0.1)
     c.comprobar(lector.cuenta() == 5, "se escribió con el archivo bloqueado")
-    aviso = c.x.ventanas(base.pid, "Registros")
-    c.comprobar(aviso, "no se avisó al operador del archivo bloqueado")
+    e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10,
+              que="el aviso al operador del archivo bloqueado")
     otro.stdin.write("COMMIT;\n.quit\n")
     otro.stdin.close()
     otro.wait(10)
@@ -442,8 +442,13 @@ def lleno(c, terminar):
     n = 50
     for i in range(2, 2 + n):
         cliente.sendall(telegrama(i))
-        time.sleep(0.05)
-    time.sleep(0.5)
+        # A read is a telegram: the next one goes once the program has read this one.
+        e.esperar(lambda: e.por_leer(base.puerto) == 0, 10, paso=0.005,
+                  que="basestation lee el telegrama %d" % i)
+    # The window hears of the client's leaving after its last read, and listens
+    # again: by then it has handed every telegram to the store.
+    cliente.close()
+    e.esperar(base.escuchando, 10, que="basestation escucha de nuevo tras el último telegrama")
     guardadas = lector.cuenta()
     lector.cerrar()
     c.comprobar(guardadas == 2, "con el disco lleno se guardaron %d filas" % guardadas)
@@ -451,7 +456,6 @@ def lleno(c, terminar):
     terminar(base)
     codigo = esperar_fin(c, base)
     c.comprobar(codigo == 0, "basestation terminó con el código %r" % codigo)
-    cliente.close()
     hallados = diarios(disco, datos)
     c.comprobar(len(hallados) == 1, "diarios: %r" % hallados)
     c.comprobar(hallados[0].startswith(datos), "el diario no está en la carpeta de datos")
@@ -467,13 +471,8 @@ def lleno(c, terminar):
     lector = e.Lector(base.db)
     esperar_filas(lector, 2 + n, "filas del diario tras el arranque")
     e.esperar(lambda: not diarios(disco, datos), 5, que="el diario se quita")
-    # The box comes once the journal is written and gone; the display maps it a little later.
-    try:
-        e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10, paso=0.1,
-                  que="aviso de los registros recuperados")
-    except TimeoutError:
-        pass
-    c.comprobar(c.x.ventanas(base.pid, "Registros"), "no se avisó de los registros recuperados")
+    e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10,
+              que="el aviso de los registros recuperados")
     esperadas = ["%02d" % (i % 100) for i in range(2 + n)]
     c.comprobar(temperaturas(base.db) == esperadas,
                 "filas perdidas, repetidas o fuera de orden: %r" % temperaturas(base.db))
@@ -601,9 +600,11 @@ def reemplazado(c):
 
     def enviar(desde, n, lector=None):
         for i in range(desde, desde + n):
+            # The count before the send: the row may be committed before the next line runs.
+            antes = lector.ultimo() if lector else 0
             cliente.sendall(telegrama(i))
             if lector:
-                esperar_filas(lector, lector.ultimo() + 1, "fila del telegrama %d" % i)
+                esperar_filas(lector, antes + 1, "fila del telegrama %d" % i)
             else:
                 time.sleep(0.05)
 
@@ -620,8 +621,7 @@ def reemplazado(c):
     borrado = temperaturas(base.db)
     c.comprobar(borrado == ["%02d" % i for i in range(10, 20)],
                 "tras borrar el archivo: %r" % borrado)
-    avisos = len(c.x.ventanas(base.pid, "Registros"))
-    c.comprobar(avisos >= 1, "no se avisó del archivo borrado")
+    e.esperar(lambda: c.x.ventanas(base.pid, "Registros"), 10, que="el aviso del archivo borrado")
 
     otro = os.path.join(c.carpeta, "otro.mdb")
     subprocess.run(["sqlite3", otro, "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, "

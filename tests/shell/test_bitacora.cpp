@@ -169,6 +169,7 @@ void TestBitacora::puertoSerie()
     cable.desenchufar();
     QWidget ventana;
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     shell::AvisoLinea aviso(&linea, QStringLiteral("No se recibirán datos"), lcParte(), &ventana);
     QVERIFY(!linea.abrir(cable.enlace()));
     // The loss is a warning, once, with what it means for the window, in the window's category.
@@ -182,7 +183,7 @@ void TestBitacora::puertoSerie()
 
     // Its return is a notice.
     QVERIFY(cable.enchufar());
-    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3 * shell::LineaSerie::reintentoMs);
+    QTRY_VERIFY(linea.abierta());
     QCOMPARE(entradas_.size(), 2);
     QCOMPARE(int(entradas_[1].tipo), int(QtInfoMsg));
     QCOMPARE(entradas_[1].categoria, QStringLiteral("estaciones.parte"));

@@ -5,6 +5,7 @@
 #include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
@@ -208,29 +209,29 @@ void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
     }
 }
 
-FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro)
+FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro, const ClaveEnvio& clave)
 {
     const quint64 numero = escritor_->reservar(1);
-    FilaEntregada fila{numero, registro, QString(), 0, {}};
-    if (!claveDeEnvio_.isEmpty())
+    FilaEntregada fila{numero, registro, QString(), 0, clave};
+    if (clave.vacia() && !claveDeEnvio_.isEmpty())
         fila.clave = {claveDeEnvio_, qint64(numero)};
     return fila;
 }
 
-quint64 AlmacenRegistros::agregar(const Registro& registro)
+quint64 AlmacenRegistros::agregar(const Registro& registro, const ClaveEnvio& clave)
 {
     const bool aqui = QThread::currentThread() == thread();
     if (terminado_) {
         // The writer is gone: the row goes where the ones left went.
         std::lock_guard<std::mutex> cerrado(terminadoCandado_);
-        const FilaEntregada fila = nuevaFila(registro);
+        const FilaEntregada fila = nuevaFila(registro, clave);
         pendientes_.guardarEnDiario({fila}, almacenVisible(ruta_), nullptr);
         return fila.entrega;
     }
     // A journal's rows come ahead of every row handed over from now on.
     if (aqui)
         cargarDiario();
-    const quint64 numero = escritor_->entregar(registro, claveDeEnvio_);
+    const quint64 numero = escritor_->entregar(registro, claveDeEnvio_, clave);
     if (aqui)
         acogerEntregadas();
     return numero;
@@ -389,7 +390,9 @@ void AlmacenRegistros::contarEscritos(const std::vector<FilaEntregada>& escritas
         if (id <= 0)
             continue;
         emit filaAgregada(id);
-        emit registroAgregado(id, escritas[i].registro);
+        // An imported row is an old report: stored, not received now.
+        if (huellaImportada(escritas[i].clave).isEmpty())
+            emit registroAgregado(id, escritas[i].registro);
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);

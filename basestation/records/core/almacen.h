@@ -69,10 +69,12 @@ public:
     void lecturaFallida(const ConexionRegistros& conexion);
 
     // Hands the row over and returns at once with the number of the hand-over
-    // (counted from 1). The row is saved once filasEscritas names it. From any
-    // thread: while the file takes rows the writer takes them straight; the
-    // store's own thread hears of them only once they are written.
-    quint64 agregar(const Registro& registro);
+    // (counted from 1). The row is saved once filasEscritas names it. A row that
+    // comes with a key of its own (an imported one, importaciones.h) keeps it
+    // wherever it waits. From any thread: while the file takes rows the writer
+    // takes them straight; the store's own thread hears of them only once they
+    // are written.
+    quint64 agregar(const Registro& registro, const ClaveEnvio& clave = {});
     // Deletes one stored row; a refusal is told by borradoRechazado as well.
     bool borrar(qint64 id);
 
@@ -139,10 +141,13 @@ public:
 signals:
     // A row is in the file: its commit has returned.
     void filaAgregada(qint64 id);
-    // The same, with the row as stored.
+    // The same, with the row as stored, for a report received now: not for an
+    // imported row (importaciones.h), which the plant integration does not
+    // announce.
     void registroAgregado(qint64 id, const basestation::Registro& registro);
     // The rows handed over as primera, primera + 1, ... are in the file with
-    // these ids, in one commit (id 0: a journal's row that was there already).
+    // these ids, in one commit (id 0: a journal's or an imported row that was
+    // there already).
     void filasEscritas(quint64 primera, const QList<qint64>& ids);
     void filaBorrada(qint64 id);
     void borradoRechazado(qint64 id, const QString& motivo);
@@ -202,7 +207,7 @@ private:
     void liberarSiLibre();
     quint64 generacionServidor(bool ahora);
     // A row handed over now, with its key where the store needs one.
-    FilaEntregada nuevaFila(const Registro& registro);
+    FilaEntregada nuevaFila(const Registro& registro, const ClaveEnvio& clave = {});
 
     QString ruta_;
     bool servidor_ = false;

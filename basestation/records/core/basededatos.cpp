@@ -1,4 +1,5 @@
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/archivoaccess.h"
 #include "basestation/records/core/bitacora.h"
 #include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/registro.h"
@@ -52,6 +53,9 @@ Motivo motivoDe(int codigoSqlite, const QString& texto, const QString& ruta)
     case SQLITE_FULL:
         return {QStringLiteral("el disco está lleno")};
     case SQLITE_NOTADB:
+        // The earlier program's file, copied to where the record file goes.
+        if (esArchivoAccess(ruta))
+            return {motivoArchivoAccess(), ClaseFallo::Danado};
         return {QStringLiteral("el archivo no es una base de datos de registros"),
                 ClaseFallo::Danado};
     case SQLITE_CORRUPT:
@@ -104,14 +108,6 @@ bool guardaTexto(const QString& tipo)
             return true;
     }
     return t.trimmed().isEmpty() || t.contains(QLatin1String("BLOB"));
-}
-
-QString enumerar(const QStringList& partes)
-{
-    if (partes.size() < 2)
-        return partes.value(0);
-    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
-           + QStringLiteral(" y ") + partes.last();
 }
 
 // What Registros is in db; false with the error that stopped the reading.
@@ -208,6 +204,14 @@ QString rutaRegistros()
 QString rutaRegistrosPredeterminada()
 {
     return shell::sistema::rutaPredeterminada(QStringLiteral("TEMPERATURA.mdb"));
+}
+
+QString enumerar(const QStringList& partes)
+{
+    if (partes.size() < 2)
+        return partes.value(0);
+    return QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", "))
+           + QStringLiteral(" y ") + partes.last();
 }
 
 QString prepararCarpeta(const QString& ruta)

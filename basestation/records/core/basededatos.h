@@ -30,6 +30,9 @@ QString rutaRegistros();
 // Where the record file goes when BASESTATION_DB does not say.
 QString rutaRegistrosPredeterminada();
 
+// Names in the operator's words: "a", "a y b", "a, b y c".
+QString enumerar(const QStringList& partes);
+
 // Why the record file at ruta has no folder to live in, or an empty text when
 // it has one (made here, with its parents, when missing). No folder is ever
 // made right under the root of the file system: that is where the default

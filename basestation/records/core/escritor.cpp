@@ -94,7 +94,8 @@ void Escritor::detener()
     recoger();
 }
 
-quint64 Escritor::entregar(const Registro& registro, const QString& claveDeEnvio)
+quint64 Escritor::entregar(const Registro& registro, const QString& claveDeEnvio,
+                           const ClaveEnvio& clave)
 {
     bool despertar = false;
     std::function<void()> aviso;
@@ -102,8 +103,8 @@ quint64 Escritor::entregar(const Registro& registro, const QString& claveDeEnvio
     {
         std::lock_guard<std::mutex> cerrado(candado_);
         numero = ++entregas_;
-        FilaEntregada fila{numero, registro, QString(), 0, {}};
-        if (!claveDeEnvio.isEmpty())
+        FilaEntregada fila{numero, registro, QString(), 0, clave};
+        if (clave.vacia() && !claveDeEnvio.isEmpty())
             fila.clave = {claveDeEnvio, qint64(numero)};
         filas_.push_back(std::move(fila));
         esperando_.store(filas_.size(), std::memory_order_relaxed);

@@ -65,7 +65,9 @@ public:
 
     // From any thread: the row, numbered (from 1, in the order of the calls),
     // and kept with its key (claveDeEnvio and its number; none when empty).
-    quint64 entregar(const Registro& registro, const QString& claveDeEnvio);
+    // A row with a key of its own (clave) keeps it; the others get claveDeEnvio's.
+    quint64 entregar(const Registro& registro, const QString& claveDeEnvio,
+                     const ClaveEnvio& clave = {});
     // Numbers for n rows that come from elsewhere (a journal): the first.
     quint64 reservar(quint64 n);
     quint64 entregadas();

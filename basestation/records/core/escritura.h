@@ -46,7 +46,8 @@ struct Escritos {
     QString motivo;
     ClaseFallo clase = ClaseFallo::Pasajero;
     // For each row of the batch, in order: its new id, or 0 for a journal row
-    // that an earlier commit already put in the file.
+    // or an imported row (importaciones.h) that an earlier commit already put
+    // in the store.
     std::vector<qint64> ids;
     // Another program may have changed the file since the writer's last commit:
     // counts and positions worked out before no longer hold.

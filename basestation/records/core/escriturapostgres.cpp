@@ -1,5 +1,6 @@
 #include "basestation/records/core/escriturapostgres.h"
 #include "basestation/records/core/conexionpostgres.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/sentencias.h"
 #include "basestation/records/core/servidor.h"
 
@@ -8,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <array>
+#include <map>
 
 namespace basestation {
 
@@ -17,6 +19,17 @@ const char* const kInsertar = "registros_insertar";
 const char* const kBorrar = "registros_borrar";
 const char* const kCerrojo = "registros_cerrojo";
 const char* const kMaximo = "registros_maximo";
+
+// The table of imported files, made by the first batch that brings imported
+// rows. Asked first: a user who may only write rows may not run CREATE, not even
+// one with IF NOT EXISTS for a table an administrator made.
+const QByteArray kTextoCrearImportaciones
+    = QByteArrayLiteral("DO $$ BEGIN IF to_regclass('importaciones') IS NULL THEN ")
+      + kCrearImportacionesServidor + "; END IF; END $$";
+// The last row of an imported file, in the commit of its rows (importaciones.h).
+const char* const kTextoMarcar
+    = "INSERT INTO Importaciones (Huella, Ultima) VALUES ($1, $2::bigint) ON CONFLICT (Huella) "
+      "DO UPDATE SET Ultima = greatest(Importaciones.Ultima, excluded.Ultima)";
 
 // Text on the server cannot hold NUL: it is kept as the sign that stands for it.
 QByteArray textoServidor(const QString& texto)
@@ -130,6 +143,14 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
     // The whole transaction goes at once; the answers are read after.
     bool enviado = PQenterPipelineMode(conexion_) == 1 && enviar(conexion_, "BEGIN")
                    && enviarPreparada(conexion_, kCerrojo) && enviarPreparada(conexion_, kMaximo);
+    std::map<QString, qint64> importadas;
+    for (const FilaEntregada& fila : lote.filas) {
+        const QString huella = huellaImportada(fila.clave);
+        if (!huella.isEmpty())
+            importadas[huella] = std::max(importadas[huella], fila.clave.secuencia);
+    }
+    if (!importadas.empty())
+        enviado = enviado && enviar(conexion_, kTextoCrearImportaciones.constData());
     const QByteArray arranque = arranque_.toUtf8();
     for (size_t i = 0; enviado && i < lote.filas.size(); ++i) {
         const FilaEntregada& fila = lote.filas[i];
@@ -153,6 +174,15 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
         enviado = PQsendQueryPrepared(conexion_, kInsertar, 8, valores.data(), nullptr, nullptr, 0)
                   == 1;
     }
+    for (const auto& [huella, ultima] : importadas) {
+        const QByteArray h = huella.toUtf8();
+        const QByteArray u = QByteArray::number(ultima);
+        const std::array<const char*, 2> valores{h.constData(), u.constData()};
+        enviado = enviado
+                  && PQsendQueryParams(conexion_, kTextoMarcar, 2, nullptr, valores.data(), nullptr,
+                                       nullptr, 0)
+                         == 1;
+    }
     enviado = enviado && enviar(conexion_, "COMMIT") && PQpipelineSync(conexion_) == 1;
     if (!enviado) {
         r.motivo = motivoServidor(QString(), QString::fromUtf8(PQerrorMessage(conexion_)), url_);
@@ -169,17 +199,24 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
         r.ids.clear();
         return r;
     };
-    for (int i = 0; i < 2; ++i) {
+    const auto hecho = [&](ExecStatusType esperado) {
         PGresult* res = siguiente();
-        if (PQresultStatus(res) != (i == 0 ? PGRES_COMMAND_OK : PGRES_TUPLES_OK))
-            return fallo(res);
+        if (PQresultStatus(res) != esperado) {
+            fallo(res);
+            return false;
+        }
         PQclear(res);
-    }
+        return true;
+    };
+    if (!hecho(PGRES_COMMAND_OK) || !hecho(PGRES_TUPLES_OK))
+        return r;
     PGresult* maximo = siguiente();
     if (PQresultStatus(maximo) != PGRES_TUPLES_OK || PQntuples(maximo) != 1)
         return fallo(maximo);
     const qint64 antes = QByteArray(PQgetvalue(maximo, 0, 0)).toLongLong();
     PQclear(maximo);
+    if (!importadas.empty() && !hecho(PGRES_COMMAND_OK))
+        return r;
     qint64 mayor = antes;
     r.ids.reserve(lote.filas.size());
     for (const FilaEntregada& fila : lote.filas) {
@@ -190,7 +227,14 @@ Escritos EscrituraPostgres::escribir(const Lote& lote)
         const bool nueva = PQgetvalue(res, 0, 1)[0] == 't';
         PQclear(res);
         mayor = std::max(mayor, id);
-        r.ids.push_back(nueva || fila.diario.isEmpty() ? id : 0);
+        // A station's row found there is told now: its commit's answer was lost.
+        // A journal's or an imported one was there already.
+        const bool propia = fila.diario.isEmpty() && huellaImportada(fila.clave).isEmpty();
+        r.ids.push_back(nueva || propia ? id : 0);
+    }
+    for (size_t i = 0; i < importadas.size(); ++i) {
+        if (!hecho(PGRES_COMMAND_OK))
+            return r;
     }
     PGresult* fin = siguiente();
     // A COMMIT that failed answers ROLLBACK.

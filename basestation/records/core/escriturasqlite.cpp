@@ -1,4 +1,5 @@
 #include "basestation/records/core/escriturasqlite.h"
+#include "basestation/records/core/importaciones.h"
 #include "basestation/records/core/sentencias.h"
 
 #include <QSqlError>
@@ -16,6 +17,10 @@ const QString kMarca = QStringLiteral("SELECT Ultima FROM DiariosRecuperados WHE
 const QString kPonerMarca
     = QStringLiteral("INSERT INTO DiariosRecuperados (Diario, Ultima) VALUES (?, ?) "
                      "ON CONFLICT(Diario) DO UPDATE SET Ultima = excluded.Ultima");
+const QString kImportada = QStringLiteral("SELECT Ultima FROM Importaciones WHERE Huella = ?");
+const QString kPonerImportada
+    = QStringLiteral("INSERT INTO Importaciones (Huella, Ultima) VALUES (?, ?) "
+                     "ON CONFLICT(Huella) DO UPDATE SET Ultima = max(Ultima, excluded.Ultima)");
 
 const QString& insertarQt()
 {
@@ -138,28 +143,45 @@ bool EscrituraSqlite::insertar(const Registro& fila, qint64* id)
     return true;
 }
 
-bool EscrituraSqlite::leerMarcas(const Lote& lote, std::map<QString, qint64>* hechas)
+bool EscrituraSqlite::leerMarcas(const Lote& lote, Marcas* hechas)
 {
     for (const FilaEntregada& fila : lote.filas) {
-        if (fila.diario.isEmpty() || hechas->count(fila.diario))
-            continue;
-        if (hechas->empty() && !conexion_.ejecutar(QLatin1String(kCrearDiarios)))
-            return false;
-        QSqlQuery* q = conexion_.consulta(kMarca);
-        if (!q)
-            return conexion_.fallar(conexion_.motivo(), conexion_.clase());
-        q->bindValue(0, fila.diario);
-        if (!q->exec())
-            return conexion_.fallar(q->lastError());
-        (*hechas)[fila.diario] = q->next() ? q->value(0).toLongLong() : 0;
-        q->finish();
+        // A journal's lines, and an imported file's rows.
+        const QString importada = huellaImportada(fila.clave);
+        for (const bool diario : {true, false}) {
+            const QString& id = diario ? fila.diario : importada;
+            std::map<QString, qint64>& de = diario ? hechas->diarios : hechas->importadas;
+            if (id.isEmpty() || de.count(id))
+                continue;
+            if (de.empty()
+                && !conexion_.ejecutar(QLatin1String(diario ? kCrearDiarios : kCrearImportaciones)))
+                return false;
+            QSqlQuery* q = conexion_.consulta(diario ? kMarca : kImportada);
+            if (!q)
+                return conexion_.fallar(conexion_.motivo(), conexion_.clase());
+            q->bindValue(0, id);
+            if (!q->exec())
+                return conexion_.fallar(q->lastError());
+            de[id] = q->next() ? q->value(0).toLongLong() : 0;
+            q->finish();
+        }
     }
     return true;
 }
 
-bool EscrituraSqlite::escribirMarcas(const std::map<QString, qint64>& ultimas)
+bool EscrituraSqlite::escribirMarcas(const Marcas& marcas)
 {
-    for (const auto& [diario, ultima] : ultimas) {
+    for (const auto& [huella, ultima] : marcas.importadas) {
+        QSqlQuery* q = conexion_.consulta(kPonerImportada);
+        if (!q)
+            return conexion_.fallar(conexion_.motivo(), conexion_.clase());
+        q->bindValue(0, huella);
+        q->bindValue(1, ultima);
+        if (!q->exec())
+            return conexion_.fallar(q->lastError());
+        q->finish();
+    }
+    for (const auto& [diario, ultima] : marcas.diarios) {
         QSqlQuery* q = conexion_.consulta(kPonerMarca);
         if (!q)
             return conexion_.fallar(conexion_.motivo(), conexion_.clase());
@@ -205,15 +227,18 @@ Escritos EscrituraSqlite::escribir(const Lote& lote)
     r.ajenos = reabierta || version < 0 || (version_ >= 0 && version != version_);
     version_ = version;
 
-    // A journal's lines that an earlier commit put in the file are not written
-    // again; the lines written now are marked in this same commit.
-    std::map<QString, qint64> hechas;
-    std::map<QString, qint64> ultimas;
+    // A journal's lines (and an imported file's rows) that an earlier commit put
+    // in the file are not written again; those written now are marked in this
+    // same commit.
+    Marcas hechas;
+    Marcas ultimas;
     if (!leerMarcas(lote, &hechas))
         return fallo(r);
     r.ids.reserve(lote.filas.size());
     for (const FilaEntregada& fila : lote.filas) {
-        if (!fila.diario.isEmpty() && fila.linea <= hechas[fila.diario]) {
+        const QString importada = huellaImportada(fila.clave);
+        if ((!fila.diario.isEmpty() && fila.linea <= hechas.diarios[fila.diario])
+            || (!importada.isEmpty() && fila.clave.secuencia <= hechas.importadas[importada])) {
             r.ids.push_back(0);
             continue;
         }
@@ -222,7 +247,9 @@ Escritos EscrituraSqlite::escribir(const Lote& lote)
             return fallo(r);
         r.ids.push_back(id);
         if (!fila.diario.isEmpty())
-            ultimas[fila.diario] = fila.linea;
+            ultimas.diarios[fila.diario] = fila.linea;
+        if (!importada.isEmpty())
+            hechas.importadas[importada] = ultimas.importadas[importada] = fila.clave.secuencia;
     }
     if (!escribirMarcas(ultimas) || !ejecutar("COMMIT"))
         return fallo(r);

@@ -36,8 +36,14 @@ private:
     bool ejecutar(const char* sql);
     qint64 versionDatos();
     bool insertar(const Registro& fila, qint64* id);
-    bool leerMarcas(const Lote& lote, std::map<QString, qint64>* hechas);
-    bool escribirMarcas(const std::map<QString, qint64>& ultimas);
+    // The last line of each journal, and the last row of each imported file
+    // (importaciones.h), that the file holds.
+    struct Marcas {
+        std::map<QString, qint64> diarios;
+        std::map<QString, qint64> importadas;
+    };
+    bool leerMarcas(const Lote& lote, Marcas* hechas);
+    bool escribirMarcas(const Marcas& ultimas);
     Escritos fallo(Escritos respuesta);
 
     QString ruta_;

@@ -56,6 +56,7 @@ void TestExportacion::init()
 void TestExportacion::cleanup()
 {
     basestation::instalarElegirArchivo({});
+    basestation::fijarEsperaProgreso(500);
     avisos_.reset();
     dir_.reset();
 }
@@ -110,11 +111,13 @@ void TestExportacion::soloLasFilasDelFiltro()
     QCOMPARE(avisos_->avisos.size(), 2);
 }
 
-// "Cancelar" in the progress of a long export: the file that was there stays as
-// it was, and no temporary file is left beside it.
+// "Cancelar" in the progress of an export: the file that was there stays as it
+// was, and no temporary file is left beside it. The progress shows at once
+// here, so the cancel comes on any machine, before the export is over (the
+// writer's own stop at a report is test_csv's).
 void TestExportacion::cancelarNoDejaNada()
 {
-    QVERIFY(pruebas::archivoGrande(ruta(), 200000));
+    QVERIFY(pruebas::archivoGrande(ruta(), 50000));
     QFile antes(destino_);
     QVERIFY(antes.open(QIODevice::WriteOnly));
     antes.write("lo de antes");
@@ -126,15 +129,17 @@ void TestExportacion::cancelarNoDejaNada()
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* progreso = qobject_cast<QProgressDialog*>(w);
             if (progreso && progreso->objectName() == QLatin1String("prgExportar")
-                && progreso->value() > 0) {
+                && progreso->isVisible() && progreso->value() > 0 && !cancelado) {
                 QCOMPARE(progreso->labelText(), QStringLiteral("Exportando registros..."));
+                QVERIFY(progreso->value() < progreso->maximum());
                 progreso->cancel();
                 cancelado = true;
             }
         }
     });
     vigia.start(0);
-    basestation::exportarRegistros(nullptr, indice, FiltroRegistros(), std::nullopt, 200000);
+    basestation::fijarEsperaProgreso(0);
+    basestation::exportarRegistros(nullptr, indice, FiltroRegistros(), std::nullopt, 50000);
     vigia.stop();
     QVERIFY(cancelado);
     QCOMPARE(archivosEn(dir_->filePath(QStringLiteral("salida"))),

@@ -82,13 +82,18 @@ void TestRepintado::unCuadroPorVez()
     // Long after the last frame: the change is painted in the next turn of the loop.
     QTest::qWait(3 * shell::LimiteCuadro::kCuadroMs);
     pinturas_.cuantas = 0;
+    QElapsedTimer desdeAntes;
+    desdeAntes.start();
     temperatura_->setText(QStringLiteral("27"));
     QCoreApplication::processEvents();
     QCOMPARE(pinturas_.cuantas, 1);
-    // Right after a frame: held back, and it comes by itself within a frame.
+    // Right after a frame: held back, and it comes by itself within a frame. A
+    // process that a busy machine held up past the frame paints at once: the
+    // time since before the first paint bounds the time between the two.
     temperatura_->setText(QStringLiteral("28"));
     QCoreApplication::processEvents();
-    QCOMPARE(pinturas_.cuantas, 1);
+    QVERIFY2(pinturas_.cuantas == 1 || desdeAntes.elapsed() >= shell::LimiteCuadro::kCuadroMs - 3,
+             qPrintable(QStringLiteral("pintado a los %1 ms").arg(desdeAntes.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(pinturas_.cuantas, 2, 1000);
 
     // Changes in quick succession, each in a turn of its own: about one frame

@@ -3,6 +3,7 @@
 // and the orderly goodbye. The real program's part is in tests/integracion.
 
 #include "basestation/integracion/publicadormqtt.h"
+#include "tests/common/mosquittoprueba.h"
 #include "tests/common/red.h"
 
 #include <QDir>
@@ -21,117 +22,9 @@ using namespace basestation::integracion;
 
 namespace {
 
-struct Mensaje {
-    bool retenido;
-    QString tema;
-    QJsonObject carga;
-};
-
-// mosquitto on 127.0.0.1 with persistence, so that a persistent subscriber's
-// session survives a stop.
-class Broker {
-public:
-    explicit Broker(const QString& carpeta) : carpeta_(carpeta)
-    {
-        puerto = pruebas::puertoLibre();
-        QFile conf(carpeta_ + QStringLiteral("/mosquitto.conf"));
-        if (!conf.open(QIODevice::WriteOnly))
-            qFatal("no se puede escribir la configuración de mosquitto");
-        QByteArray texto;
-        // As root mosquitto would become the user mosquitto, who cannot write here.
-        if (geteuid() == 0)
-            texto += "user root\n";
-        texto += "allow_anonymous true\npersistence true\npersistence_location "
-                 + QFile::encodeName(carpeta_) + "/\nlistener " + QByteArray::number(puerto)
-                 + " 127.0.0.1\n";
-        conf.write(texto);
-    }
-    ~Broker() { detener(); }
-
-    bool arrancar()
-    {
-        proceso_.setProgram(QStringLiteral("mosquitto"));
-        proceso_.setArguments({QStringLiteral("-c"), carpeta_ + QStringLiteral("/mosquitto.conf")});
-        proceso_.start();
-        if (!proceso_.waitForStarted(5000))
-            return false;
-        return QTest::qWaitFor(
-            [this] {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, puerto);
-                return s.waitForConnected(100);
-            },
-            10000);
-    }
-    void detener()
-    {
-        if (proceso_.state() == QProcess::NotRunning)
-            return;
-        proceso_.terminate();
-        if (!proceso_.waitForFinished(10000))
-            proceso_.kill();
-        proceso_.waitForFinished(5000);
-    }
-
-    quint16 puerto = 0;
-
-private:
-    QString carpeta_;
-    QProcess proceso_;
-};
-
-// mosquitto_sub on p/#, QoS 1, with a persistent session of its own.
-class Suscriptor {
-public:
-    Suscriptor(const Broker& broker, const QString& sesion)
-    {
-        proceso_.setProgram(QStringLiteral("mosquitto_sub"));
-        proceso_.setArguments(
-            {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-             QString::number(broker.puerto), QStringLiteral("-q"), QStringLiteral("1"),
-             QStringLiteral("-c"), QStringLiteral("-i"), sesion, QStringLiteral("-t"),
-             QStringLiteral("p/#"), QStringLiteral("-F"), QStringLiteral("%r\t%t\t%p")});
-        proceso_.start();
-        proceso_.waitForStarted(5000);
-    }
-    ~Suscriptor()
-    {
-        proceso_.terminate();
-        if (!proceso_.waitForFinished(5000))
-            proceso_.kill();
-        proceso_.waitForFinished(5000);
-    }
-
-    QList<Mensaje> mensajes(const QString& final = QString())
-    {
-        leido_ += proceso_.readAllStandardOutput();
-        QList<Mensaje> lista;
-        const QList<QByteArray> lineas = leido_.split('\n');
-        for (qsizetype i = 0; i + 1 < lineas.size(); ++i) {
-            const QList<QByteArray> partes = lineas.at(i).split('\t');
-            if (partes.size() < 3)
-                continue;
-            Mensaje m{partes.at(0) == "1", QString::fromUtf8(partes.at(1)),
-                      QJsonDocument::fromJson(
-                          lineas.at(i).mid(partes.at(0).size() + partes.at(1).size() + 2))
-                          .object()};
-            if (final.isEmpty() || m.tema.endsWith(u'/' + final))
-                lista << m;
-        }
-        return lista;
-    }
-    QList<qint64> claves()
-    {
-        QList<qint64> c;
-        for (const Mensaje& m : mensajes(QStringLiteral("registro")))
-            c << m.carga.value(QLatin1String("clave")).toInteger();
-        return c;
-    }
-
-private:
-    QProcess proceso_;
-    QByteArray leido_;
-};
+using Mensaje = pruebas::MensajeMqtt;
+using pruebas::Broker;
+using pruebas::Suscriptor;
 
 RegistroPublicado registro(qint64 clave)
 {

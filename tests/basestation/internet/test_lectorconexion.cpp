@@ -6,13 +6,14 @@
 #include "basestation/internet/lectorconexion.h"
 #include "tests/common/red.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
 
-#include <memory>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 using basestation::LectorConexion;
@@ -37,8 +38,9 @@ private:
                   qint64 bytesMaximo = Recepcion::kBytesMaximo);
     // The reads handed over so far, on the reading thread.
     QList<QByteArray> lecturas();
-    // Written and on its way, with time for the peer to read it alone.
-    void escribir(const QByteArray& bytes);
+    // Written and on its way; unless the lector has no room for it, read by the
+    // reading thread as a read of its own before this returns.
+    void escribir(const QByteArray& bytes, bool conLugar = true);
 
     QTcpServer servidor;
     std::unique_ptr<QTcpSocket> par;
@@ -98,12 +100,18 @@ QList<QByteArray> TestLectorConexion::lecturas()
     return leidas;
 }
 
-void TestLectorConexion::escribir(const QByteArray& bytes)
+void TestLectorConexion::escribir(const QByteArray& bytes, bool conLugar)
 {
+    const qsizetype antes = lecturas().size();
     par->write(bytes);
     QVERIFY(par->waitForBytesWritten(5000));
-    // This thread stays away from its events, as a busy window does.
-    QThread::msleep(50);
+    // This thread stays away from its events, as a busy window does, while the
+    // reading thread takes the bytes.
+    QElapsedTimer espera;
+    espera.start();
+    while (conLugar && lecturas().size() == antes && espera.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY2(!conLugar || lecturas().size() == antes + 1, bytes.constData());
 }
 
 void TestLectorConexion::leeMientrasNadieAtiende()
@@ -134,8 +142,11 @@ void TestLectorConexion::acotadoHastaQueSeTome()
     QFETCH(int, maximo);
     QFETCH(qint64, bytes);
     conectar(maximo, bytes);
-    for (const char* t : {"A21", "A22", "A23", "A24"})
-        escribir(t);
+    escribir("A21");
+    escribir("A22");
+    // No room: these wait in the system.
+    escribir("A23", false);
+    escribir("A24", false);
     QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 2, 5000);
     QTest::qWait(50);
     QCOMPARE(lecturas(), (QList<QByteArray>{"A21", "A22"}));

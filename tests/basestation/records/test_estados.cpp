@@ -267,7 +267,7 @@ void TestEstados::preparar(const QString& estado)
             crearCon(ruta(), QStringLiteral("PRAGMA journal_mode = WAL; ") + tabla,
                      QStringLiteral("Registros"), 3);
         } else {
-            pruebas::crearArchivo(ruta(), 3);
+            pruebas::crearArchivo(ruta(), 3, true, false);
         }
         if (estado.startsWith(QLatin1String("solo lectura")))
             QVERIFY(QFile::setPermissions(ruta(), QFile::ReadOwner | QFile::ReadGroup));

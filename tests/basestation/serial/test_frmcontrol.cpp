@@ -134,6 +134,7 @@ void TestFrmControl::cleanup()
     pruebas::cerrarVentanas();
     par_.reset();
     avisos_.reset();
+    qunsetenv("BASESTATION_COM1_RETRY_MS");
     QApplication::clipboard()->clear();
 }
 
@@ -625,8 +626,9 @@ void TestFrmControl::sinCOM1()
     const QString cortado = pruebas::avisoPuertoCortado(w_, ausente);
     QVERIFY2(cortado.isEmpty(), qPrintable(cortado));
     QVERIFY(aviso->text().contains(QStringLiteral("no existe")));
-    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s")));
+    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s.")));
     QVERIFY(!hijo<shell::LineaSerie>("Comm1")->abierta());
+    QCOMPARE(hijo<shell::LineaSerie>("Comm1")->reintentoMs(), 2000);
     QCOMPARE(hijo<shell::BarraLinea>("barLinea")->textoEstadoLinea(), QStringLiteral("no existe"));
     // The rest of the window works.
     hijo<QComboBox>("cboLista")->setCurrentIndex(0);
@@ -672,11 +674,11 @@ void TestFrmControl::menuPuertoSerie()
 {
     // After the items of "&Archivo", a window of its own for this window's line.
     QVERIFY(abrir());
-    pruebas::comprobarItemPuertoSerie(w_,
-                                      {QStringLiteral("MnuArchivo_Guadar"),
-                                       QStringLiteral("MnuFormato_Imprimir"),
-                                       QStringLiteral("MnuArchivo_Cerrar")},
-                                      par_->esclavo());
+    pruebas::comprobarItemPuertoSerie(
+        w_,
+        {QStringLiteral("MnuArchivo_Guadar"), QStringLiteral("MnuFormato_Imprimir"),
+         QStringLiteral("MnuArchivo_Cerrar"), QStringLiteral("mnuImportarAccess")},
+        par_->esclavo());
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(terminados_, 0);
@@ -742,14 +744,17 @@ void TestFrmControl::desenchufes()
 {
     // The device behind a link, as /dev/serial/by-id names it, unplugged and
     // plugged back 20 times: every telegram after the return is recorded within
-    // 3 s of the plug, and no descriptor is left behind.
+    // 3 s of the plug, and no descriptor is left behind. The line is tried again
+    // every 50 ms here (sinCOM1 sees the 2 s of a start without the variable).
     const QString enlace = carpeta_.filePath(QStringLiteral("ttyUSB-base"));
     pruebas::CableEnlazado cable(enlace);
     qputenv("BASESTATION_COM1", enlace.toLocal8Bit());
+    qputenv("BASESTATION_COM1_RETRY_MS", "50");
     QVERIFY(abrir());
     auto* linea = hijo<shell::LineaSerie>("Comm1");
     auto* aviso = hijo<QLabel>("lblPuerto");
     QVERIFY(linea->abierta());
+    QCOMPARE(linea->reintentoMs(), 50);
     QVERIFY(cable.par()->escribir("A21"));
     QTRY_COMPARE(filas().size(), 1);
     pruebas::CicloDeEnchufe ciclo;
@@ -758,6 +763,7 @@ void TestFrmControl::desenchufes()
         QVERIFY(aviso->isVisible());
         QVERIFY(
             aviso->text().startsWith(QStringLiteral("Se perdió el puerto serie %1").arg(enlace)));
+        QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 50 ms.")));
         // Those who follow the station see the loss and why.
         QCOMPARE(int(w_->estadoEnlace()), int(EstadoEnlace::Fallo));
         QCOMPARE(w_->detalleEnlace(), linea->error());

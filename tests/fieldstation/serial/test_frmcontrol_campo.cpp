@@ -126,6 +126,7 @@ void TestFrmControlCampo::cleanup()
     shell::instalarTerminar({});
     shell::instalarReloj({});
     qunsetenv("FIELDSTATION_COM1");
+    qunsetenv("FIELDSTATION_COM1_RETRY_MS");
     avisos.reset();
     par.reset();
 }
@@ -465,6 +466,8 @@ void TestFrmControlCampo::puertoAusente()
     const QString cortado = pruebas::avisoPuertoCortado(ventana.data(), ausente);
     QVERIFY2(cortado.isEmpty(), qPrintable(cortado));
     QVERIFY(aviso->text().contains(QStringLiteral("No se pudo abrir el puerto serie")));
+    QVERIFY(aviso->text().contains(QStringLiteral("se intenta abrirlo de nuevo cada 2 s.")));
+    QCOMPARE(hijo<shell::LineaSerie>("Comm1")->reintentoMs(), 2000);
     QVERIFY(avisos->avisos.isEmpty());
     // The window works on: the combos, the clock and the bands.
     QCOMPARE(texto("cboLista"), QStringLiteral("Motor1"));
@@ -529,15 +532,18 @@ void TestFrmControlCampo::desenchufes()
 {
     // The device behind a link, unplugged and plugged back 20 times: while it
     // is away the activations say nothing went out; the first command after the
-    // return is shown within 3 s of the plug; no descriptor is left behind.
+    // return is shown within 3 s of the plug; no descriptor is left behind. The
+    // line is tried again every 50 ms here (puertoAusente sees the 2 s default).
     ventana->close();
     QTRY_VERIFY(ventana.isNull());
     const QString enlace = carpeta.filePath(QStringLiteral("ttyUSB-campo"));
     pruebas::CableEnlazado cable(enlace);
     qputenv("FIELDSTATION_COM1", enlace.toLocal8Bit());
+    qputenv("FIELDSTATION_COM1_RETRY_MS", "50");
     QVERIFY(cargar());
     auto* linea = hijo<shell::LineaSerie>("Comm1");
     QVERIFY(linea->abierta());
+    QCOMPARE(linea->reintentoMs(), 50);
     // Each command changes the motor shown (Motor1 after the load).
     const QList<QByteArray> ordenes{"Mot2act", "Mot3inac", "Mot1inac"};
     const QStringList motores{QStringLiteral("Motor2"), QStringLiteral("Motor3"),

@@ -1,3 +1,4 @@
+#include "shell/bitacora.h"
 #include "shell/serie/eleccionpuerto.h"
 
 #include <QSettings>
@@ -18,6 +19,8 @@ private slots:
     void valoresSinSentido_data();
     void valoresSinSentido();
     void porPrograma();
+    void reintento_data();
+    void reintento();
 
 private:
     QSettings archivo() const;
@@ -33,11 +36,16 @@ void TestEleccionPuerto::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("basestation"));
 }
 
-void TestEleccionPuerto::init() { qunsetenv("PRUEBA_COM1"); }
+void TestEleccionPuerto::init()
+{
+    qunsetenv("PRUEBA_COM1");
+    qunsetenv("PRUEBA_COM1_RETRY_MS");
+}
 
 void TestEleccionPuerto::cleanup()
 {
     qunsetenv("PRUEBA_COM1");
+    qunsetenv("PRUEBA_COM1_RETRY_MS");
     QSettings s = archivo();
     s.clear();
     s.sync();
@@ -159,6 +167,42 @@ void TestEleccionPuerto::porPrograma()
     QVERIFY(QFile::exists(carpeta_.filePath(QStringLiteral("Calimbra/basestation.conf"))));
     QVERIFY(QFile::exists(carpeta_.filePath(QStringLiteral("Calimbra/fieldstation.conf"))));
     QSettings(QStringLiteral("Calimbra"), QStringLiteral("fieldstation")).clear();
+}
+
+void TestEleccionPuerto::reintento_data()
+{
+    QTest::addColumn<QByteArray>("valor"); // of PRUEBA_COM1_RETRY_MS; empty: unset
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<bool>("aviso");
+    QTest::newRow("sin variable: 2 s") << QByteArray() << 2000 << false;
+    QTest::newRow("corto") << QByteArray("50") << 50 << false;
+    QTest::newRow("con blancos") << QByteArray(" 150 ") << 150 << false;
+    QTest::newRow("una hora") << QByteArray("3600000") << 3600000 << false;
+    QTest::newRow("texto") << QByteArray("pronto") << 2000 << true;
+    QTest::newRow("cero") << QByteArray("0") << 2000 << true;
+    QTest::newRow("negativo") << QByteArray("-100") << 2000 << true;
+    QTest::newRow("demasiado corto") << QByteArray("9") << 2000 << true;
+    QTest::newRow("más de una hora") << QByteArray("3600001") << 2000 << true;
+}
+
+void TestEleccionPuerto::reintento()
+{
+    // The retry period: the variable's, in milliseconds; a value that makes no
+    // sense is said on standard error and the default is kept.
+    QFETCH(QByteArray, valor);
+    QFETCH(int, ms);
+    QFETCH(bool, aviso);
+    if (!valor.isEmpty())
+        qputenv("PRUEBA_COM1_RETRY_MS", valor);
+    if (!aviso)
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    else
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("PRUEBA_COM1_RETRY_MS=%1 no es válido (de 10 a 3600000 "
+                                      "milisegundos): se reintenta abrir el puerto cada 2000 ms.")
+                           .arg(QString::fromLatin1(valor))));
+    QCOMPARE(EleccionPuerto(QStringLiteral("PRUEBA_COM1")).reintentoMs(shell::lcVentanas()), ms);
 }
 
 QTEST_GUILESS_MAIN(TestEleccionPuerto)

@@ -120,6 +120,7 @@ private slots:
     void vuelveTrasDesenchufar();
     void aplicarEntregaLoQueLlegaba();
     void ultimoByte();
+    void tramasCada10ms_data();
     void tramasCada10ms();
     void usbDosTrozos();
 
@@ -366,9 +367,10 @@ void TestLineaSerie::silencioDeLaLinea()
 
 void TestLineaSerie::noExisteYLlega()
 {
-    // A device that does not exist yet is tried every 2 s and opens once it is there.
+    // A device that does not exist yet is tried again and opens once it is there.
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB-aun-no"));
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     QSignalSpy notificaciones(&linea, &shell::LineaSerie::notificacion);
     QVERIFY(!linea.abrir(ruta));
     QVERIFY(!linea.abierta());
@@ -381,7 +383,7 @@ void TestLineaSerie::noExisteYLlega()
     QCOMPARE(notificaciones.size(), 0);
     pruebas::CableEnlazado cable(ruta);
     QVERIFY(cable.enchufado());
-    QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), shell::LineaSerie::reintentoMs + 1500);
+    QTRY_VERIFY(linea.abierta());
     QCOMPARE(linea.estado(), shell::EstadoLinea::Abierto);
     QVERIFY(linea.error().isEmpty());
     Lector lector(linea);
@@ -397,6 +399,7 @@ void TestLineaSerie::ocupado()
     auto primera = std::make_unique<shell::LineaSerie>();
     QVERIFY(primera->abrir(par.esclavo()));
     shell::LineaSerie segunda;
+    segunda.fijarReintento(50);
     QVERIFY(!segunda.abrir(par.esclavo()));
     QCOMPARE(segunda.estado(), shell::EstadoLinea::Ocupado);
     QCOMPARE(shell::textoEstado(segunda.estado()), QStringLiteral("ocupado por otro programa"));
@@ -406,7 +409,7 @@ void TestLineaSerie::ocupado()
                 .arg(par.esclavo())),
         qPrintable(segunda.error()));
     primera.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(segunda.abierta(), shell::LineaSerie::reintentoMs + 1500);
+    QTRY_VERIFY(segunda.abierta());
     QCOMPARE(segunda.estado(), shell::EstadoLinea::Abierto);
 }
 
@@ -504,8 +507,11 @@ void TestLineaSerie::lineaPerdida()
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB-perdido"));
     pruebas::CableEnlazado cable(ruta);
     shell::LineaSerie linea;
+    linea.fijarReintento(50);
     QVERIFY(linea.abrir(ruta));
     QSignalSpy perdidas(&linea, &shell::LineaSerie::perdida);
+    QSignalSpy intentos(linea.findChild<QTimer*>(QStringLiteral("tmrReintento")), &QTimer::timeout);
+    QVERIFY(intentos.isValid());
     cable.desenchufar();
     QTRY_COMPARE(perdidas.size(), 1);
     QVERIFY(!linea.abierta());
@@ -513,23 +519,29 @@ void TestLineaSerie::lineaPerdida()
     QCOMPARE(shell::textoEstado(linea.estado()), QStringLiteral("perdido, reintentando"));
     QVERIFY2(linea.error().startsWith(QStringLiteral("Se perdió el puerto serie %1: ").arg(ruta)),
              qPrintable(linea.error()));
-    // Said once, not on every turn of the event loop.
-    QTest::qWait(100);
-    QCOMPARE(perdidas.size(), 1);
-    // Nothing comes back: the retries find nothing, and the line stays lost.
-    QTest::qWait(shell::LineaSerie::reintentoMs + 500);
+    // Nothing comes back: the retries find nothing, the line stays lost, and
+    // the loss was said once, not on every turn of the event loop.
+    QTRY_VERIFY(intentos.size() >= 3);
     QCOMPARE(linea.estado(), shell::EstadoLinea::Perdido);
     QCOMPARE(perdidas.size(), 1);
 }
 
 void TestLineaSerie::vuelveTrasDesenchufar()
 {
+    // With the period a line has unless told otherwise: the next try 2 s after
+    // the loss, and the device plugged back at once is open by then.
     const QString ruta = carpeta_.filePath(QStringLiteral("ttyUSB0"));
     pruebas::CableEnlazado cable(ruta);
     shell::LineaSerie linea;
+    QCOMPARE(linea.reintentoMs(), 2000);
     Lector lector(linea);
     QList<shell::EstadoLinea> estados;
-    connect(&linea, &shell::LineaSerie::estadoCambiado, this, [&] { estados << linea.estado(); });
+    QElapsedTimer desdeLaPerdida;
+    connect(&linea, &shell::LineaSerie::estadoCambiado, this, [&] {
+        estados << linea.estado();
+        if (linea.estado() == shell::EstadoLinea::Perdido)
+            desdeLaPerdida.start();
+    });
     QVERIFY(linea.abrir(ruta));
     cable.desenchufar();
     QTRY_COMPARE(linea.estado(), shell::EstadoLinea::Perdido);
@@ -539,6 +551,9 @@ void TestLineaSerie::vuelveTrasDesenchufar()
     reloj.start();
     QTRY_VERIFY_WITH_TIMEOUT(linea.abierta(), 3000);
     QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QString::number(reloj.elapsed())));
+    // Not before the period (a coarse timer may fire a few percent early).
+    QVERIFY2(desdeLaPerdida.elapsed() >= 1800,
+             qPrintable(QString::number(desdeLaPerdida.elapsed())));
     QVERIFY(cable.par()->escribir("Mot3inac"));
     QTRY_COMPARE(lector.lecturas, QList<QByteArray>{"Mot3inac"});
     QCOMPARE(estados,
@@ -591,37 +606,66 @@ void TestLineaSerie::ultimoByte()
     shell::instalarReloj({});
 }
 
+void TestLineaSerie::tramasCada10ms_data()
+{
+    QTest::addColumn<int>("silencioMs"); // 0: derived for the pty (4 ms)
+    QTest::addColumn<bool>("propias");
+    QTest::newRow("silencio del pty") << 0 << true;
+    QTest::newRow("silencio fijo de antes, 40 ms") << 40 << false;
+}
+
 void TestLineaSerie::tramasCada10ms()
 {
-    // Telegrams every 10 ms on a pty: each is its own read. The writes are made
-    // from this thread's own event loop, so a stall of the process delays the
-    // writer as much as the reader; what is left is the kernel handing the bytes
-    // over late. The figure (at least 99 %) comes from bench_linea; here 90 %,
-    // against none at all with the old 40 ms gap.
+    // Each telegram 10 ms after the line saw the last byte of the one before:
+    // with the gap derived for a pty each is a read of its own; with the old
+    // fixed 40 ms they all run together. The next write is timed from the
+    // line's own notice of the bytes, on this thread, so a stall of the process
+    // moves both alike (the gap's timer, due first, still fires first); the rate
+    // a real schedule reaches is bench_linea's figure.
+    QFETCH(int, silencioMs);
+    QFETCH(bool, propias);
     pruebas::ParPty par;
     shell::LineaSerie linea;
-    QVERIFY(linea.abrir(par.esclavo()));
+    shell::AjustesPuerto ajustes;
+    ajustes.dispositivo = par.esclavo();
+    ajustes.silencioMs = silencioMs;
+    QVERIFY(linea.abrir(ajustes));
+    QVERIFY(linea.silencioMs() < 10 || !propias);
     Lector lector(linea);
-    const int n = 200;
+    auto* puerto = linea.findChild<QSerialPort*>();
+    QVERIFY(puerto);
+    const int n = 50;
     QByteArray enviado;
     int escritos = 0;
-    QTimer ritmo;
-    ritmo.setTimerType(Qt::PreciseTimer);
-    ritmo.setInterval(10);
-    connect(&ritmo, &QTimer::timeout, this, [&] {
-        if (escritos == n)
-            return ritmo.stop();
+    QTimer siguiente;
+    siguiente.setTimerType(Qt::PreciseTimer);
+    siguiente.setSingleShot(true);
+    siguiente.setInterval(10);
+    bool visto = true;
+    const auto escribir = [&] {
         const QByteArray t = telegrama(escritos++);
         enviado += t;
-        par.escribir(t);
+        visto = false;
+        QVERIFY(par.escribir(t));
+    };
+    connect(&siguiente, &QTimer::timeout, this, escribir);
+    // After the line's own handler of the same notice, which restarts the gap.
+    connect(puerto, &QSerialPort::readyRead, this, [&] {
+        if (!visto && escritos < n) {
+            visto = true;
+            siguiente.start();
+        }
     });
-    ritmo.start();
+    escribir();
     QVERIFY(girarHasta([&] { return escritos == n && lector.lecturas.join() == enviado; }, 20000));
-    int propias = 0;
-    for (const QByteArray& l : std::as_const(lector.lecturas))
-        propias += l.size() == 7 && l.startsWith("Mo") ? 1 : 0;
-    qInfo("%d de %d telegramas en una lectura propia", propias, n);
-    QVERIFY2(propias >= n * 9 / 10, qPrintable(QString::number(propias)));
+    QList<QByteArray> cadaUno;
+    for (int i = 0; i < n; ++i)
+        cadaUno << telegrama(i);
+    if (propias)
+        QCOMPARE(lector.lecturas, cadaUno);
+    else
+        QVERIFY2(lector.lecturas.size() < n / 2,
+                 qPrintable(QString::number(lector.lecturas.size())));
 }
 
 void TestLineaSerie::usbDosTrozos()

@@ -29,6 +29,7 @@ private slots:
     void campos_data();
     void campos();
     void leidoPorPython();
+    void cancelarEnUnAvance();
 
 private:
     QString ruta() const { return dir_->filePath(QStringLiteral("TEMPERATURA.mdb")); }
@@ -133,6 +134,30 @@ void TestCsv::leidoPorPython()
     QCOMPARE(leidas[43][0], QStringLiteral("dos\r\nlíneas"));
     QCOMPARE(leidas[44][2], QStringLiteral("-5"));
     QCOMPARE(leidas[46][2], QString::fromUtf8("2\0007", 3));
+}
+
+// A progress report that answers no stops the export there: no row is read
+// after it, and the result says cancelled, not done.
+void TestCsv::cancelarEnUnAvance()
+{
+    QVERIFY(pruebas::archivoGrande(ruta(), 50000));
+    IndiceRegistros indice(ruta());
+    QVERIFY(indice.sincronizar());
+    basestation::ConsultaRegistros consulta(indice);
+    QBuffer bufer;
+    QVERIFY(bufer.open(QIODevice::WriteOnly));
+    QList<qint64> avances;
+    const basestation::ResultadoExportacion r
+        = basestation::escribirCsv(consulta, FiltroRegistros(), std::nullopt, bufer, [&](qint64 n) {
+              avances << n;
+              return avances.size() < 2;
+          });
+    QVERIFY(r.cancelada);
+    QVERIFY(!r.bien);
+    QVERIFY(r.error.isEmpty());
+    const qint64 paso = basestation::kFilasPorAvance;
+    QCOMPARE(avances, (QList<qint64>{paso, 2 * paso}));
+    QCOMPARE(r.filas, 2 * paso);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

@@ -59,10 +59,12 @@ private:
 
 } // namespace
 
-void crearArchivo(const QString& ruta, int n, bool conTabla)
+void crearArchivo(const QString& ruta, int n, bool conTabla, bool wal)
 {
     Directa d(ruta);
     QSqlQuery q(d.db());
+    if (wal)
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
     if (!conTabla) {
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE Otra (x TEXT)")));
         return;

@@ -21,9 +21,11 @@ namespace pruebas {
 // Row i of a made-up table: Motor "M<i>", the others derived from it.
 basestation::Registro filaNumero(int i);
 
-// Creates the file with the table and rows 1..n (plain rollback journal, as
-// another program could have left it).
-void crearArchivo(const QString& ruta, int n, bool conTabla = true);
+// Creates the file with the table and rows 1..n: in WAL, as the program makes
+// its files, or with a plain rollback journal, as another program could have
+// left it. The writer's first look turns such a file into WAL, and no reader
+// gets in meanwhile (long, on a busy disk): only the cases about it start so.
+void crearArchivo(const QString& ruta, int n, bool conTabla = true, bool wal = true);
 // Runs one statement on the file through a connection of its own.
 bool ejecutarEnArchivo(const QString& ruta, const QString& sql);
 // The first column of every row sql gives, as text.

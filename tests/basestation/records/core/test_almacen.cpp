@@ -561,6 +561,22 @@ void TestAlmacen::carpetaEnLaRaiz()
     const QByteArray home = qgetenv("HOME");
     const QByteArray datos = qgetenv("XDG_DATA_HOME");
     const QByteArray propia = qgetenv("BASESTATION_DB");
+    const QByteArray temporal = qgetenv("TMPDIR");
+    // The spill journal of a file that cannot be made goes to the temporary
+    // folder, under a name from the path: the same for every run on this
+    // machine, whose rows would wait here too. This run's folder is its own.
+    qputenv("TMPDIR", QFile::encodeName(dir_->path()));
+    const auto restaurar = [&] {
+        qputenv("HOME", home);
+        if (!datos.isNull())
+            qputenv("XDG_DATA_HOME", datos);
+        if (!propia.isNull())
+            qputenv("BASESTATION_DB", propia);
+        if (temporal.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporal);
+    };
     QString ruta;
     if (primera.isEmpty()) {
         qunsetenv("HOME");
@@ -575,8 +591,10 @@ void TestAlmacen::carpetaEnLaRaiz()
         ruta = primera + QStringLiteral("/sub/TEMPERATURA.mdb");
     }
     const bool habia = QFileInfo::exists(primera);
-    if (habia)
+    if (habia) {
+        restaurar();
         QSKIP("la carpeta de la raíz ya existe: no se sabría quién la hizo");
+    }
     // Nothing is checked before the folder is put away again (the fault made it).
     QString motivo;
     int pendientes = 0;
@@ -601,11 +619,7 @@ void TestAlmacen::carpetaEnLaRaiz()
     const bool hecha = QFileInfo::exists(primera);
     if (hecha)
         QDir(primera).removeRecursively();
-    qputenv("HOME", home);
-    if (!datos.isNull())
-        qputenv("XDG_DATA_HOME", datos);
-    if (!propia.isNull())
-        qputenv("BASESTATION_DB", propia);
+    restaurar();
     QVERIFY2(!hecha, qPrintable(primera));
     QCOMPARE(agregadas, 0);
     QCOMPARE(fallos, 1);
@@ -618,7 +632,8 @@ void TestAlmacen::carpetaEnLaRaiz()
 
 void TestAlmacen::pendientesSobrevivenAlCierreDeLaVentana()
 {
-    pruebas::crearArchivo(ruta(), 0);
+    // In rollback mode, where the lock keeps the first look out too.
+    pruebas::crearArchivo(ruta(), 0, true, false);
     pruebas::CerrojoConexion cerrojo(ruta());
     QVERIFY(cerrojo.cerrar());
     AlmacenRegistros* almacen = nullptr;

@@ -168,6 +168,10 @@ void TestCursor::guardarDejaLaFilaNuevaComoActual()
     pruebas::crearArchivo(ruta(), 3);
     CursorRegistros c(ruta());
     CursorRegistros otro(ruta());
+    // The writer's first look at the file is over, and the count known, as a
+    // window's caption knows it before a save.
+    c.almacen()->esperar();
+    QCOMPARE(c.RecordCount(), 3);
     c.MoveNext();
     QCoreApplication::processEvents();
     QSignalSpy repos(&c, &CursorRegistros::Reposition);

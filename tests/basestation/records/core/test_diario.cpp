@@ -2,6 +2,8 @@
 // in a text a person can read; at the next start its rows go into the record
 // file in their order, each once, even when the start before stopped halfway;
 // and the record file deleted or replaced under the program.
+// The files are in rollback mode, as another program leaves them: the cases lock
+// them, and make their folders immutable, as such a file allows.
 
 #include "apoyo.h"
 
@@ -190,7 +192,7 @@ void TestDiario::lineaQueNoEsFila()
 // its marks go.
 void TestDiario::terminarLlevaLosPendientesAlDiario()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    pruebas::crearArchivo(ruta(), 2, true, false);
     {
         pruebas::CerrojoConexion cerrojo(ruta());
         QVERIFY(cerrojo.cerrar());
@@ -250,7 +252,7 @@ void TestDiario::terminarSinPendientesEsInmediato()
 // the next start.
 void TestDiario::diarioEnLaCarpetaDeDatos()
 {
-    pruebas::crearArchivo(ruta(), 1);
+    pruebas::crearArchivo(ruta(), 1, true, false);
     const QString datos = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(!datos.isEmpty());
     {
@@ -287,7 +289,7 @@ void TestDiario::diarioEnLaCarpetaDeDatos()
 // where no folder is made: the journal goes to the temporary folder.
 void TestDiario::sinHomeNadaEnLaRaiz()
 {
-    pruebas::crearArchivo(ruta(), 1);
+    pruebas::crearArchivo(ruta(), 1, true, false);
     const QByteArray home = qgetenv("HOME");
     const QByteArray datos = qgetenv("XDG_DATA_HOME");
     qunsetenv("HOME");
@@ -338,7 +340,7 @@ void TestDiario::sinHomeNadaEnLaRaiz()
 // gone (here: its folder keeps it). The next start writes none of them again.
 void TestDiario::reposicionInterrumpidaNoDuplica()
 {
-    pruebas::crearArchivo(ruta(), 1);
+    pruebas::crearArchivo(ruta(), 1, true, false);
     std::vector<Registro> pendientes;
     for (int i = 2; i <= 6; ++i)
         pendientes.push_back(filaNumero(i));
@@ -382,7 +384,7 @@ void TestDiario::reposicionInterrumpidaNoDuplica()
 // stay in it once; the rows that came meanwhile follow them there.
 void TestDiario::pendientesDeUnaReposicionQueFalla()
 {
-    pruebas::crearArchivo(ruta(), 1);
+    pruebas::crearArchivo(ruta(), 1, true, false);
     QVERIFY(!DiarioRegistros(ruta()).agregar({filaNumero(2), filaNumero(3)}).isEmpty());
     {
         pruebas::CerrojoConexion cerrojo(ruta());
@@ -409,7 +411,7 @@ void TestDiario::pendientesDeUnaReposicionQueFalla()
 // its line feed (the program stopped while writing it) is no row either.
 void TestDiario::diarioConLineasIlegibles()
 {
-    pruebas::crearArchivo(ruta(), 0);
+    pruebas::crearArchivo(ruta(), 0, true, false);
     QVERIFY(!DiarioRegistros(ruta()).agregar({filaNumero(1), filaNumero(2)}).isEmpty());
     {
         QFile f(diarioAlLado());
@@ -448,7 +450,7 @@ void TestDiario::archivoCambiado_data()
 void TestDiario::archivoCambiado()
 {
     QFETCH(QString, caso);
-    pruebas::crearArchivo(ruta(), 0);
+    pruebas::crearArchivo(ruta(), 0, true, false);
     const QString viejo = dir_->filePath(QStringLiteral("viejo.mdb"));
     AlmacenRegistros almacen(ruta());
     QSignalSpy cambios(&almacen, &AlmacenRegistros::archivoCambiado);
@@ -460,7 +462,7 @@ void TestDiario::archivoCambiado()
 
     const QString otro = dir_->filePath(QStringLiteral("otro.mdb"));
     if (caso == QLatin1String("otro")) {
-        pruebas::crearArchivo(otro, 2);
+        pruebas::crearArchivo(otro, 2, true, false);
         QVERIFY(::rename(qPrintable(otro), qPrintable(ruta())) == 0);
     } else {
         QVERIFY(QFile::remove(ruta()));
@@ -505,7 +507,7 @@ void TestDiario::archivoCambiado()
 // come after them; every row is in the file once, in order, and the journal goes.
 void TestDiario::falloLargoAcotado()
 {
-    pruebas::crearArchivo(ruta(), 2);
+    pruebas::crearArchivo(ruta(), 2, true, false);
     AlmacenRegistros almacen(ruta());
     almacen.limitarMemoria(5);
     QSignalSpy vueltas(&almacen, &AlmacenRegistros::falloTerminado);
@@ -551,7 +553,7 @@ void TestDiario::falloLargoYReinicio_data()
 void TestDiario::falloLargoYReinicio()
 {
     QFETCH(bool, terminar);
-    pruebas::crearArchivo(ruta(), 1);
+    pruebas::crearArchivo(ruta(), 1, true, false);
     {
         AlmacenRegistros almacen(ruta());
         almacen.limitarMemoria(4);
@@ -588,7 +590,7 @@ void TestDiario::falloLargoYReinicio()
 // bound again, the others go there in order, and all reach the file.
 void TestDiario::falloLargoSinDiario()
 {
-    pruebas::crearArchivo(ruta(), 0);
+    pruebas::crearArchivo(ruta(), 0, true, false);
     const QStringList lugares = DiarioRegistros(ruta()).lugares();
     QCOMPARE(lugares.size(), 3);
     const QString datos = QFileInfo(lugares.at(1)).absolutePath();
