@@ -492,10 +492,10 @@ void TestFrmInternetBase::leidosMientrasLaVentanaTrabaja()
     }
     QTRY_COMPARE_WITH_TIMEOUT(filas().size(), 2, 5000);
     // The window hears of them with its next frame.
-    QTRY_COMPARE_WITH_TIMEOUT(lista().mid(2),
-                              (QStringList{QStringLiteral("Recibiendo:Mo1aM25"),
-                                           QStringLiteral("Recibiendo:Mo2iM30")}),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        lista().mid(2),
+        (QStringList{QStringLiteral("Recibiendo:Mo1aM25"), QStringLiteral("Recibiendo:Mo2iM30")}),
+        5000);
     const QList<Registro> f = filas();
     QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QStringLiteral("Motor1Activada25"));
     QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Inactivo30"));
