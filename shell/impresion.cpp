@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace shell {
 namespace {
 
 constexpr int cdlPDPrintSetup = 64;
+// The client area's property that says where written lines begin.
+constexpr const char* kOrigen = "origenLineasEscritas";
 
 class DialogoQt final : public DialogoImpresora {
 public:
@@ -48,8 +51,9 @@ DialogoImpresora& dialogoActual()
     return instalado ? *instalado : real;
 }
 
-// Lines written on a window, painted over its client area at the top left like
-// text printed on a form; they live as long as the window.
+// Lines written on a window, painted over its client area like text printed on
+// a form (at the top left, or where the window said); they live as long as the
+// window.
 class Escritura final : public QWidget {
 public:
     explicit Escritura(QWidget* area) : QWidget(area)
@@ -66,7 +70,8 @@ public:
         int ancho = 0;
         for (const QString& l : std::as_const(lineas_))
             ancho = std::max(ancho, m.horizontalAdvance(l));
-        setGeometry(0, 0, ancho + 2, m.lineSpacing() * int(lineas_.size()));
+        const QPoint origen = parentWidget()->property(kOrigen).toPoint();
+        setGeometry(origen.x(), origen.y(), ancho + 2, m.lineSpacing() * int(lineas_.size()));
         // Painted text says nothing to a screen reader by itself.
         setAccessibleName(lineas_.join(QLatin1Char('\n')));
         raise();
@@ -192,6 +197,11 @@ int dlgBase::Copies() const { return qint16(impresora_->copyCount()); }
 QPrinter& dlgBase::impresora() { return *impresora_; }
 
 void instalarDialogoImpresora(DialogoImpresora* dialogo) { dialogoInstalado() = dialogo; }
+
+void lugarDeLineas(QWidget* ventana, const QPoint& origen)
+{
+    areaCliente(ventana)->setProperty(kOrigen, origen);
+}
 
 void ConfigurarImpresora(QWidget* ventana, dlgBase& dialogo, const QString& mensaje)
 {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QPoint;
 class QPrinter;
 class QWidget;
 
@@ -44,5 +45,9 @@ void instalarDialogoImpresora(DialogoImpresora* dialogo);
 
 void ConfigurarImpresora(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
 void ImprimirVentana(QWidget* ventana, dlgBase& dialogo, const QString& mensaje);
+
+// Where on the window's client area the lines that printing writes begin (the
+// top left unless said), so that they stand where nothing else is drawn.
+void lugarDeLineas(QWidget* ventana, const QPoint& origen);
 
 } // namespace shell

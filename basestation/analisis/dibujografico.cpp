@@ -93,6 +93,13 @@ QColor DibujoGrafico::colorSerie(int motor)
     }
 }
 
+Qt::PenStyle DibujoGrafico::trazoEstacion(int estacion)
+{
+    static constexpr Qt::PenStyle kTrazos[]
+        = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    return kTrazos[size_t(estacion) % std::size(kTrazos)];
+}
+
 QString DibujoGrafico::nombreSerie(int motor)
 {
     return motor == kMotorOtro ? QStringLiteral("Otro motor")
@@ -241,15 +248,17 @@ void DibujoGrafico::pintarEjes(QPainter& p, const VistaGrafico& v) const
 void DibujoGrafico::pintarSeries(QPainter& p, const VistaGrafico& v, const Decimado& d) const
 {
     const double ancho = trazado_.width() / columnas();
-    for (int motor = 0; motor < 4; ++motor) {
-        const SerieDecimada& s = d.series[size_t(motor)];
+    for (size_t serie = 0; serie < d.series.size(); ++serie) {
+        const SerieDecimada& s = d.series[serie];
         if (s.puntos.empty())
             continue;
+        const int motor = int(serie % 4);
         const QColor color = colorSerie(motor);
         // Smoothing costs much on the steep strokes of a dense series, and shows
         // only where the lines are few.
         p.setRenderHint(QPainter::Antialiasing, s.puntos.size() < size_t(columnas()));
-        QPen pluma(color, 0);
+        // The motor's colour; each station a stroke of its own.
+        QPen pluma(color, 0, trazoEstacion(int(serie / 4)));
         p.setPen(pluma);
         p.setBrush(color);
         // Few readings in view: each one marked.
@@ -277,12 +286,13 @@ void DibujoGrafico::pintarLeyenda(QPainter& p, const Decimado& d) const
     const QFontMetricsF m(p.font());
     double x = trazado_.left();
     const double y = area_.top() + 4;
-    const auto muestra = [&](const QColor& color, const QString& texto, bool franja) {
+    const auto muestra = [&](const QColor& color, const QString& texto, bool franja,
+                             Qt::PenStyle trazo = Qt::SolidLine) {
         const QRectF cuadro(x, y + 2, 18, alturaLinea_ - 4);
         if (franja) {
             p.fillRect(cuadro, color);
         } else {
-            p.setPen(QPen(color, 2));
+            p.setPen(QPen(color, trazo == Qt::SolidLine ? 2 : 1, trazo));
             p.drawLine(QPointF(cuadro.left(), cuadro.center().y()),
                        QPointF(cuadro.right(), cuadro.center().y()));
         }
@@ -290,9 +300,31 @@ void DibujoGrafico::pintarLeyenda(QPainter& p, const Decimado& d) const
         p.drawText(QPointF(x + 22, y + m.ascent()), texto);
         x += 22 + m.horizontalAdvance(texto) + 16;
     };
+    const auto conPuntos = [&d](int estacion, int motor) {
+        return !d.series[lugarSerie(estacion, motor)].puntos.empty();
+    };
+    const int estaciones = int(d.series.size() / 4);
+    const auto algunaCon = [&](int motor) {
+        for (int e = 0; e < estaciones; ++e)
+            if (conPuntos(e, motor))
+                return true;
+        return false;
+    };
     for (int motor : {int(kMotor1), int(kMotor2), int(kMotor3), int(kMotorOtro)})
-        if (motor != kMotorOtro || !d.series[kMotorOtro].puntos.empty())
+        if (motor != kMotorOtro || algunaCon(kMotorOtro))
             muestra(colorSerie(motor), nombreSerie(motor), false);
+    // Several stations in view: which stroke is whose.
+    std::vector<int> vistas;
+    for (int e = 0; e < estaciones; ++e)
+        for (int motor = 0; motor < 4; ++motor)
+            if (conPuntos(e, motor)) {
+                vistas.push_back(e);
+                break;
+            }
+    if (vistas.size() > 1)
+        for (int e : vistas)
+            muestra(Qt::black, QString::fromStdString(d.estaciones[size_t(e)]), false,
+                    trazoEstacion(e));
     QColor sombra = kInactivo;
     sombra.setAlpha(90);
     muestra(sombra, QStringLiteral("Alarma «Inactivo»"), true);

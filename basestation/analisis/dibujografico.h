@@ -39,6 +39,8 @@ public:
 
     static QColor colorSerie(int motor);
     static QString nombreSerie(int motor);
+    // How a station's lines are drawn, by its place: solid, dashed, dotted, ...
+    static Qt::PenStyle trazoEstacion(int estacion);
     // Temperatures shown when the data leaves them open: with a margin, never
     // narrower than two degrees.
     static std::pair<double, double> rangoTemperaturas(const Decimado& d);

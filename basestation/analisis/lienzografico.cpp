@@ -62,6 +62,16 @@ void LienzoGrafico::indice_cambiado()
     cambiar();
 }
 
+void LienzoGrafico::fijarEstacion(int estacion)
+{
+    if (estacion == estacion_)
+        return;
+    estacion_ = estacion;
+    // The temperatures fit the rows now drawn.
+    temperaturasFijas_ = false;
+    cambiar();
+}
+
 void LienzoGrafico::verTodo()
 {
     todo_ = true;
@@ -118,8 +128,9 @@ const Decimado& LienzoGrafico::decimar(double t0, double t1, int columnas) const
 {
     const quint64 version = indice_.tabla().version();
     if (version != versionDecimada_ || t0 != t0Decimado_ || t1 != t1Decimado_
-        || columnas != columnasDecimadas_) {
-        decimado_ = basestation::decimar(indice_.tabla(), t0, t1, columnas);
+        || columnas != columnasDecimadas_ || estacion_ != estacionDecimada_) {
+        decimado_ = basestation::decimar(indice_.tabla(), t0, t1, columnas, estacion_);
+        estacionDecimada_ = estacion_;
         versionDecimada_ = version;
         t0Decimado_ = t0;
         t1Decimado_ = t1;

@@ -28,6 +28,9 @@ public:
     void fijarTiempo(double t0, double t1);
     void fijarTemperaturas(double y0, double y1);
     void desplazar(double segundos);
+    // Draws the rows of one station (its place among the index's stations), or of all.
+    void fijarEstacion(int estacion);
+    int estacion() const { return estacion_; }
 
     bool muestraTodo() const { return todo_; }
     // The range drawn last (after a paint) or to be drawn.
@@ -82,6 +85,8 @@ private:
     mutable Decimado decimado_;
     mutable quint64 versionDecimada_ = 0;
     mutable double t0Decimado_ = 0, t1Decimado_ = 0;
+    int estacion_ = kTodasLasEstaciones;
+    mutable int estacionDecimada_ = kTodasLasEstaciones;
     mutable int columnasDecimadas_ = -1;
     int pintados_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "basestation/analisis/core/ejetiempo.h"
 #include "basestation/analisis/core/indiceregistros.h"
 #include "basestation/analisis/exportacion.h"
+#include "basestation/records/core/lecturaregistros.h"
+#include "basestation/records/core/servidor.h"
 
 #include "shell/avisos.h"
 #include "shell/controles.h"
@@ -27,6 +29,11 @@ PanelFiltro::PanelFiltro(const QString& ruta, QWidget* parent)
 
 PanelFiltro::~PanelFiltro() { indice_->soltar(); }
 
+int PanelFiltro::altoTwips(const QString& ruta)
+{
+    return kAltoTwips + (esServidor(ruta) ? kAltoEstacionTwips : 0);
+}
+
 void PanelFiltro::crearControles()
 {
     const auto texto = [this](const char* nombre, int izquierda, int arriba, int ancho) {
@@ -40,11 +47,12 @@ void PanelFiltro::crearControles()
               shell::colocarAlTexto(l, izquierda, arriba + 45, ancho, 255);
               return l;
           };
-    const auto combo = [this](const char* nombre, const QStringList& entradas, int izquierda) {
+    const auto combo = [this](const char* nombre, const QStringList& entradas, int izquierda,
+                              int arriba = 420, int ancho = 1215) {
         QComboBox* c = shell::comboEditable(this, nombre);
         c->addItems(entradas);
         c->setEditText(QString());
-        shell::colocar(c, izquierda, 420, 1215, 315);
+        shell::colocar(c, izquierda, arriba, ancho, 315);
         return c;
     };
     const auto boton = [this](const char* nombre, const QString& t, int izquierda) {
@@ -91,6 +99,28 @@ void PanelFiltro::crearControles()
     txtGradosHasta->setAccessibleName(QStringLiteral("Temperatura hasta"));
     lblCoinciden = shell::etiqueta(this, "lblCoinciden");
     shell::colocar(lblCoinciden, 4005, 900, 2775, 255);
+
+    if (!esServidor(indice_->ruta()))
+        return;
+    lblEstacionFiltro = rotulo("lblEstacionFiltro", QStringLiteral("E&stación:"), 0, 1335, 720);
+    cboEstacionFiltro = combo("cboEstacionFiltro", {QString()}, 735, 1335, 2565);
+    lblEstacionFiltro->setBuddy(cboEstacionFiltro);
+}
+
+void PanelFiltro::leerEstaciones()
+{
+    if (!cboEstacionFiltro)
+        return;
+    LecturaRegistros lectura(indice_->ruta());
+    // A server that cannot be read leaves the list as it was; the grid says why.
+    const std::optional<QStringList> nombres = lectura.estaciones();
+    if (!nombres)
+        return;
+    const QString escrito = cboEstacionFiltro->currentText();
+    cboEstacionFiltro->clear();
+    cboEstacionFiltro->addItem(QString());
+    cboEstacionFiltro->addItems(*nombres);
+    cboEstacionFiltro->setEditText(escrito);
 }
 
 void PanelFiltro::conectarEventos()
@@ -132,6 +162,7 @@ void PanelFiltro::mostrarTodas(qint64 filas)
     filtro_ = FiltroRegistros();
     hastaId_ = ultimoId();
     mostrarCuenta(filas, false);
+    leerEstaciones();
 }
 
 void PanelFiltro::cmdFiltrar_clicked()
@@ -139,7 +170,8 @@ void PanelFiltro::cmdFiltrar_clicked()
     QString motivo;
     const std::optional<FiltroRegistros> leido = leerFiltro(
         {txtDesde->text(), txtHasta->text(), cboMotorFiltro->currentText(),
-         cboAlarmaFiltro->currentText(), txtGradosDesde->text(), txtGradosHasta->text()},
+         cboAlarmaFiltro->currentText(), txtGradosDesde->text(), txtGradosHasta->text(),
+         cboEstacionFiltro ? cboEstacionFiltro->currentText() : QString()},
         &motivo);
     if (!leido) {
         avisar(motivo);
@@ -175,6 +207,8 @@ void PanelFiltro::cmdQuitarFiltro_clicked()
         caja->clear();
     cboMotorFiltro->setEditText(QString());
     cboAlarmaFiltro->setEditText(QString());
+    if (cboEstacionFiltro)
+        cboEstacionFiltro->setEditText(QString());
     emit sinFiltro();
 }
 

@@ -3,7 +3,8 @@
 // state, temperature from / to; "&Filtrar" runs it in SQL and hands the grid the
 // ids of the rows that pass, "&Quitar filtro" gives the grid back all its rows,
 // "Exportar..." writes the rows shown to a CSV file. A line says how many rows
-// the grid shows.
+// the grid shows. With a server store a fourth line chooses the station that
+// sent the rows, among those the table holds.
 
 #include "basestation/analisis/core/filtroregistros.h"
 
@@ -24,8 +25,11 @@ class IndiceRegistros;
 class PanelFiltro : public QWidget {
     Q_OBJECT
 public:
-    // Height in twips; the panel is as wide as the grid.
+    // Height in twips; the panel is as wide as the grid. A server's has a
+    // line more, for the station.
     static constexpr int kAltoTwips = 1335;
+    static constexpr int kAltoEstacionTwips = 420;
+    static int altoTwips(const QString& ruta);
 
     explicit PanelFiltro(const QString& ruta, QWidget* parent = nullptr);
     ~PanelFiltro() override;
@@ -51,6 +55,7 @@ private:
     void conectarEventos();
     void mostrarCuenta(qint64 filas, bool filtradas);
     std::optional<qint64> ultimoId();
+    void leerEstaciones();
     void avisar(const QString& texto);
 
     QLabel* lblDesde = nullptr;
@@ -69,6 +74,8 @@ private:
     QPushButton* cmdQuitarFiltro = nullptr;
     QPushButton* cmdExportar = nullptr;
     QLabel* lblCoinciden = nullptr;
+    QLabel* lblEstacionFiltro = nullptr; // with a server store only
+    QComboBox* cboEstacionFiltro = nullptr;
 
     IndiceRegistros* indice_ = nullptr;
     FiltroRegistros filtro_;

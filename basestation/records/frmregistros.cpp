@@ -1,5 +1,6 @@
 #include "basestation/records/frmregistros.h"
 #include "basestation/records/barraenlace.h"
+#include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/impresionregistros.h"
 
@@ -124,6 +125,21 @@ void frmRegistros::crearControles(const QString& ruta)
     rs.enlazar(Campo::Temperatura, txtTemperatura);
     rs.enlazar(Campo::Fecha, txtFecha2);
     rs.enlazar(Campo::Hora, txtHora2);
+
+    // Below the window's own controls, with a server store only.
+    if (esServidor(rs.ruta())) {
+        lblEstacion = leyenda(this, "lblEstacion", QString(), 360, 4080);
+        lblEstacion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+}
+
+void frmRegistros::mostrarEstacion()
+{
+    if (!lblEstacion)
+        return;
+    const QString estacion = Recordset().estacionActual();
+    lblEstacion->setText(estacion.isEmpty() ? QString() : QStringLiteral("Estación: ") + estacion);
+    lblEstacion->adjustSize();
 }
 
 void frmRegistros::conectarEventos()
@@ -136,6 +152,11 @@ void frmRegistros::conectarEventos()
     connect(cmdConfigura, &QPushButton::clicked, this, &frmRegistros::cmdConfigura_clicked);
     connect(cmdImprime, &QPushButton::clicked, this, &frmRegistros::cmdImprime_clicked);
     connect(&Recordset(), &EnlaceRegistros::Reposition, this, &frmRegistros::datControl_Reposition);
+    if (lblEstacion) {
+        connect(&Recordset(), &CursorRegistros::Reposition, this, &frmRegistros::mostrarEstacion);
+        connect(&Recordset(), &CursorRegistros::actualCambiada, this,
+                &frmRegistros::mostrarEstacion);
+    }
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmRegistros::ventanaActivaCambiada);
 }
 

@@ -41,6 +41,7 @@ private slots:
     void cmdConfigura_clicked();
     void cmdImprime_clicked();
     void datControl_Reposition();
+    void mostrarEstacion();
     void ventanaActivaCambiada(QWindow* activa);
 
 private:
@@ -64,6 +65,7 @@ private:
     QLineEdit* txtFecha2 = nullptr;
     QLineEdit* txtHora2 = nullptr;
     QLabel* lblRegistros = nullptr;
+    QLabel* lblEstacion = nullptr; // a server's: who sent the row shown
     QPushButton* cmdEliminar = nullptr;
     QPushButton* cmdPrimero = nullptr;
     QPushButton* cmdAnterior = nullptr;

@@ -2,6 +2,7 @@
 #include "basestation/analisis/panelfiltro.h"
 #include "basestation/records/barraenlace.h"
 #include "basestation/records/core/modelotabla.h"
+#include "basestation/records/core/servidor.h"
 #include "basestation/records/enlace.h"
 #include "basestation/records/grillaregistros.h"
 #include "basestation/records/impresionregistros.h"
@@ -31,7 +32,7 @@ void frmTabla::crearControles(const QString& ruta)
     setObjectName(QStringLiteral("frmTabla"));
     setWindowTitle(QStringLiteral("Tabla"));
     // The filter goes above the grid; everything else moves down by its height.
-    const int y = PanelFiltro::kAltoTwips;
+    const int y = PanelFiltro::altoTwips(ruta);
     shell::tamanoCliente(this, 7275, 8250 + y);
 
     // The binding first: it makes the file and the table when they are missing.
@@ -55,8 +56,8 @@ void frmTabla::crearControles(const QString& ruta)
     filas->setFixedWidth(shell::twips(255));
     QHeaderView* columnas = fgrTabla->horizontalHeader();
     columnas->setSectionResizeMode(QHeaderView::Interactive);
-    // The five fields side by side within the grid's width.
-    columnas->setDefaultSectionSize(shell::twips(1215));
+    // The five fields side by side within the grid's width (a server's station too).
+    columnas->setDefaultSectionSize(shell::twips(esServidor(ruta) ? 1005 : 1215));
     shell::colocar(grilla_, 240, 120 + y, 6855, 6975);
 
     cmdConfigura = shell::crear<QPushButton>(this, "cmdConfigura", QStringLiteral("&Configurar"));
@@ -71,6 +72,9 @@ void frmTabla::crearControles(const QString& ruta)
 
     panelFiltro = new PanelFiltro(datControl->Recordset().ruta(), this);
     shell::colocar(panelFiltro, 240, 120, 6855, y - 60);
+    // Printing writes its lines right of "Imprimir", below the grid: the top
+    // left holds the filter.
+    shell::lugarDeLineas(this, QPoint(shell::twips(5175), shell::twips(7200 + y)));
 }
 
 void frmTabla::conectarEventos()

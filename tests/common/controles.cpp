@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,38 @@ QStringList lineasEscritas(const QWidget* ventana)
     // The written lines say themselves to a screen reader, one per line.
     const auto* escritura = ventana->findChild<QWidget*>(QStringLiteral("lineasEscritas"));
     return escritura ? escritura->accessibleName().split(QLatin1Char('\n')) : QStringList();
+}
+
+QStringList bajoLasLineas(QWidget* ventana, bool* tinta)
+{
+    auto* escritura = ventana->findChild<QWidget*>(QStringLiteral("lineasEscritas"));
+    if (!escritura)
+        return {QStringLiteral("(sin líneas escritas)")};
+    // Where the lines are drawn: within their widget, as far as the window shows it.
+    const QRect lineas = QRect(escritura->mapTo(ventana, QPoint(0, 0)), escritura->size())
+                             .intersected(ventana->rect());
+    QStringList debajo;
+    for (QWidget* w : ventana->findChildren<QWidget*>()) {
+        if (w == escritura || !w->isVisibleTo(ventana) || w->isAncestorOf(escritura)
+            || w->objectName() == QLatin1String("lugarLineas"))
+            continue;
+        bool hoja = true;
+        for (QWidget* hijo : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            hoja = hoja && !hijo->isVisibleTo(ventana);
+        const QRect lugar(w->mapTo(ventana, QPoint(0, 0)), w->size());
+        if (hoja && lugar.intersects(lineas))
+            debajo << QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()),
+                                                  w->objectName());
+    }
+    if (tinta) {
+        const QImage imagen = ventana->grab().toImage();
+        const QRect r = lineas.intersected(imagen.rect());
+        *tinta = false;
+        for (int y = r.top(); y <= r.bottom() && !*tinta; ++y)
+            for (int x = r.left(); x <= r.right() && !*tinta; ++x)
+                *tinta = qGray(imagen.pixel(x, y)) < 96;
+    }
+    return debajo;
 }
 
 QStringList ordenDelFoco(QWidget* ventana)

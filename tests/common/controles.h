@@ -27,6 +27,11 @@ bool invocar(QObject* ventana, const char* manejador);
 QStringList lineas(const QObject* ventana, const char* lista = "lstDatos");
 // The lines ImprimirVentana has written on the window, top to bottom.
 QStringList lineasEscritas(const QWidget* ventana);
+// The controls the written lines stand on: every visible control of the window
+// (a widget without visible children of its own, the grid's parts included)
+// whose place meets theirs, by class and name; and, in *tinta, whether the
+// lines' place in the window's image holds ink.
+QStringList bajoLasLineas(QWidget* ventana, bool* tinta = nullptr);
 // The named controls the Tab key goes through, from the one that has the focus
 // when the window opens (a combo box stands for its text box).
 QStringList ordenDelFoco(QWidget* ventana);

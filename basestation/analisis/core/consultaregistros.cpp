@@ -1,6 +1,9 @@
 #include "basestation/analisis/core/consultaregistros.h"
 #include "basestation/analisis/core/indiceregistros.h"
 
+#include <QDateTime>
+
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -59,6 +62,7 @@ SeleccionRegistros ConsultaRegistros::seleccion(const FiltroRegistros& filtro,
     std::tie(s.desde, s.hasta) = rangoIds(indice_.tabla(), filtro, hastaId);
     s.motor = filtro.motor;
     s.alarma = filtro.alarma;
+    s.estacion = filtro.estacion;
     if (filtro.desde || filtro.hasta || filtro.gradosDesde || filtro.gradosHasta) {
         s.pasa = [filtro, &tabla = indice_.tabla()](qint64 id) {
             return pasaPorIndice(filtro, tabla, id);
@@ -101,6 +105,52 @@ bool ConsultaRegistros::empezarCon(const FiltroRegistros& filtro, std::optional<
 {
     error_.clear();
     return lectura_.empezar(seleccion(filtro, hastaId), columnas) || fallar();
+}
+
+namespace {
+
+// Always with its offset: UTC itself as +00:00, not Z.
+QString iso(const QDateTime& t)
+{
+    QString texto = t.toString(Qt::ISODate);
+    if (texto.endsWith(QLatin1Char('Z')))
+        texto.replace(texto.size() - 1, 1, QStringLiteral("+00:00"));
+    return texto;
+}
+
+} // namespace
+
+QString textoIso(double segundosUtc)
+{
+    const QDateTime utc
+        = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(segundosUtc)) * 1000, Qt::UTC);
+    const QDateTime local = utc.toLocalTime();
+    return iso(local.toOffsetFromUtc(local.offsetFromUtc()));
+}
+
+QString textoIsoLocal(qint64 instanteLocal)
+{
+    constexpr qint64 kDia = 86400;
+    const qint64 dia
+        = instanteLocal >= 0 ? instanteLocal / kDia : -((-instanteLocal - 1) / kDia) - 1;
+    const QDate fecha = QDate::fromJulianDay(dia);
+    const QTime hora = QTime::fromMSecsSinceStartOfDay(int(instanteLocal - dia * kDia) * 1000);
+    // The wall clock's time, with the offset that the system's zone had then.
+    const QDateTime local(fecha, hora, Qt::LocalTime);
+    if (!local.isValid())
+        return QString();
+    return iso(QDateTime(fecha, hora, Qt::OffsetFromUTC, local.offsetFromUtc()));
+}
+
+QString ConsultaRegistros::instante() const
+{
+    if (const std::optional<double> s = lectura_.registrado())
+        return textoIso(*s);
+    const qint64 clave = lectura_.clave();
+    if (clave < 0)
+        return QString();
+    const std::optional<qint64> t = indice_.tabla().instanteDe(clave);
+    return t ? textoIsoLocal(*t) : QString();
 }
 
 bool ConsultaRegistros::siguiente()

@@ -18,6 +18,11 @@ namespace basestation {
 
 class IndiceRegistros;
 
+// ISO 8601 with the offset of this system's zone: seconds since 1970 (UTC), and
+// a local wall-clock instant as the index holds it (Julian day * 86400 + second).
+QString textoIso(double segundosUtc);
+QString textoIsoLocal(qint64 instanteLocal);
+
 class ConsultaRegistros {
 public:
     explicit ConsultaRegistros(const IndiceRegistros& indice);
@@ -41,6 +46,10 @@ public:
     bool siguiente();
     // A field of the current row as the file holds it (UTF-8).
     std::string_view campo(int columna) const { return lectura_.campo(columna); }
+    // The current row's instant as ISO 8601 with this system's offset from UTC
+    // at that instant: its commit's where the server keeps it, otherwise the
+    // one the index infers from its date and time; empty when neither is known.
+    QString instante() const;
     void terminar() { lectura_.terminar(); }
 
 private:

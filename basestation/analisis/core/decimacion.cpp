@@ -81,22 +81,32 @@ private:
 // The place of each series' nearest reading on one side of the range (before
 // `desde` going back, or from `desde` on), so that its line reaches the edge;
 // the search is bounded, a reading that far away is a gap anyway.
-std::array<size_t, 4> vecinosPorSerie(const TablaInstantes& tabla, size_t desde, bool atras)
+constexpr size_t kNinguno = std::numeric_limits<size_t>::max();
+
+// The series a row belongs to; kNinguno for a station not chosen.
+size_t serieDe(const TablaInstantes& tabla, quint32 p, int estacion)
+{
+    const quint16 e = tabla.estacionEn(p);
+    if (estacion != kTodasLasEstaciones && e != estacion)
+        return kNinguno;
+    return lugarSerie(e, tabla.motorEn(p));
+}
+
+std::vector<size_t> vecinosPorSerie(const TablaInstantes& tabla, size_t desde, bool atras,
+                                    size_t series, int estacion)
 {
     constexpr size_t kBusqueda = 4096;
     const auto& orden = tabla.orden();
-    constexpr size_t kNinguno = std::numeric_limits<size_t>::max();
-    std::array<size_t, 4> lugar;
-    lugar.fill(kNinguno);
-    int faltan = 4;
+    std::vector<size_t> lugar(series, kNinguno);
+    size_t faltan = estacion == kTodasLasEstaciones ? series : 4;
     for (size_t n = 0; n < kBusqueda && faltan > 0; ++n) {
         if (atras ? n >= desde : desde + n >= orden.size())
             break;
         const size_t k = atras ? desde - 1 - n : desde + n;
         const quint32 p = orden[k];
-        const quint8 m = tabla.motorEn(p);
-        if (lugar[m] == kNinguno && !std::isnan(tabla.gradosEn(p))) {
-            lugar[m] = k;
+        const size_t s = serieDe(tabla, p, estacion);
+        if (s != kNinguno && lugar[s] == kNinguno && !std::isnan(tabla.gradosEn(p))) {
+            lugar[s] = k;
             --faltan;
         }
     }
@@ -125,29 +135,33 @@ void marcarInactivo(const TablaInstantes& tabla, size_t k, double x, double t0, 
 
 } // namespace
 
-Decimado decimar(const TablaInstantes& tabla, double t0, double t1, int columnas)
+Decimado decimar(const TablaInstantes& tabla, double t0, double t1, int columnas, int estacion)
 {
     Decimado d;
+    const size_t series = lugarSerie(int(std::max<size_t>(tabla.estaciones().size(), 1)), 0);
+    d.series.resize(series);
+    d.estaciones = tabla.estaciones();
     const auto& orden = tabla.orden();
     if (orden.empty() || columnas <= 0 || !(t1 > t0))
         return d;
     const double escala = columnas / (t1 - t0);
     const size_t desde = tabla.primeroDesde(t0);
     const size_t hasta = tabla.primeroDespues(t1);
-    d.filas = qint64(hasta - desde);
 
-    std::array<Acumulador, 4> acumuladores{Acumulador(d.series[0]), Acumulador(d.series[1]),
-                                           Acumulador(d.series[2]), Acumulador(d.series[3])};
+    std::vector<Acumulador> acumuladores;
+    acumuladores.reserve(series);
+    for (SerieDecimada& s : d.series)
+        acumuladores.emplace_back(s);
     // The readings just outside the range carry the lines to the edges.
-    const std::array<size_t, 4> previos = vecinosPorSerie(tabla, desde, true);
-    const std::array<size_t, 4> siguientes = vecinosPorSerie(tabla, hasta, false);
+    const std::vector<size_t> previos = vecinosPorSerie(tabla, desde, true, series, estacion);
+    const std::vector<size_t> siguientes = vecinosPorSerie(tabla, hasta, false, series, estacion);
     size_t inicio = desde > 0 ? desde - 1 : 0;
     size_t fin = hasta;
     for (size_t k : previos)
         if (k < inicio)
             inicio = k;
     for (size_t k : siguientes)
-        if (k != std::numeric_limits<size_t>::max() && k + 1 > fin)
+        if (k != kNinguno && k + 1 > fin)
             fin = k + 1;
 
     std::vector<int> marcas(size_t(columnas) + 1, 0);
@@ -156,13 +170,16 @@ Decimado decimar(const TablaInstantes& tabla, double t0, double t1, int columnas
         const quint32 p = orden[k];
         const qint64 t = tabla.instanteEn(p);
         const double x = (double(t) - t0) * escala;
-        const quint8 motor = tabla.motorEn(p);
+        const size_t serie = serieDe(tabla, p, estacion);
+        if (serie == kNinguno)
+            continue;
         const double grados = tabla.gradosEn(p);
         const bool dentro = k >= desde && k < hasta;
-        if (!std::isnan(grados) && (dentro || previos[motor] == k || siguientes[motor] == k)) {
-            acumuladores[motor].agregar(x, grados, t);
+        d.filas += dentro ? 1 : 0;
+        if (!std::isnan(grados) && (dentro || previos[serie] == k || siguientes[serie] == k)) {
+            acumuladores[serie].agregar(x, grados, t);
             if (dentro) {
-                ++d.series[motor].lecturas;
+                ++d.series[serie].lecturas;
                 d.minimo = primera ? grados : std::min(d.minimo, grados);
                 d.maximo = primera ? grados : std::max(d.maximo, grados);
                 primera = false;

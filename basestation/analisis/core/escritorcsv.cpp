@@ -21,7 +21,11 @@ bool pareceFormula(QByteArrayView texto)
 void EscritorCsv::agregar(QByteArray& destino, QByteArrayView texto)
 {
     const bool formula = pareceFormula(texto);
-    bool comillas = false;
+    // Every text but a plain number in quotes: a reader that guesses the
+    // delimiter (Python's csv.Sniffer) finds it from them in any sample, where
+    // counting characters lets a letter of "Motor" win over a cut last line.
+    bool comillas
+        = !texto.isEmpty() && !leerGrados(std::string_view(texto.data(), size_t(texto.size())));
     for (char c : texto) {
         if (c == kSeparador || c == '"' || c == '\r' || c == '\n') {
             comillas = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Rows as CSV for a spreadsheet set to Spanish: UTF-8 with a byte order mark,
-// fields separated by ";", lines ending in CR LF, a field quoted (its quotes
-// doubled) when it holds ";", a quote, CR or LF.
+// fields separated by ";", lines ending in CR LF, every field but an empty one
+// or a plain number quoted (its quotes doubled).
 //
 // A field that begins with "=", "+", "-", "@", a tab or a CR, and is not a plain
 // number, is written with an apostrophe in front, so that no spreadsheet takes it

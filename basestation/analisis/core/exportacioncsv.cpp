@@ -31,12 +31,14 @@ ResultadoExportacion escribirCsv(ConsultaRegistros& consulta, const FiltroRegist
     }
     const int columnas = int(consulta.columnas().size());
     EscritorCsv csv;
-    csv.empezar(consulta.columnas());
+    // After the table's columns, the instant that no spreadsheet misreads.
+    csv.empezar(consulta.columnas() + QStringList{QStringLiteral("Instante")});
     while (consulta.siguiente()) {
         for (int c = 0; c < columnas; ++c) {
             const std::string_view campo = consulta.campo(c);
             csv.campo(QByteArrayView(campo.data(), qsizetype(campo.size())));
         }
+        csv.campo(consulta.instante().toUtf8());
         csv.terminarFila();
         ++r.filas;
         if (csv.bufer().size() >= kBloque && !vaciar(csv, destino)) {

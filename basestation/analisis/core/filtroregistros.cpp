@@ -89,6 +89,7 @@ std::optional<FiltroRegistros> leerFiltro(const TextosFiltro& textos, QString* m
     // Motor and alarm are compared as written in the rows: not trimmed.
     f.motor = textos.motor;
     f.alarma = textos.alarma;
+    f.estacion = textos.estacion;
     if (f.desde && f.hasta && *f.desde > *f.hasta) {
         if (mensaje)
             *mensaje = QStringLiteral("La fecha «Desde» es posterior a la fecha «Hasta».");

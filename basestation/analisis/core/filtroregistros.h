@@ -15,18 +15,19 @@ struct FiltroRegistros {
     std::optional<qint64> desde, hasta; // instants, both included
     QString motor;                      // exact text; empty: any
     QString alarma;                     // exact text; empty: any
+    QString estacion;                   // exact text (a server's rows); empty: any
     std::optional<double> gradosDesde, gradosHasta;
 
     bool vacio() const
     {
-        return !desde && !hasta && motor.isEmpty() && alarma.isEmpty() && !gradosDesde
-               && !gradosHasta;
+        return !desde && !hasta && motor.isEmpty() && alarma.isEmpty() && estacion.isEmpty()
+               && !gradosDesde && !gradosHasta;
     }
 };
 
 // The operator's texts, as typed in the filter's boxes.
 struct TextosFiltro {
-    QString desde, hasta, motor, alarma, gradosDesde, gradosHasta;
+    QString desde, hasta, motor, alarma, gradosDesde, gradosHasta, estacion = {};
 };
 
 // Reads them; on a text that says nothing readable, none, and *mensaje says why

@@ -46,7 +46,26 @@ quint64 firmaFila(const Textos& textos)
 struct Trozo {
     std::vector<qint64> ids;
     std::vector<FilaLeida> filas;
+    // Each row's station, as its place among the names this run met.
+    std::vector<quint16> estaciones;
+    std::vector<std::string> nombres;
     QString error;
+
+    void agregar(qint64 id, const FilaLeida& fila, std::string_view estacion)
+    {
+        ids.push_back(id);
+        filas.push_back(fila);
+        if (nombres.empty() || nombres[ultima] != estacion) {
+            const auto it = std::find(nombres.begin(), nombres.end(), estacion);
+            ultima = size_t(it - nombres.begin());
+            if (it == nombres.end())
+                nombres.emplace_back(estacion);
+        }
+        estaciones.push_back(quint16(std::min<size_t>(ultima, 0xffff)));
+    }
+
+private:
+    size_t ultima = 0;
 };
 
 // Rows desde..hasta, through a reader of this thread's own.
@@ -55,9 +74,9 @@ void leerTrozo(const QString& ruta, qint64 desde, qint64 hasta, LectorFilas lect
     LecturaRegistros lectura(ruta);
     trozo->ids.reserve(size_t(hasta - desde + 1));
     trozo->filas.reserve(size_t(hasta - desde + 1));
+    trozo->estaciones.reserve(size_t(hasta - desde + 1));
     if (!lectura.recorrer(desde, hasta, [&](qint64 id, const Textos& t) {
-            trozo->ids.push_back(id);
-            trozo->filas.push_back(leerFila(lector, t));
+            trozo->agregar(id, leerFila(lector, t), t[LecturaRegistros::kTextoEstacion]);
         }))
         trozo->error = lectura.error();
 }
@@ -139,7 +158,7 @@ bool IndiceRegistros::cargar()
     // In append order: the date's day count follows the rows one after another.
     for (const Trozo& t : trozos)
         for (size_t i = 0; i < t.ids.size(); ++i)
-            nueva.agregar(t.ids[i], t.filas[i]);
+            nueva.agregar(t.ids[i], t.filas[i], t.nombres[t.estaciones[i]]);
     nueva.terminarCarga();
     tabla_ = std::move(nueva);
     firmaUltima_ = firmaDe(tabla_.ultimoId()).value_or(0);
@@ -164,7 +183,8 @@ bool IndiceRegistros::leerNuevas()
     const size_t antes = tabla_.filas();
     const bool bien = lectura_.recorrer(tabla_.ultimoId() + 1, std::numeric_limits<qint64>::max(),
                                         [this](qint64 id, const Textos& t) {
-                                            tabla_.agregar(id, leerFila(lector_, t));
+                                            tabla_.agregar(id, leerFila(lector_, t),
+                                                           t[LecturaRegistros::kTextoEstacion]);
                                             firmaUltima_ = firmaFila(t);
                                         });
     // No table yet: nothing new.

@@ -17,15 +17,32 @@ quint64 siguienteVersion()
 
 } // namespace
 
-qint64 TablaInstantes::instante(const FilaLeida& fila)
+quint16 TablaInstantes::codigoEstacion(std::string_view nombre)
+{
+    // Rows come in runs of one station; a plant has a few.
+    if (estacionAnterior_ < nombres_.size() && nombres_[estacionAnterior_] == nombre)
+        return estacionAnterior_;
+    const auto it = std::find(nombres_.begin(), nombres_.end(), nombre);
+    if (it != nombres_.end())
+        return estacionAnterior_ = quint16(it - nombres_.begin());
+    // Beyond the codes a row can hold, the last one stands for the rest.
+    if (nombres_.size() > std::numeric_limits<quint16>::max())
+        return estacionAnterior_ = std::numeric_limits<quint16>::max();
+    nombres_.emplace_back(nombre);
+    return estacionAnterior_ = quint16(nombres_.size() - 1);
+}
+
+qint64 TablaInstantes::instante(const FilaLeida& fila, quint16 estacion)
 {
     if (!fila.conInstante())
         return kSinInstante;
     bool nuevo = false;
-    if (fila.dia != diaAnterior_ || !pasoAnterior_) {
-        auto [it, insertado] = pasos_.try_emplace(fila.dia, Paso{fila.segundo, 0});
+    if (fila.dia != diaAnterior_ || estacion != estacionDelPaso_ || !pasoAnterior_) {
+        const qint64 clave = (qint64(estacion) << 32) | quint32(fila.dia);
+        auto [it, insertado] = pasos_.try_emplace(clave, Paso{fila.segundo, 0});
         nuevo = insertado;
         diaAnterior_ = fila.dia;
+        estacionDelPaso_ = estacion;
         pasoAnterior_ = &it->second;
     }
     Paso& paso = *pasoAnterior_;
@@ -37,17 +54,19 @@ qint64 TablaInstantes::instante(const FilaLeida& fila)
     return (qint64(fila.dia) + paso.dias) * 86400 + fila.segundo;
 }
 
-bool TablaInstantes::agregar(qint64 id, const FilaLeida& fila)
+bool TablaInstantes::agregar(qint64 id, const FilaLeida& fila, std::string_view estacion)
 {
     if (!ids_.empty() && id <= ids_.back())
         return false;
-    const qint64 t = instante(fila);
+    const quint16 codigo = codigoEstacion(estacion);
+    const qint64 t = instante(fila, codigo);
     const auto pos = quint32(ids_.size());
     ids_.push_back(id);
     instantes_.push_back(t);
     grados_.push_back(fila.grados);
     motores_.push_back(fila.motor);
     alarmas_.push_back(fila.alarma);
+    estaciones_.push_back(codigo);
     version_ = siguienteVersion();
     if (t == kSinInstante) {
         ++sinInstante_;
@@ -83,6 +102,7 @@ bool TablaInstantes::quitar(qint64 id)
     sacar(grados_);
     sacar(motores_);
     sacar(alarmas_);
+    sacar(estaciones_);
     const auto p = quint32(pos);
     orden_.erase(std::remove(orden_.begin(), orden_.end(), p), orden_.end());
     for (quint32& o : orden_)
@@ -100,6 +120,9 @@ void TablaInstantes::vaciar()
     grados_.clear();
     motores_.clear();
     alarmas_.clear();
+    estaciones_.clear();
+    nombres_.clear();
+    estacionAnterior_ = estacionDelPaso_ = 0;
     orden_.clear();
     pasos_.clear();
     diaAnterior_ = FilaLeida::kSinDia;
@@ -117,6 +140,7 @@ void TablaInstantes::empezarCarga(size_t filasPrevistas)
     grados_.reserve(grados_.size() + filasPrevistas);
     motores_.reserve(motores_.size() + filasPrevistas);
     alarmas_.reserve(alarmas_.size() + filasPrevistas);
+    estaciones_.reserve(estaciones_.size() + filasPrevistas);
     orden_.reserve(orden_.size() + filasPrevistas);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Every row of a record file as read for the chart and the filter: one entry per
 // row in append order (rowid), each with its instant, temperature, motor and
-// alarm, and the rows with an instant also in time order.
+// alarm, and the station that wrote it (a server's; one nameless station in a
+// file), and the rows with an instant also in time order.
 //
 // Instants are local wall-clock seconds (Julian day * 86400 + second of the day).
 // A station window writes the date of its opening into every row, also after
 // midnight, while the time is the clock's: among the rows of one date text, in
 // append order, a time more than an hour earlier than the one before means that
-// midnight has passed, and the row counts one day later.
+// midnight has passed, and the row counts one day later. Each station's rows are
+// counted apart: another station's clock says nothing of this one's midnight.
 
 #include "basestation/analisis/core/lectorfilas.h"
 
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,8 +33,9 @@ public:
     // is the clock set back (summer time ends, a correction).
     static constexpr qint32 kVueltaDelDia = 3600;
 
-    // Appends row id, which must come after every row held; false otherwise.
-    bool agregar(qint64 id, const FilaLeida& fila);
+    // Appends row id, which must come after every row held, written by the
+    // station named estacion; false otherwise.
+    bool agregar(qint64 id, const FilaLeida& fila, std::string_view estacion = {});
     // Forgets row id (deleted); false when it was not held.
     bool quitar(qint64 id);
     void vaciar();
@@ -58,6 +63,9 @@ public:
     quint8 motorEn(quint32 pos) const { return motores_[pos]; }
     quint8 alarmaEn(quint32 pos) const { return alarmas_[pos]; }
     qint64 idEn(quint32 pos) const { return ids_[pos]; }
+    // The station of a row, as its place among estaciones() (in the order first seen).
+    quint16 estacionEn(quint32 pos) const { return estaciones_[pos]; }
+    const std::vector<std::string>& estaciones() const { return nombres_; }
     // First place in orden() whose instant is >= t, or > t.
     size_t primeroDesde(double t) const;
     size_t primeroDespues(double t) const;
@@ -73,7 +81,8 @@ private:
         qint32 ultimoSegundo;
         qint32 dias;
     };
-    qint64 instante(const FilaLeida& fila);
+    qint64 instante(const FilaLeida& fila, quint16 estacion);
+    quint16 codigoEstacion(std::string_view nombre);
     std::optional<size_t> posicionDe(qint64 id) const;
     bool antes(quint32 a, quint32 b) const
     {
@@ -85,10 +94,15 @@ private:
     std::vector<double> grados_;
     std::vector<quint8> motores_;
     std::vector<quint8> alarmas_;
+    std::vector<quint16> estaciones_;
+    std::vector<std::string> nombres_;
+    quint16 estacionAnterior_ = 0;
     std::vector<quint32> orden_;
-    std::unordered_map<qint32, Paso> pasos_;
-    // The date of the row before: rows come in runs of one date.
+    // By station and date.
+    std::unordered_map<qint64, Paso> pasos_;
+    // The station and date of the row before: rows come in runs of one date.
     qint32 diaAnterior_ = FilaLeida::kSinDia;
+    quint16 estacionDelPaso_ = 0;
     Paso* pasoAnterior_ = nullptr;
     qint64 sinInstante_ = 0;
     qint64 sinGrados_ = 0;

@@ -7,11 +7,13 @@
 #include "basestation/analisis/exportacion.h"
 #include "basestation/analisis/lienzografico.h"
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/servidor.h"
 
 #include "shell/avisos.h"
 #include "shell/controles.h"
 #include "shell/twips.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -86,11 +88,29 @@ void frmGrafico::crearControles()
 
     auto* arriba = new QHBoxLayout;
     arriba->addWidget(cmdVerTodo);
+    if (esServidor(indice_->ruta())) {
+        lblEstacion = shell::etiqueta(central, "lblEstacion", QStringLiteral("E&stación:"));
+        cboEstacion = shell::crear<QComboBox>(central, "cboEstacion");
+        cboEstacion->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        cboEstacion->addItem(QStringLiteral("Todas las estaciones"));
+        lblEstacion->setBuddy(cboEstacion);
+        arriba->addSpacing(12);
+        arriba->addWidget(lblEstacion);
+        arriba->addWidget(cboEstacion);
+        arriba->addSpacing(12);
+    }
     arriba->addWidget(lblRango, 1);
     arriba->addWidget(lblSinFecha);
     arriba->addSpacing(12);
     arriba->addWidget(lblSinTemperatura);
+    // Printing writes its three lines at the bottom left, in a room of their own.
+    lugarLineas = shell::crear<QWidget>(central, "lugarLineas");
+    const QFontMetrics m = lugarLineas->fontMetrics();
+    lugarLineas->setFixedSize(m.horizontalAdvance(QStringLiteral("Copias: -32768")) + 4,
+                              3 * m.lineSpacing());
     auto* abajo = new QHBoxLayout;
+    abajo->addWidget(lugarLineas, 0, Qt::AlignTop);
+    abajo->addSpacing(8);
     abajo->addWidget(lblAyuda, 1);
     abajo->addWidget(lblCursor);
     auto* todo = new QVBoxLayout(central);
@@ -125,6 +145,8 @@ void frmGrafico::conectarEventos()
     connect(picGrafico, &LienzoGrafico::posicion, this, &frmGrafico::picGrafico_posicion);
     connect(tmrRevisar, &QTimer::timeout, this, &frmGrafico::tmrRevisar_timeout);
     connect(indice_, &IndiceRegistros::cambiado, this, &frmGrafico::mostrarCuentas);
+    if (cboEstacion)
+        connect(cboEstacion, &QComboBox::activated, this, &frmGrafico::cboEstacion_activated);
 }
 
 void frmGrafico::Form_Load()
@@ -146,6 +168,32 @@ void frmGrafico::mostrarCuentas()
     lblSinFecha->setText(registros(t.sinInstante(), QStringLiteral("sin fecha u hora legible")));
     lblSinTemperatura->setText(
         registros(t.sinGrados(), QStringLiteral("sin temperatura numérica")));
+    mostrarEstaciones();
+}
+
+void frmGrafico::mostrarEstaciones()
+{
+    if (!cboEstacion)
+        return;
+    // The stations in the order the index met them; a new one is added, the choice kept.
+    const std::vector<std::string>& nombres = indice_->tabla().estaciones();
+    if (cboEstacion->count() - 1 == int(nombres.size()))
+        return;
+    const QString elegida
+        = cboEstacion->currentIndex() > 0 ? cboEstacion->currentText() : QString();
+    while (cboEstacion->count() > 1)
+        cboEstacion->removeItem(1);
+    for (const std::string& n : nombres)
+        cboEstacion->addItem(QString::fromStdString(n));
+    const int lugar = elegida.isEmpty() ? 0 : cboEstacion->findText(elegida);
+    cboEstacion->setCurrentIndex(std::max(lugar, 0));
+    cboEstacion_activated(cboEstacion->currentIndex());
+}
+
+void frmGrafico::cboEstacion_activated(int indice)
+{
+    // Item 0 is every station; the rest are the index's, in its order.
+    picGrafico->fijarEstacion(indice <= 0 ? kTodasLasEstaciones : indice - 1);
 }
 
 void frmGrafico::picGrafico_vistaCambiada()
@@ -172,6 +220,8 @@ void frmGrafico::tmrRevisar_timeout()
 
 void frmGrafico::MnuImprimir_triggered()
 {
+    // Where the room kept for the lines lies now.
+    shell::lugarDeLineas(this, lugarLineas->pos());
     shell::ImprimirVentana(this, dlgBase, QStringLiteral("No se definio nada en la impresora"));
 }
 
@@ -240,6 +290,8 @@ void frmGrafico::mnuExportar_triggered()
     FiltroRegistros filtro;
     filtro.desde = qint64(std::ceil(v.t0));
     filtro.hasta = qint64(std::floor(v.t1));
+    if (cboEstacion && cboEstacion->currentIndex() > 0)
+        filtro.estacion = cboEstacion->currentText();
     const qint64 total
         = qint64(indice_->tabla().contarEntre(double(*filtro.desde), double(*filtro.hasta)));
     exportarRegistros(this, *indice_, filtro, std::nullopt, total);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -17,7 +18,8 @@ class LienzoGrafico;
 class SuscripcionRegistros;
 
 // "Gráfico de Temperaturas": the temperature of every record over time, one line
-// per motor, the receiver's bands and the periods of alarm "Inactivo"; rows
+// per motor (on a server per station and motor, all stations or the one
+// chosen), the receiver's bands and the periods of alarm "Inactivo"; rows
 // recorded while it is open appear at once. Prints through the printer dialog,
 // saves itself as PNG or PDF, exports the rows of the range in view.
 class frmGrafico : public QMainWindow {
@@ -38,6 +40,7 @@ private slots:
     void picGrafico_vistaCambiada();
     void picGrafico_posicion(double t, double grados, bool dentro);
     void tmrRevisar_timeout();
+    void cboEstacion_activated(int indice);
 
 private:
     void crearControles();
@@ -45,6 +48,7 @@ private:
     void conectarEventos();
     void Form_Load();
     void mostrarCuentas();
+    void mostrarEstaciones();
     bool guardarImagen(const QString& ruta, QString* motivo);
 
     IndiceRegistros* indice_ = nullptr;
@@ -52,11 +56,14 @@ private:
 
     LienzoGrafico* picGrafico = nullptr;
     QPushButton* cmdVerTodo = nullptr;
+    QLabel* lblEstacion = nullptr; // with a server store only
+    QComboBox* cboEstacion = nullptr;
     QLabel* lblRango = nullptr;
     QLabel* lblSinFecha = nullptr;
     QLabel* lblSinTemperatura = nullptr;
     QLabel* lblCursor = nullptr;
     QLabel* lblAyuda = nullptr;
+    QWidget* lugarLineas = nullptr; // where printing writes its lines
     QTimer* tmrRevisar = nullptr;
 
     QMenu* MnuArchivo = nullptr;

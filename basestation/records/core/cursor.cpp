@@ -1,5 +1,6 @@
 #include "basestation/records/core/cursor.h"
 #include "basestation/records/core/almacen.h"
+#include "basestation/records/core/servidor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +32,8 @@ struct CursorRegistros::Datos {
 
     Cursor cursor;
     Registro fila;
+    QString estacion;      // a server's: who sent the current row
+    QString estacionLeida; // of the row the last leer() read
     // The rows this binding handed over that are not in the file yet, by their
     // number of hand-over. Once the last of them is written the binding stands
     // on it, unless it was moved meanwhile.
@@ -54,7 +57,8 @@ struct CursorRegistros::Datos {
     bool conectar();
     Lectura leer(Paso paso, std::optional<qint64> id, qint64* idLeido, Registro* leido);
     Lectura fallar(const QSqlError& error);
-    void ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos, quint64 gen);
+    void ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos, quint64 gen,
+                   const QString& deEstacion);
     void ponerLugar(Lugar lugar);
     bool posValida(quint64 gen) const { return posConocida && genPos == gen; }
     qint64 posicion();
@@ -96,6 +100,7 @@ CursorRegistros::Datos::Lectura CursorRegistros::Datos::leer(Paso paso, std::opt
         *idLeido = q->value(0).toLongLong();
         for (int c = 0; c < kCampos; ++c)
             leido->campo(static_cast<Campo>(c)) = q->value(c + 1).toString();
+        estacionLeida = forma.servidor ? q->value(kCampos + 1).toString() : QString();
         resultado = Lectura::Fila;
     } else if (q->lastError().isValid()) {
         return fallar(q->lastError());
@@ -114,10 +119,11 @@ CursorRegistros::Datos::Lectura CursorRegistros::Datos::fallar(const QSqlError& 
 }
 
 void CursorRegistros::Datos::ponerFila(qint64 id, const Registro& r, std::optional<qint64> nuevaPos,
-                                       quint64 gen)
+                                       quint64 gen, const QString& deEstacion)
 {
     cursor = {Lugar::Fila, id, false};
     fila = r;
+    estacion = deEstacion;
     posConocida = nuevaPos.has_value();
     pos = nuevaPos.value_or(-1);
     genPos = gen;
@@ -128,6 +134,7 @@ void CursorRegistros::Datos::ponerLugar(Lugar lugar)
 {
     cursor = {lugar, -1, false};
     fila = Registro();
+    estacion.clear();
     posConocida = false;
     mostrar();
 }
@@ -188,9 +195,9 @@ void CursorRegistros::Datos::alEscribir(quint64 primera, const QList<qint64>& id
     const qint64 despues
         = std::count_if(ids.begin() + lugar + 1, ids.end(), [](qint64 otro) { return otro > 0; });
     const Cursor antes = cursor;
-    ponerFila(id, ultima->second,
-              cuenta > 0 ? std::optional<qint64>(cuenta - 1 - despues) : std::nullopt,
-              almacen->generacionConocida());
+    ponerFila(
+        id, ultima->second, cuenta > 0 ? std::optional<qint64>(cuenta - 1 - despues) : std::nullopt,
+        almacen->generacionConocida(), almacen->forma().servidor ? nombreEstacion() : QString());
     avisarSiCambio(antes);
 }
 
@@ -209,7 +216,7 @@ bool CursorRegistros::Datos::irAlExtremo(bool primero)
     Registro r;
     switch (leer(primero ? Paso::Primera : Paso::Ultima, std::nullopt, &id, &r)) {
     case Lectura::Fila:
-        ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen);
+        ponerFila(id, r, primero ? 0 : almacen->cuenta() - 1, gen, estacionLeida);
         break;
     case Lectura::Ninguna:
         ponerLugar(primero ? Lugar::Antes : Lugar::Despues);
@@ -247,7 +254,8 @@ bool CursorRegistros::Datos::paso(bool adelante)
     const Paso consulta = adelante ? (enFila ? Paso::Siguiente : Paso::Desde) : Paso::Anterior;
     switch (leer(consulta, antes.id, &id, &r)) {
     case Lectura::Fila:
-        ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen);
+        ponerFila(id, r, valida ? std::optional<qint64>(pos + salto) : std::nullopt, gen,
+                  estacionLeida);
         break;
     case Lectura::Ninguna:
         ponerLugar(fuera);
@@ -349,6 +357,8 @@ bool CursorRegistros::hayActual() const
 }
 
 Registro CursorRegistros::actual() const { return hayActual() ? d_->fila : Registro(); }
+
+QString CursorRegistros::estacionActual() const { return hayActual() ? d_->estacion : QString(); }
 
 qint64 CursorRegistros::idActual() const { return hayActual() ? d_->cursor.id : -1; }
 

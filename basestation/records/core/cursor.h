@@ -57,6 +57,8 @@ public:
     bool hayActual() const;
     // The current row; an empty one when there is none.
     Registro actual() const;
+    // On a server, the station that sent the current row; empty otherwise.
+    QString estacionActual() const;
     // The current row's rowid; -1 when there is none.
     qint64 idActual() const;
 

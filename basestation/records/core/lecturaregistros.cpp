@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -27,13 +28,13 @@ std::string_view texto(sqlite3_stmt* s, int columna)
 // The five texts after the key (columns 1..5), as both stores read them.
 LecturaRegistros::Textos textos(sqlite3_stmt* s)
 {
-    return {texto(s, 1), texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5)};
+    return {texto(s, 1), texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5), {}};
 }
 
 LecturaRegistros::Textos textos(const LecturaPostgres::Filas& f, int fila)
 {
-    return {f.texto(fila, 1), f.texto(fila, 2), f.texto(fila, 3), f.texto(fila, 4),
-            f.texto(fila, 5)};
+    return {f.texto(fila, 1), f.texto(fila, 2), f.texto(fila, 3),
+            f.texto(fila, 4), f.texto(fila, 5), f.texto(fila, 6)};
 }
 
 bool enlazar(sqlite3_stmt* s, const QList<QVariant>& valores)
@@ -89,6 +90,7 @@ struct LecturaRegistros::Datos {
     LecturaPostgres::Filas pagina;
     int fila = -1;
     int columnaClave = 0;
+    int desplazamiento = 0; // a file's columns after its rowid
 
     bool fallarSqlite();
     bool fallarServidor();
@@ -277,6 +279,25 @@ std::optional<qint64> LecturaRegistros::cuenta()
     return abrir() ? d_->entero({kContarRegistros, kContarRegistros}) : std::nullopt;
 }
 
+std::optional<QStringList> LecturaRegistros::estaciones()
+{
+    if (!d_->servidor)
+        return QStringList();
+    if (!abrir())
+        return std::nullopt;
+    const LecturaPostgres::Filas f = d_->pg->consultar(kEstacionesServidor);
+    if (!f) {
+        d_->fallarServidor();
+        return d_->vacia() ? std::optional<QStringList>(QStringList()) : std::nullopt;
+    }
+    QStringList nombres;
+    for (int i = 0; i < f.cuantas(); ++i) {
+        const std::string_view t = f.texto(i, 0);
+        nombres << QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+    return nombres;
+}
+
 bool LecturaRegistros::recorrer(qint64 desde, qint64 hasta, const Cada& cada)
 {
     if (!abrir())
@@ -379,19 +400,32 @@ bool LecturaRegistros::empezar(const SeleccionRegistros& seleccion, Columnas col
         d_->columnaClave = columnas == Columnas::Clave ? 0 : kColumnaIdServidor;
         if (!d_->pedirPagina())
             return false;
-        for (int c = 0; c < d_->pagina.columnas(); ++c)
+        // The commit's seconds are not a column of their own (registrado()).
+        const int hay = columnas == Columnas::Clave
+                            ? d_->pagina.columnas()
+                            : std::min(d_->pagina.columnas(), kColumnaRegistradoServidor);
+        for (int c = 0; c < hay; ++c)
             d_->columnas << d_->pagina.nombre(c);
         return true;
     }
-    const SqlSeleccion sql = seleccionArchivo(seleccion, columnas);
-    if (sqlite3_prepare_v2(d_->db, sql.sql.c_str(), int(sql.sql.size()), &d_->cursor, nullptr)
-            != SQLITE_OK
-        || !enlazar(d_->cursor, sql.valores)) {
+    SqlSeleccion sql = seleccionArchivo(seleccion, columnas);
+    int rc = sqlite3_prepare_v2(d_->db, sql.sql.c_str(), int(sql.sql.size()), &d_->cursor, nullptr);
+    if (rc != SQLITE_OK && columnas == Columnas::Todas) {
+        // A view, or a table without row ids: its rows without their keys.
+        sqlite3_finalize(d_->cursor);
+        d_->cursor = nullptr;
+        sql = seleccionArchivo(seleccion, Columnas::TodasSinClave);
+        rc = sqlite3_prepare_v2(d_->db, sql.sql.c_str(), int(sql.sql.size()), &d_->cursor, nullptr);
+        columnas = Columnas::TodasSinClave;
+    }
+    if (rc != SQLITE_OK || !enlazar(d_->cursor, sql.valores)) {
         d_->fallarSqlite();
         terminar();
         return false;
     }
-    for (int c = 0; c < sqlite3_column_count(d_->cursor); ++c)
+    d_->desplazamiento = columnas == Columnas::Todas ? 1 : 0;
+    d_->columnaClave = columnas == Columnas::TodasSinClave ? -1 : 0;
+    for (int c = d_->desplazamiento; c < sqlite3_column_count(d_->cursor); ++c)
         d_->columnas << QString::fromUtf8(sqlite3_column_name(d_->cursor, c));
     return true;
 }
@@ -441,14 +475,26 @@ qint64 LecturaRegistros::clave() const
 {
     if (d_->servidor)
         return d_->pagina.entero(d_->fila, d_->columnaClave);
-    return sqlite3_column_int64(d_->cursor, 0);
+    return d_->columnaClave < 0 ? -1 : sqlite3_column_int64(d_->cursor, 0);
 }
 
 std::string_view LecturaRegistros::campo(int columna) const
 {
     if (d_->servidor)
         return d_->pagina.texto(d_->fila, columna);
-    return texto(d_->cursor, columna);
+    return texto(d_->cursor, columna + d_->desplazamiento);
+}
+
+std::optional<double> LecturaRegistros::registrado() const
+{
+    if (!d_->servidor || d_->pagina.columnas() <= kColumnaRegistradoServidor)
+        return std::nullopt;
+    const std::string_view t = d_->pagina.texto(d_->fila, kColumnaRegistradoServidor);
+    if (t.empty())
+        return std::nullopt;
+    bool bien = false;
+    const double s = QByteArray(t.data(), qsizetype(t.size())).toDouble(&bien);
+    return bien ? std::optional<double>(s) : std::nullopt;
 }
 
 void LecturaRegistros::terminar()

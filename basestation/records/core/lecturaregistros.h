@@ -25,8 +25,10 @@ namespace basestation {
 class LecturaRegistros {
 public:
     // The five texts of a row, Motor to Hora, as the store holds them (UTF-8;
-    // empty for NULL). They last until the call that handed them returns.
-    using Textos = std::array<std::string_view, kCampos>;
+    // empty for NULL), then the station that wrote it (a server's; empty in a
+    // file). They last until the call that handed them returns.
+    static constexpr size_t kTextoEstacion = kCampos;
+    using Textos = std::array<std::string_view, kCampos + 1>;
     using Cada = std::function<void(qint64 clave, const Textos& textos)>;
 
     explicit LecturaRegistros(const QString& ruta);
@@ -58,6 +60,9 @@ public:
     // The highest key (0 for an empty table), and how many rows there are.
     std::optional<qint64> ultimaClave();
     std::optional<qint64> cuenta();
+    // The stations that wrote rows into a server's table, by name; none on
+    // failure, and an empty list for a file.
+    std::optional<QStringList> estaciones();
     // The rows with keys desde to hasta, in key order.
     bool recorrer(qint64 desde, qint64 hasta, const Cada& cada);
     // The row with the key clave, if it is there; false when not or on failure.
@@ -71,10 +76,13 @@ public:
     bool empezar(const SeleccionRegistros& seleccion, Columnas columnas);
     const QStringList& columnas() const;
     bool siguiente();
-    // The current row's key (with Columnas::Clave), and a field as the store
+    // The current row's key (-1 for a row read without it), and a field as the store
     // holds it (UTF-8), by its place among columnas().
     qint64 clave() const;
     std::string_view campo(int columna) const;
+    // With Columnas::Todas on a server: the seconds since 1970 of the current
+    // row's commit, where the table keeps it.
+    std::optional<double> registrado() const;
     void terminar();
 
 private:

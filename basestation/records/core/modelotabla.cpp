@@ -79,6 +79,8 @@ bool ModeloTabla::cargar()
             if (forma_.servidor) {
                 for (const char* campo : kNombresCampos)
                     columnas_ << QLatin1String(campo);
+                // Who sent each row, beside what it says.
+                columnas_ << QString::fromUtf8(kTituloEstacion);
             } else {
                 const QSqlRecord registro = q.record();
                 for (int c = 0; c < registro.count(); ++c)

@@ -41,6 +41,9 @@ QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampo
     for (size_t c = 0; c < campos.size(); ++c)
         texto += QStringLiteral(", ")
                  + (campos[c] ? QLatin1String(kNombresCampos[c]) : QLatin1String("NULL"));
+    // A server's row says who sent it.
+    if (clave == ClaveFilas::Id)
+        texto += QStringLiteral(", Estacion");
     texto += clave == ClaveFilas::Lugar
                  ? QStringLiteral(" FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) ")
                  : QStringLiteral(" FROM Registros ");
@@ -62,7 +65,9 @@ QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampo
 SqlSeleccion seleccionArchivo(const SeleccionRegistros& seleccion, Columnas columnas)
 {
     Condiciones c;
-    c.sql = columnas == Columnas::Clave ? "SELECT rowid FROM Registros" : "SELECT * FROM Registros";
+    c.sql = columnas == Columnas::Clave   ? "SELECT rowid FROM Registros"
+            : columnas == Columnas::Todas ? "SELECT rowid, * FROM Registros"
+                                          : "SELECT * FROM Registros";
     // The range of keys first (SQLite then reads only it), the cheap
     // comparisons of stored text next, the reader's own condition last.
     if (seleccion.desde)
@@ -86,7 +91,10 @@ SqlSeleccion seleccionServidor(const SeleccionRegistros& seleccion, Columnas col
     c.sql = columnas == Columnas::Clave
                 ? "SELECT Id FROM Registros"
                 : "SELECT Motor AS \"Motor\", Fecha AS \"Fecha\", Temperatura AS \"Temperatura\", "
-                  "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\" "
+                  "Alarma AS \"Alarma\", Hora AS \"Hora\", Id AS \"Id\", Estacion AS \"Estacion\", "
+                  // Read through the row as a whole: a table made before the
+                  // column was kept, and not altered, has none.
+                  "extract(epoch FROM (to_jsonb(Registros) ->> 'registrado')::timestamptz) "
                   "FROM Registros";
     // $1 is the last key read: each page starts after the one before.
     c.agregar("Id > $1::bigint",
@@ -100,6 +108,8 @@ SqlSeleccion seleccionServidor(const SeleccionRegistros& seleccion, Columnas col
         numerada("Motor = $", seleccion.motor);
     if (!seleccion.alarma.isEmpty())
         numerada("Alarma = $", seleccion.alarma);
+    if (!seleccion.estacion.isEmpty())
+        numerada("Estacion = $", seleccion.estacion);
     return c.terminar(" ORDER BY Id LIMIT " + std::to_string(kFilasPorLectura));
 }
 

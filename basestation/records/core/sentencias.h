@@ -36,7 +36,20 @@ inline constexpr const char* kCrearTablaRegistros
 inline constexpr const char* kCrearTablaServidor
     = "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, Hora TEXT, "
       "Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, Arranque TEXT NOT NULL, "
-      "Secuencia BIGINT NOT NULL, UNIQUE (Arranque, Secuencia))";
+      "Secuencia BIGINT NOT NULL, Registrado TIMESTAMPTZ DEFAULT now(), UNIQUE (Arranque, "
+      "Secuencia))";
+// A table made before Registrado was kept gains it, when its owner starts the
+// station (a role that may only read and write rows leaves it as it is); its
+// old rows keep NULL there. now() is the time of the row's transaction.
+inline constexpr const char* kAgregarRegistradoServidor
+    = "DO $$ BEGIN "
+      "IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = 'registros'::regclass "
+      "AND attname = 'registrado' AND NOT attisdropped) "
+      "AND pg_has_role((SELECT relowner FROM pg_class WHERE oid = 'registros'::regclass), "
+      "'USAGE') THEN "
+      "ALTER TABLE Registros ADD COLUMN Registrado TIMESTAMPTZ; "
+      "ALTER TABLE Registros ALTER COLUMN Registrado SET DEFAULT now(); "
+      "END IF; END $$";
 // Whether the server has the table (one value, true or false).
 inline constexpr const char* kHayTablaServidor = "SELECT to_regclass('registros') IS NOT NULL";
 
@@ -104,24 +117,26 @@ inline constexpr Sentencia kContarDesde{"SELECT count(*) FROM Registros WHERE ro
 enum class ClaveFilas { Rowid, Lugar, Id };
 enum class Paso { Primera, Ultima, Siguiente, Desde, Anterior };
 
-// The key, then the five fields (NULL for one the table lacks), of the row that
-// the step reaches: the first, the last, the one after the key ?, the one at or
-// after it, the one before it.
+// The key, then the five fields (NULL for one the table lacks) and on a server
+// the station, of the row that the step reaches: the first, the last, the one after the key ?, the
+// one at or after it, the one before it.
 QString pasoRegistros(Paso paso, ClaveFilas clave, const std::array<bool, kCampos>& campos);
 
 // --- The grid ----------------------------------------------------------------
 
 // A page of rows, the key first and then every column of a file's table (a
-// server's five fields): keys ? to ?, and from the key ? up to ? as many rows as
-// the LIMIT ? says.
+// server's five fields and the station that wrote the row): keys ? to ?, and
+// from the key ? up to ? as many rows as the LIMIT ? says.
 inline constexpr Sentencia kPaginaRegistros{
     "SELECT rowid, * FROM Registros WHERE rowid BETWEEN ? AND ? ORDER BY rowid",
-    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros "
+    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora, Estacion FROM Registros "
     "WHERE Id BETWEEN ? AND ? ORDER BY Id"};
 inline constexpr Sentencia kPaginaDesde{
     "SELECT rowid, * FROM Registros WHERE rowid BETWEEN ? AND ? ORDER BY rowid LIMIT ?",
-    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros "
+    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora, Estacion FROM Registros "
     "WHERE Id BETWEEN ? AND ? ORDER BY Id LIMIT ?"};
+// The grid's heading of a server's column Estacion.
+inline constexpr const char* kTituloEstacion = "Estación";
 // Without row ids: the places ? to ?.
 inline constexpr const char* kPaginaSinRowid
     = "SELECT * FROM (SELECT row_number() OVER () AS _fila, * FROM Registros) "
@@ -145,32 +160,42 @@ inline constexpr Sentencia kClavesHastaElFinal{
 // a page stays well within the readers' statement timeout.
 inline constexpr int kFilasPorLectura = 50000;
 
-// The key and the five fields of the rows with keys ? to ? (a server's: after
-// $1 up to $2, a page at a time), and of the row with the key ?.
+// The key and the five fields (a server's also the station) of the rows with
+// keys ? to ? (a server's: after $1 up to $2, a page at a time), and of the row
+// with the key ?.
 inline constexpr Sentencia kFilasEntre{
     "SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros "
     "WHERE rowid BETWEEN ? AND ? ORDER BY rowid",
-    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros "
+    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora, Estacion FROM Registros "
     "WHERE Id > $1::bigint AND Id <= $2::bigint ORDER BY Id LIMIT 50000"};
 inline constexpr Sentencia kFilaPorClave{
     "SELECT rowid, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros WHERE rowid = ?",
-    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora FROM Registros WHERE Id = $1::bigint"};
+    "SELECT Id, Motor, Fecha, Temperatura, Alarma, Hora, Estacion FROM Registros "
+    "WHERE Id = $1::bigint"};
+// The stations that wrote rows into a server's table, by name.
+inline constexpr const char* kEstacionesServidor
+    = "SELECT DISTINCT Estacion FROM Registros ORDER BY 1";
 
-// Which rows a reader selects: keys from desde to hasta, a motor and an alarm
-// state exactly as the rows hold them (empty: any), and a condition of the
-// reader's own on each row's key (in a file's SQL, the function pasa(rowid)).
+// Which rows a reader selects: keys from desde to hasta, a motor, an alarm
+// state and (on a server) a station exactly as the rows hold them (empty: any),
+// and a condition of the reader's own on each row's key (in a file's SQL, the
+// function pasa(rowid)).
 struct SeleccionRegistros {
     std::optional<qint64> desde, hasta;
-    QString motor, alarma;
+    QString motor, alarma, estacion;
     std::function<bool(qint64 clave)> pasa;
 };
 
 // What a selection reads of each row: its key, or every column (a file's every
 // column; a server's five fields, then its Id and the station that wrote the
-// row).
-enum class Columnas { Clave, Todas };
-// Where Id is among a server's columns for Todas.
+// row; after them, not among the columns, the seconds since 1970 of the row's
+// commit, empty where the table does not keep it). A file's Todas reads its
+// rowid first, not among the columns; SinClave, for a table without row ids,
+// does not.
+enum class Columnas { Clave, Todas, TodasSinClave };
+// Where Id, and the commit's seconds, are among a server's columns for Todas.
 inline constexpr int kColumnaIdServidor = 5;
+inline constexpr int kColumnaRegistradoServidor = 7;
 
 struct SqlSeleccion {
     std::string sql;

@@ -106,7 +106,8 @@ bool prepararTablaServidor(const std::function<ResultadoSql(const char* sql)>& e
         return false;
     // Asked first: a user who may only write rows may not run CREATE at all.
     const ResultadoSql hay = ejecutar(kHayTablaServidor);
-    if (!hay.bien || (!hay.verdadero && !ejecutar(kCrearTablaServidor).bien))
+    if (!hay.bien || (!hay.verdadero && !ejecutar(kCrearTablaServidor).bien)
+        || (hay.verdadero && !ejecutar(kAgregarRegistradoServidor).bien))
         return false;
     return ejecutar("COMMIT").bien;
 }

@@ -11,6 +11,8 @@
 //   Arranque  TEXT, Secuencia BIGINT, unique together: the key the station makes
 //             for each row (one run of the program, the row's number in that run),
 //             so that a commit retried after its answer was lost writes nothing twice.
+//   Registrado TIMESTAMPTZ DEFAULT now(): when the row's transaction ran (NULL
+//             for rows written before the column was added), for the export.
 // Every writer takes one advisory lock for its transaction, so Id follows the
 // order of the commits and has no gaps but those of deleted rows.
 

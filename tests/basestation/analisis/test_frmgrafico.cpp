@@ -124,6 +124,9 @@ void TestFrmGrafico::abrir()
     QVERIFY(v.y0 < -5 && v.y1 > 34);
     QVERIFY(hijo<QLabel>("lblRango")->text().startsWith(QStringLiteral("Del 21/12/2003 ")));
     QVERIFY(avisos_->avisos.isEmpty());
+    // A record file has one station: no chooser.
+    QVERIFY(!ventana_->findChild<QWidget*>(QStringLiteral("cboEstacion")));
+    QCOMPARE(l->decimado().series.size(), size_t(4));
 }
 
 void TestFrmGrafico::acercarYMover()
@@ -239,6 +242,10 @@ void TestFrmGrafico::imprimirYGuardar()
     QCOMPARE(pruebas::lineasEscritas(ventana_.get()),
              (QStringList{QStringLiteral("Inicio: 1"), QStringLiteral("Fin: 1"),
                           QStringLiteral("Copias: 2")}));
+    // Written where no control stands ("Ver todo" is at the top left).
+    bool tinta = false;
+    QCOMPARE(pruebas::bajoLasLineas(ventana_.get(), &tinta), QStringList());
+    QVERIFY(tinta);
     {
         pruebas::DialogoPdf cancelar(pdf);
         cancelar.aceptar = false;
@@ -293,8 +300,9 @@ void TestFrmGrafico::exportarLoQueSeVe()
             ++esperadas;
     QCOMPARE(esperadas, 60);
     QCOMPARE(lineas.size(), 1 + esperadas + 1);
-    QVERIFY(lineas[1].endsWith(";00:00:00\r"));
-    QVERIFY(lineas[esperadas].endsWith(";01:00:00\r"));
+    // The wall-clock time, then the instant with this system's offset.
+    QVERIFY(lineas[1].contains(";\"00:00:00\";\"2003-12-22T00:00:00"));
+    QVERIFY(lineas[esperadas].contains(";\"01:00:00\";\"2003-12-22T01:00:00"));
 }
 
 QTEST_MAIN(TestFrmGrafico)

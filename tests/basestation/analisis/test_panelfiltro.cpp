@@ -227,7 +227,7 @@ void TestPanelFiltro::exportarLoQueSeVe()
     QCOMPARE(lineas.size(), 1 + 60 + 1);
     QVERIFY(lineas.last().isEmpty());
     for (int i = 1; i <= 60; ++i)
-        QVERIFY2(lineas[i].contains(";Inactivo;"), lineas[i].constData());
+        QVERIFY2(lineas[i].contains(";\"Inactivo\";"), lineas[i].constData());
     QCOMPARE(avisos_->avisos.size(), 1);
     QVERIFY(avisos_->avisos.front().texto.startsWith(QStringLiteral("Se exportaron 60 registros")));
     // The first export is proposed in the documents folder, the next where the last went.

@@ -11,8 +11,10 @@
 #include "tests/common/dialogopdf.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,14 @@ constexpr int kConfigurar = 64;
 
 const QString kFalloConfigurar = QStringLiteral("No se imprimio o definio nada en la impresora");
 const QString kFalloImprimir = QStringLiteral("No se definio nada en la impresora");
+
+// The record browser or the grid window on the file at ruta.
+std::unique_ptr<QWidget> abrir(const QString& ventana, const QString& ruta)
+{
+    if (ventana == QLatin1String("frmRegistros"))
+        return std::make_unique<basestation::frmRegistros>(ruta);
+    return std::make_unique<basestation::frmTabla>(ruta);
+}
 
 } // namespace
 
@@ -34,6 +44,8 @@ private slots:
 
     void imprimir_data();
     void imprimir();
+    void lineasDondeNadaMas_data();
+    void lineasDondeNadaMas();
 
 private:
     QString archivo(const char* nombre) const { return dir_->filePath(QLatin1String(nombre)); }
@@ -112,11 +124,7 @@ void TestImpresionRegistros::imprimir()
     dialogo.aceptar = aceptar;
     dialogo.copias = copias;
 
-    std::unique_ptr<QWidget> v;
-    if (ventana == QLatin1String("frmRegistros"))
-        v = std::make_unique<basestation::frmRegistros>(ruta);
-    else
-        v = std::make_unique<basestation::frmTabla>(ruta);
+    std::unique_ptr<QWidget> v = abrir(ventana, ruta);
     v->show();
     QCoreApplication::processEvents();
     const int ventanasAntes = QApplication::topLevelWidgets().size();
@@ -142,6 +150,49 @@ void TestImpresionRegistros::imprimir()
     QCOMPARE(QApplication::topLevelWidgets().size(), ventanasAntes);
     QVERIFY(v->isVisible());
     QVERIFY(v->findChild<QPushButton*>(QStringLiteral("cmdImprime"))->isEnabled());
+}
+
+void TestImpresionRegistros::lineasDondeNadaMas_data()
+{
+    QTest::addColumn<QString>("ventana");
+    QTest::newRow("frmRegistros") << QStringLiteral("frmRegistros");
+    QTest::newRow("frmTabla") << QStringLiteral("frmTabla");
+}
+
+// The lines printing writes stand where no control is drawn, also after a
+// second printing has added three more; the image printed holds them, and the
+// grid's rows as the window shows them.
+void TestImpresionRegistros::lineasDondeNadaMas()
+{
+    QFETCH(QString, ventana);
+    const QString ruta = archivo("TEMPERATURA.mdb");
+    pruebas::crearArchivo(ruta, 3);
+    pruebas::DialogoPdf dialogo(archivo("salida.pdf"));
+    std::unique_ptr<QWidget> v = abrir(ventana, ruta);
+    v->show();
+    QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+    // A record file's rows carry no station: the windows are as they always were.
+    QVERIFY(!v->findChild<QWidget*>(QStringLiteral("lblEstacion")));
+    QVERIFY(!v->findChild<QWidget*>(QStringLiteral("cboEstacionFiltro")));
+    auto* imprimir = v->findChild<QPushButton*>(QStringLiteral("cmdImprime"));
+    for (int vez = 1; vez <= 2; ++vez) {
+        imprimir->click();
+        QCOMPARE(pruebas::lineasEscritas(v.get()).size(), 3 * vez);
+        bool tinta = false;
+        QCOMPARE(pruebas::bajoLasLineas(v.get(), &tinta), QStringList());
+        QVERIFY(tinta);
+        QCOMPARE(pruebas::paginasPdf(archivo("salida.pdf")), 1);
+    }
+    if (auto* grilla = v->findChild<QTableView*>()) {
+        QCOMPARE(grilla->model()->rowCount(), 3);
+        // The rows printed are those the window shows.
+        QVERIFY(grilla->isVisible());
+        QVERIFY(grilla->rowViewportPosition(2) >= 0);
+        QCOMPARE(grilla->model()->index(2, 0).data().toString().isEmpty(), false);
+    }
+    if (const QByteArray guardar = qgetenv("IMPRESION_PDF"); !guardar.isEmpty())
+        QFile::copy(archivo("salida.pdf"), QString::fromLocal8Bit(guardar) + QLatin1Char('-')
+                                               + ventana + QStringLiteral(".pdf"));
 }
 
 QTEST_MAIN(TestImpresionRegistros)

@@ -154,6 +154,8 @@ void TestFrmTabla::contenido()
     QCOMPARE(cabecera(m), (QStringList{QStringLiteral("Motor"), QStringLiteral("Fecha"),
                                        QStringLiteral("Temperatura"), QStringLiteral("Alarma"),
                                        QStringLiteral("Hora")}));
+    // A record file's rows carry no station: no column, no field for it.
+    QVERIFY(!v.findChild<QWidget*>(QStringLiteral("cboEstacionFiltro")));
     QVERIFY(g->horizontalHeader()->isVisible());
     QVERIFY(g->verticalHeader()->isVisible());
     QCOMPARE(m->rowCount(), filas);

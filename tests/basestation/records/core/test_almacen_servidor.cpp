@@ -105,6 +105,7 @@ private slots:
     void filasEnOrdenConSuClave();
     void loteRepetidoNoSeEscribeDosVeces();
     void variasEstacionesUnaTabla();
+    void tablaAnteriorGanaRegistrado();
     void rechazos_data();
     void rechazos();
     void claveDesdePgpassOPgpassword_data();
@@ -166,9 +167,9 @@ void TestAlmacenServidor::tablaConLosCincoCamposPrimero()
         QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
                        "WHERE table_name = 'registros' ORDER BY ordinal_position"));
     const QStringList nombres = textos({"motor", "fecha", "temperatura", "alarma", "hora", "id",
-                                        "estacion", "arranque", "secuencia"});
-    const QStringList tipos
-        = textos({"text", "text", "text", "text", "text", "bigint", "text", "text", "bigint"});
+                                        "estacion", "arranque", "secuencia", "registrado"});
+    const QStringList tipos = textos({"text", "text", "text", "text", "text", "bigint", "text",
+                                      "text", "bigint", "timestamp with time zone"});
     QList<QStringList> esperadas;
     for (int i = 0; i < nombres.size(); ++i)
         esperadas << QStringList{nombres.at(i), tipos.at(i)};
@@ -271,12 +272,19 @@ void TestAlmacenServidor::variasEstacionesUnaTabla()
 
     ModeloTabla modelo(servidor_->url());
     QVERIFY(modelo.cargar());
-    QCOMPARE(modelo.columnCount(), 5);
+    // The five fields, then who sent the row.
+    QCOMPARE(modelo.columnCount(), 6);
     QCOMPARE(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Motor"));
     QCOMPARE(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Hora"));
+    QCOMPARE(modelo.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Estación"));
     QCOMPARE(modelo.rowCount(), 7);
     QCOMPARE(modelo.data(modelo.index(3, 0)).toString(), QStringLiteral("M11"));
     QCOMPARE(modelo.data(modelo.index(6, 2)).toString(), QStringLiteral("T13"));
+    QCOMPARE(modelo.data(modelo.index(6, 5)).toString(), basestation::nombreEstacion());
+    servidor_->sql(QStringLiteral("UPDATE Registros SET Estacion = 'sur' WHERE Motor = 'M13'"));
+    QVERIFY(modelo.cargar());
+    QCOMPARE(modelo.data(modelo.index(6, 5)).toString(), QStringLiteral("sur"));
+    QCOMPARE(modelo.data(modelo.index(5, 5)).toString(), basestation::nombreEstacion());
 
     // A deleted row leaves a gap the grid walks around.
     cursor.MoveFirst();
@@ -285,6 +293,27 @@ void TestAlmacenServidor::variasEstacionesUnaTabla()
     QVERIFY(modelo.cargar());
     QCOMPARE(modelo.rowCount(), 6);
     QCOMPARE(modelo.data(modelo.index(1, 0)).toString(), QStringLiteral("M3"));
+}
+
+// A table made before the commit time was kept gains the column when its owner
+// starts a station: the rows already there keep NULL, new rows get the time of
+// their transaction.
+void TestAlmacenServidor::tablaAnteriorGanaRegistrado()
+{
+    servidor_->sql(QStringLiteral(
+        "CREATE TABLE Registros (Motor TEXT, Fecha TEXT, Temperatura TEXT, Alarma TEXT, "
+        "Hora TEXT, Id BIGINT PRIMARY KEY, Estacion TEXT NOT NULL, Arranque TEXT NOT NULL, "
+        "Secuencia BIGINT NOT NULL, UNIQUE (Arranque, Secuencia))"));
+    servidor_->sql(QStringLiteral("ALTER TABLE Registros OWNER TO estacion"));
+    servidor_->sql(QStringLiteral("INSERT INTO Registros VALUES "
+                                  "('M0', 'F0', 'T0', 'A0', 'H0', 1, 'vieja', 'x', 1)"));
+    AlmacenRegistros almacen(servidor_->url());
+    QVERIFY(almacen.listo());
+    agregar(almacen, 1, 1);
+    const QList<QStringList> filas = servidor_->sql(QStringLiteral(
+        "SELECT Motor, Registrado IS NULL, Registrado > now() - interval '1 hour' FROM "
+        "Registros ORDER BY Id"));
+    QCOMPARE(filas, (QList<QStringList>{textos({"M0", "t", ""}), textos({"M1", "f", "t"})}));
 }
 
 void TestAlmacenServidor::rechazos_data()

@@ -144,8 +144,8 @@ void TestSentencias::pasos()
     }
     // A server's: by Id, from its own table.
     QCOMPARE(basestation::pasoRegistros(Paso::Siguiente, ClaveFilas::Id, campos),
-             QStringLiteral("SELECT Id, Motor, NULL, Temperatura, Alarma, Hora FROM Registros "
-                            "WHERE Id > ? ORDER BY Id LIMIT 1"));
+             QStringLiteral("SELECT Id, Motor, NULL, Temperatura, Alarma, Hora, Estacion FROM "
+                            "Registros WHERE Id > ? ORDER BY Id LIMIT 1"));
 }
 
 // A page of a server's rows stays within the rows a page holds.
@@ -186,7 +186,19 @@ void TestSentencias::seleccionConValoresEnlazados()
                                                 QStringLiteral("Inactivo")}));
     QCOMPARE(
         QString::fromStdString(basestation::seleccionArchivo({}, basestation::Columnas::Todas).sql),
-        QStringLiteral("SELECT * FROM Registros ORDER BY rowid"));
+        QStringLiteral("SELECT rowid, * FROM Registros ORDER BY rowid"));
+    QCOMPARE(QString::fromStdString(
+                 basestation::seleccionArchivo({}, basestation::Columnas::TodasSinClave).sql),
+             QStringLiteral("SELECT * FROM Registros ORDER BY rowid"));
+    s = {};
+    s.estacion = QStringLiteral("no'rte");
+    const basestation::SqlSeleccion deUna
+        = basestation::seleccionServidor(s, basestation::Columnas::Clave);
+    QCOMPARE(QString::fromStdString(deUna.sql),
+             QStringLiteral("SELECT Id FROM Registros WHERE Id > $1::bigint AND Estacion = $2 "
+                            "ORDER BY Id LIMIT %1")
+                 .arg(basestation::kFilasPorLectura));
+    QCOMPARE(deUna.valores, (QList<QVariant>{qint64(0), QStringLiteral("no'rte")}));
 }
 
 QTEST_GUILESS_MAIN(TestSentencias)
