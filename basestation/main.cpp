@@ -139,6 +139,10 @@ shell::LineaDeOrdenes ordenes()
              QStringLiteral("Token de acceso a la vista web; sin él no se pide.")},
            E{QStringLiteral("BASESTATION_WEB_TOKEN_FILE"),
              QStringLiteral("Archivo cuya primera línea es el token de la vista web.")},
+           E{QStringLiteral("BASESTATION_ESPERA_ACTIVA_US"),
+             QStringLiteral("Microsegundos que el hilo que escribe los registros sigue "
+                            "despierto, esperando más filas, tras cada escritura; 0 (duerme "
+                            "enseguida), como mucho 1000.")},
            E{QStringLiteral("BASESTATION_IMPORTAR"),
              QStringLiteral("Archivo de Access del programa anterior cuyos registros se "
                             "importan, sin ventanas.")},

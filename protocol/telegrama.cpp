@@ -45,6 +45,48 @@ std::string_view cortar(std::string_view texto, std::size_t desde, std::size_t h
     return texto.substr(desde - 1, hasta - desde + 1);
 }
 
+// A telegram cut from the start of a text: its length, and whether characters
+// that follow could still belong to it.
+struct Pieza {
+    std::size_t largo = 0;
+    bool abierta = false;
+};
+
+bool iniciaTelegrama(char c) { return c == 'A' || c == 'M'; }
+
+// The telegram at the start of texto, as far as it goes; none when the text
+// does not begin as one. A piece whose characters go past what the receiver
+// reads is none either: the read holds something else.
+std::optional<Pieza> cortarPieza(std::string_view texto)
+{
+    std::size_t cabeza = 0;
+    std::size_t minimo = 0;
+    std::size_t maximo = 0;
+    if (!texto.empty() && texto.front() == 'A') {
+        cabeza = 1;
+        minimo = 1;
+        maximo = 3;
+    } else {
+        const auto prefijo = [&](const Codigo& c) {
+            return c.codigo.substr(0, std::min(texto.size(), c.codigo.size()))
+                   == texto.substr(0, std::min(texto.size(), c.codigo.size()));
+        };
+        if (texto.empty() || std::none_of(std::begin(kCodigos), std::end(kCodigos), prefijo))
+            return std::nullopt;
+        if (texto.size() < 5)
+            return Pieza{texto.size(), true};
+        cabeza = 5;
+        maximo = 2;
+    }
+    std::size_t fin = cabeza;
+    while (fin < texto.size() && !iniciaTelegrama(texto[fin]))
+        ++fin;
+    const std::size_t resto = fin - cabeza;
+    if (resto > maximo)
+        return std::nullopt;
+    return Pieza{fin, resto < maximo || resto < minimo};
+}
+
 } // namespace
 
 const Bandas BandasEmisor
@@ -122,6 +164,39 @@ Lectura DecodificarTelegrama(std::string_view texto)
         }
     }
     return l;
+}
+
+std::vector<std::string_view> SepararTelegramas(std::string_view leido)
+{
+    std::vector<std::string_view> piezas;
+    for (std::string_view resto = leido; !resto.empty();) {
+        const std::optional<Pieza> p = cortarPieza(resto);
+        // Too short to be whole ("Mo1", "A"): the read is not telegrams only.
+        const bool entera = p && p->largo >= (resto.front() == 'A' ? 2u : 5u);
+        if (!entera)
+            return {leido};
+        piezas.push_back(resto.substr(0, p->largo));
+        resto.remove_prefix(p->largo);
+    }
+    if (piezas.size() < 2)
+        return {leido};
+    return piezas;
+}
+
+bool TelegramaSinTerminar(std::string_view leido)
+{
+    for (std::string_view resto = leido; !resto.empty();) {
+        const std::optional<Pieza> p = cortarPieza(resto);
+        if (!p)
+            return false;
+        if (p->largo == resto.size())
+            return p->abierta;
+        // Only the last one may be unfinished.
+        if (p->largo < (resto.front() == 'A' ? 2u : 5u))
+            return false;
+        resto.remove_prefix(p->largo);
+    }
+    return false;
 }
 
 std::optional<Orden> DecodificarOrden(std::string_view texto)

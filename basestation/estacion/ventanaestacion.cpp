@@ -11,6 +11,7 @@
 #include "shell/completarlista.h"
 #include "shell/controles.h"
 #include "shell/latin1.h"
+#include "shell/limitecuadro.h"
 #include "shell/twips.h"
 #include "shell/ventanas.h"
 
@@ -34,12 +35,21 @@ VentanaEstacion::VentanaEstacion(const DisenoEstacion& diseno, QWidget* parent)
     : QMainWindow(parent)
 {
     crearControles(diseno);
+    // The rows of the reads go straight to the binding's hand-over.
+    EnlaceRegistros* registros = &datControl->Recordset();
+    recepcion_ = std::make_shared<Recepcion>(
+        [registros](const std::vector<Registro>& filas) { registros->entregar(filas); },
+        diseno.listaEstado);
     colocarControles(diseno);
     crearMenus(diseno);
     conectarEventos();
 }
 
-VentanaEstacion::~VentanaEstacion() = default;
+VentanaEstacion::~VentanaEstacion()
+{
+    // A reading thread that still holds the reception hands nothing more here.
+    recepcion_->soltar();
+}
 
 void VentanaEstacion::crearControles(const DisenoEstacion& d)
 {
@@ -132,6 +142,18 @@ void VentanaEstacion::crearMenus(const DisenoEstacion& d)
 
 void VentanaEstacion::conectarEventos()
 {
+    cuadroNovedades_ = new QTimer(this);
+    cuadroNovedades_->setSingleShot(true);
+    cuadroNovedades_->setInterval(shell::LimiteCuadro::kCuadroMs);
+    connect(cuadroNovedades_, &QTimer::timeout, this, &VentanaEstacion::novedades_cuadro);
+    // From whichever thread read: one event until the window has taken the news.
+    recepcion_->alHaberNovedades([this] {
+        QMetaObject::invokeMethod(this, &VentanaEstacion::mostrarNovedades, Qt::QueuedConnection);
+    });
+    connect(ui_.cboLista, &QComboBox::editTextChanged, this,
+            &VentanaEstacion::cboLista_editTextChanged);
+    connect(ui_.cboAlarma, &QComboBox::editTextChanged, this,
+            &VentanaEstacion::cboAlarma_editTextChanged);
     connect(cmdGuardar, &QPushButton::clicked, this, &VentanaEstacion::cmdGuardar_clicked);
     connect(ui_.cmdSalir, &QPushButton::clicked, this, &VentanaEstacion::cmdSalir_clicked);
     connect(ui_.tmrHora, &QTimer::timeout, this, &VentanaEstacion::tmrHora_timeout);
@@ -156,25 +178,16 @@ void VentanaEstacion::conectarEventos()
     datControl_Reposition();
 }
 
-QString VentanaEstacion::textoLista() const
-{
-    return porMostrar_ ? porMostrar_->motor : ui_.cboLista->currentText();
-}
-QString VentanaEstacion::textoFecha1() const { return ui_.lblFecha1->text(); }
-QString VentanaEstacion::textoTemperatura() const
-{
-    return porMostrar_ ? porMostrar_->temperatura : lblTemperatura->text();
-}
-QString VentanaEstacion::textoAlarma() const
-{
-    return porMostrar_ ? porMostrar_->alarma : ui_.cboAlarma->currentText();
-}
-QString VentanaEstacion::textoHora() const { return ui_.lblHora->text(); }
 EnlaceRegistros& VentanaEstacion::enlace() { return datControl->Recordset(); }
 
 QWidget* VentanaEstacion::areaCliente() const { return ui_.central; }
 
-void VentanaEstacion::cargarComunes() { ui_.cargar(); }
+void VentanaEstacion::cargarComunes()
+{
+    ui_.cargar();
+    recepcion_->ponerFecha(ui_.lblFecha1->text());
+    recepcion_->ponerHora(ui_.lblHora->text());
+}
 
 void VentanaEstacion::vaciarListas()
 {
@@ -182,49 +195,74 @@ void VentanaEstacion::vaciarListas()
     ui_.cboLista->setEditText(QString());
 }
 
-protocolo::Lectura VentanaEstacion::recibir(const QByteArray& leido)
+void VentanaEstacion::recibir(const QByteArray& leido)
 {
-    txtRecibe->setText(shell::textoLatin1(leido));
-    const protocolo::Lectura lectura
-        = protocolo::DecodificarTelegrama(shell::bytesLatin1(txtRecibe->text()));
-    // The row holds what the window shows once the reading is shown: it is handed
-    // to the writer first, and the controls take their texts while it commits.
-    if (lectura.Tipo != protocolo::TipoTelegrama::Desconocido)
-        porMostrar_ = PorMostrar{
-            shell::textoTrasPonerLista(*ui_.cboLista, shell::textoLatin1(lectura.Motor)),
-            alarmaMostrada(lectura), shell::textoLatin1(lectura.Temperatura)};
-    cmdGuardar->setEnabled(true);
-    guardar();
-    porMostrar_.reset();
-    MostrarLectura(lectura);
-    return lectura;
+    recepcion_->recibir(leido);
+    // Read on this thread: shown at once, unless a frame shows it.
+    mostrarNovedades();
 }
 
-QString VentanaEstacion::alarmaMostrada(const protocolo::Lectura& lectura)
+void VentanaEstacion::mostrarNovedades()
 {
-    return lectura.Tipo == protocolo::TipoTelegrama::Automatico
-               ? QStringLiteral("Activada")
-               : shell::textoLatin1(lectura.Alarma);
-}
-
-void VentanaEstacion::MostrarLectura(const protocolo::Lectura& lectura)
-{
-    if (lectura.Tipo == protocolo::TipoTelegrama::Desconocido)
+    // Not before a frame has passed since the last take: novedades_cuadro then.
+    if (cuadroNovedades_->isActive())
         return;
-    ui_.mostrarMotorYAlarma(shell::textoLatin1(lectura.Motor), alarmaMostrada(lectura));
-    lblTemperatura->setText(shell::textoLatin1(lectura.Temperatura));
+    Recepcion::Novedades n = recepcion_->tomar();
+    cuadroNovedades_->start();
+    if (n.lecturas == 0)
+        return;
+    txtRecibe->setText(shell::textoLatin1(n.ultima));
+    if (n.reconocida)
+        MostrarLectura(n.mostrado, n.imagen);
+    cmdGuardar->setEnabled(true);
+    mostrarRecibidos(n);
+}
+
+void VentanaEstacion::mostrarYa()
+{
+    cuadroNovedades_->stop();
+    mostrarNovedades();
+}
+
+void VentanaEstacion::novedades_cuadro()
+{
+    if (recepcion_->rearmar())
+        mostrarNovedades();
+}
+
+void VentanaEstacion::mostrarRecibidos(const Recepcion::Novedades&) { mostrarRecibiendo(); }
+
+void VentanaEstacion::MostrarLectura(const Mostrado& mostrado, int imagen)
+{
+    mostrandoLectura_ = true;
+    ui_.mostrarMotorYAlarma(mostrado.motor, mostrado.alarma);
+    mostrandoLectura_ = false;
+    lblTemperatura->setText(mostrado.temperatura);
     // The same picture again changes nothing on the screen.
-    if (lectura.Imagen != imagenMostrada_) {
-        imagenMostrada_ = lectura.Imagen;
-        const QPixmap imagen = imlImagenes.imagen(lectura.Imagen);
-        picGraficos->setPixmap(imagen);
-        picGraficos->setAccessibleDescription(descripcionImagen(lectura.Imagen));
-        if (!imagen.isNull()) {
+    if (imagen != imagenMostrada_) {
+        imagenMostrada_ = imagen;
+        const QPixmap pixmap = imlImagenes.imagen(imagen);
+        picGraficos->setPixmap(pixmap);
+        picGraficos->setAccessibleDescription(descripcionImagen(imagen));
+        if (!pixmap.isNull()) {
             const int borde = 2 * picGraficos->frameWidth();
-            picGraficos->resize(imagen.size() + QSize(borde, borde));
+            picGraficos->resize(pixmap.size() + QSize(borde, borde));
         }
     }
-    emit lecturaMostrada(textoLista(), textoAlarma(), textoTemperatura(), lectura.Imagen);
+    emit lecturaMostrada(mostrado.motor, mostrado.alarma, mostrado.temperatura, imagen);
+}
+
+void VentanaEstacion::cboLista_editTextChanged()
+{
+    // The text the type-ahead leaves, which is set inside this same change.
+    if (!mostrandoLectura_)
+        recepcion_->ponerMotor(ui_.cboLista->currentText());
+}
+
+void VentanaEstacion::cboAlarma_editTextChanged()
+{
+    if (!mostrandoLectura_)
+        recepcion_->ponerAlarma(ui_.cboAlarma->currentText());
 }
 
 void VentanaEstacion::cambiarEnlace(EstadoEnlace estado, const QString& detalle)
@@ -238,6 +276,8 @@ void VentanaEstacion::cambiarEnlace(EstadoEnlace estado, const QString& detalle)
 
 void VentanaEstacion::guardarManual()
 {
+    // What came meanwhile is shown first: the row holds what the window shows.
+    mostrarYa();
     // A text of blanks is not empty.
     if (ui_.cboAlarma->currentText().isEmpty() || ui_.cboLista->currentText().isEmpty()) {
         shell::mensaje(this, textoFaltanDatos, shell::Icono::Advertencia, tituloFaltanDatos);
@@ -250,7 +290,7 @@ void VentanaEstacion::guardar()
 {
     posicionAplazada_ = true;
     posicionPendiente_ = false;
-    GuardarRegistro(*this);
+    GuardarRegistro(datControl->Recordset(), recepcion_->registroMostrado());
     posicionAplazada_ = false;
     if (posicionPendiente_) {
         posicionPendiente_ = false;
@@ -300,7 +340,11 @@ void VentanaEstacion::ocultarRecibiendo()
 void VentanaEstacion::cmdGuardar_clicked() { guardarManual(); }
 void VentanaEstacion::MnuArchivo_Guadar_triggered() { guardarManual(); }
 void VentanaEstacion::cmdSalir_clicked() { shell::terminarPrograma(); }
-void VentanaEstacion::tmrHora_timeout() { ui_.mostrarHora(); }
+void VentanaEstacion::tmrHora_timeout()
+{
+    ui_.mostrarHora();
+    recepcion_->ponerHora(ui_.lblHora->text());
+}
 void VentanaEstacion::datControl_Reposition()
 {
     if (posicionAplazada_)

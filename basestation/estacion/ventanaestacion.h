@@ -8,11 +8,14 @@
 // A window derives from VentanaEstacion, hands its places to the constructor
 // in a DisenoEstacion, adds its own controls in areaCliente(), and overrides
 // the menu handlers whose action differs (MnuArchivo_Cerrar, mnuSerial,
-// mnuInternet: nothing by default). For each read it calls recibir(bytes)
-// (steps: txtRecibe, decode, show, enable cmdGuardar, GuardarRegistro) and then
-// its own report, usually mostrarRecibiendo(); its timer calls ocultarRecibiendo().
+// mnuInternet: nothing by default). Its reads go to recepcion() (on any
+// thread) or to recibir(bytes): each telegram is a row handed to the binding at
+// once; the window shows what came at most once per frame (txtRecibe, the
+// newest reading, cmdGuardar enabled, then mostrarRecibidos(), by default
+// "RECIBIENDO DATOS"); its timer calls ocultarRecibiendo().
 
 #include "basestation/estacion/imagenes.h"
+#include "basestation/estacion/recepcion.h"
 #include "basestation/records/guardarregistro.h"
 
 #include "protocol/telegrama.h"
@@ -21,7 +24,7 @@
 
 #include <QMainWindow>
 
-#include <optional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -36,9 +39,10 @@ class BarraEnlace;
 struct DisenoEstacion : shell::DisenoComun {
     shell::Lugar ventana; // screen place and client area size
     shell::Lugar picGraficos, lblTemperatura, cmdGuardar;
-    shell::Lugar datControl; // the binding's bar, out of sight
-    shell::Lugar ocultos;    // first of the hidden text boxes, out of sight
-    QString textoRecibe;     // design text of txtRecibe
+    shell::Lugar datControl;  // the binding's bar, out of sight
+    shell::Lugar ocultos;     // first of the hidden text boxes, out of sight
+    QString textoRecibe;      // design text of txtRecibe
+    bool listaEstado = false; // each telegram also makes a status line
     double puntosTemperatura = 13.5;
     bool temperaturaNegrita = false;
 };
@@ -46,24 +50,13 @@ struct DisenoEstacion : shell::DisenoComun {
 // The state of a window's link (serial line or listener), for those who follow the station.
 enum class EstadoEnlace { Cerrado, Abierto, Esperando, Conectado, Fallo };
 
-class VentanaEstacion : public QMainWindow, public VentanaRegistro {
+class VentanaEstacion : public QMainWindow {
     Q_OBJECT
 public:
     explicit VentanaEstacion(const DisenoEstacion& diseno, QWidget* parent = nullptr);
     ~VentanaEstacion() override;
 
-    // VentanaRegistro: what GuardarRegistro reads and writes.
-    QString textoLista() const override;
-    QString textoFecha1() const override;
-    QString textoTemperatura() const override;
-    QString textoAlarma() const override;
-    QString textoHora() const override;
-    EnlaceRegistros& enlace() override;
-    QLineEdit* txtMot() override { return txtMot_; }
-    QLineEdit* txtFecha2() override { return txtFecha2_; }
-    QLineEdit* txtTemperatura() override { return txtTemperatura_; }
-    QLineEdit* txtTemp() override { return txtTemp_; }
-    QLineEdit* txtHora2() override { return txtHora2_; }
+    EnlaceRegistros& enlace(); // datControl
 
     static const QString textoFaltanDatos; // the manual save's refusal, CR LF inside
     static const QString tituloFaltanDatos;
@@ -89,8 +82,15 @@ protected:
     // empties the boxes' texts.
     void cargarComunes();
     void vaciarListas();
-    // One read: txtRecibe, decoding, display, cmdGuardar enabled, one row.
-    protocolo::Lectura recibir(const QByteArray& leido);
+    // One read on the window's thread: a row per telegram, shown with the next frame.
+    void recibir(const QByteArray& leido);
+    // Where a reading thread hands its reads; shared with it.
+    const std::shared_ptr<Recepcion>& recepcion() const { return recepcion_; }
+    // What came is shown: the window's own report of it (the status lines,
+    // the caption); by default mostrarRecibiendo().
+    virtual void mostrarRecibidos(const Recepcion::Novedades& novedades);
+    // What came is shown now, not with the next frame (before a line of another kind).
+    void mostrarYa();
     void mostrarRecibiendo();
     void ocultarRecibiendo();
     void cambiarEnlace(EstadoEnlace estado, const QString& detalle);
@@ -104,6 +104,8 @@ private slots:
     void cmdSalir_clicked();
     void tmrHora_timeout();
     void datControl_Reposition();
+    void cboLista_editTextChanged();
+    void cboAlarma_editTextChanged();
     // Menu items whose action differs between the windows: none here.
     virtual void MnuArchivo_Cerrar_triggered() { }
     virtual void mnuSerial_triggered() { }
@@ -115,19 +117,20 @@ private slots:
     void mnuImportarAccess_triggered();
 
 private:
-    // The alarm text a reading shows: "Activada" for an automatic one.
-    static QString alarmaMostrada(const protocolo::Lectura& lectura);
     void crearControles(const DisenoEstacion& diseno);
     void colocarControles(const DisenoEstacion& diseno);
     void crearMenus(const DisenoEstacion& diseno);
     void conectarEventos();
-    // Shows a recognised Lectura; an unrecognised one changes nothing.
-    void MostrarLectura(const protocolo::Lectura& lectura);
+    // What came since the last frame: txtRecibe, the newest state, cmdGuardar.
+    void mostrarNovedades();
+    void novedades_cuadro();
+    // Shows what the readings left in the boxes, the label and the picture.
+    void MostrarLectura(const Mostrado& mostrado, int imagen);
     // The manual save: refused with a message when motor or alarm is empty.
     void guardarManual();
-    // GuardarRegistro, with the binding's caption written once at its end: the
-    // new row and the write each move the binding, and each caption costs two
-    // reads of the file.
+    // GuardarRegistro of what the window shows, with the binding's caption
+    // written once at its end: the new row and the write each move the
+    // binding, and each caption costs two reads of the file.
     void guardar();
 
     // Controls; the object name of each is its member name.
@@ -156,12 +159,11 @@ private:
     QAction* mnuImportarAccess = nullptr;
 
     int imagenMostrada_ = -1;
-    // While a telegram's row is handed over before it is shown: what the window
-    // is about to show, which is what the row holds.
-    struct PorMostrar {
-        QString motor, alarma, temperatura;
-    };
-    std::optional<PorMostrar> porMostrar_;
+    std::shared_ptr<Recepcion> recepcion_;
+    // News is taken at most once per frame: this runs a frame after each take.
+    QTimer* cuadroNovedades_ = nullptr;
+    // The program sets the boxes' texts: not the operator's change.
+    bool mostrandoLectura_ = false;
     EstadoEnlace estadoEnlace_ = EstadoEnlace::Cerrado;
     QString detalleEnlace_;
     bool posicionAplazada_ = false;

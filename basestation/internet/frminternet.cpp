@@ -109,6 +109,7 @@ DisenoEstacion frmInternet::diseno()
     d.datControl = {-120, 9480, 2295, 345};
     d.ocultos = {360, 9960, 1215, 285};
     d.textoRecibe = QString();
+    d.listaEstado = true;
     d.fuenteEnviar = QStringLiteral("Arial");
     d.bordeEnviar = true;
     d.textoEnviar = QStringLiteral("DATOS RECIBIDOS");
@@ -132,10 +133,12 @@ frmInternet::frmInternet(QWidget* parent) : VentanaEstacion(diseno(), parent)
 
 frmInternet::~frmInternet()
 {
-    // The listener and the client go with the children, after this part of the window.
+    // The client's thread hands rows to the binding: it ends before the binding goes.
     Winsock1->disconnect(this);
-    if (cliente_)
+    if (cliente_) {
         cliente_->disconnect(this);
+        delete cliente_;
+    }
 }
 
 void frmInternet::crearControles()
@@ -270,25 +273,19 @@ void frmInternet::Winsock1_ConnectionRequest()
     // Read on a thread of its own, so that a telegram sent while this window is
     // busy is still read alone, as its own row.
     nuevo->setParent(nullptr);
-    cliente_ = new LectorConexion(nuevo, LectorConexion::kEsperanMaximo,
-                                  LectorConexion::kBytesMaximo, this);
-    connect(cliente_, &LectorConexion::leido, this, &frmInternet::Winsock1_DataArrival);
+    cliente_ = new LectorConexion(nuevo, recepcion(), this);
     connect(cliente_, &LectorConexion::cerrado, this, &frmInternet::Winsock1_Close);
     const QString direccion = textoDireccion(cliente_->direccion());
     agregar(QStringLiteral("[Aceptado cliente ") + direccion + QStringLiteral(" ]"));
     cambiarEnlace(EstadoEnlace::Conectado, direccion);
 }
 
-void frmInternet::Winsock1_DataArrival(const QByteArray& leido)
+void frmInternet::mostrarRecibidos(const Recepcion::Novedades& novedades)
 {
-    if (!cliente_)
-        return;
-    recibir(leido);
-    agregar(QStringLiteral("Recibiendo:") + shell::textoLatin1(leido));
+    for (const QString& linea : novedades.lineas)
+        lstDatos->agregar(linea);
     setWindowTitle(QStringLiteral("Recibiendo Datos"));
     mostrarRecibiendo();
-    if (cliente_)
-        cliente_->tomada(leido.size());
 }
 
 void frmInternet::Winsock1_Close()
@@ -302,7 +299,12 @@ void frmInternet::Winsock1_Close()
     Listen();
 }
 
-void frmInternet::agregar(const QString& linea) { lstDatos->agregar(linea); }
+void frmInternet::agregar(const QString& linea)
+{
+    // The reads before it come first.
+    mostrarYa();
+    lstDatos->agregar(linea);
+}
 
 void frmInternet::tmrTitulo_timeout()
 {

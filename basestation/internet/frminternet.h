@@ -40,10 +40,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
+    // Each telegram's status line, the caption, "RECIBIENDO DATOS".
+    void mostrarRecibidos(const Recepcion::Novedades& novedades) override;
 
 private slots:
     void Winsock1_ConnectionRequest();
-    void Winsock1_DataArrival(const QByteArray& leido);
     // The peer closed or the connection failed: listening again.
     void Winsock1_Close();
     void tmrTitulo_timeout();

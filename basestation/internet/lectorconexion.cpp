@@ -1,6 +1,7 @@
 #include "lectorconexion.h"
 
 #include "basestation/estacion/bitacora.h"
+#include "basestation/estacion/recepcion.h"
 #include "shell/sistema/plataforma.h"
 
 #include <QTcpSocket>
@@ -28,11 +29,11 @@ void prepararHiloDeLectura()
 
 } // namespace
 
-LectorConexion::LectorConexion(QTcpSocket* socket, int esperanMaximo, qint64 bytesMaximo,
+LectorConexion::LectorConexion(QTcpSocket* socket, std::shared_ptr<Recepcion> recepcion,
                                QObject* parent)
     : QObject(parent), lecturaMaxima_(socket->readBufferSize() > 0 ? int(socket->readBufferSize())
                                                                    : kLecturaSinLimite),
-      esperanMaximo_(esperanMaximo), bytesMaximo_(bytesMaximo), direccion_(socket->peerAddress())
+      direccion_(socket->peerAddress()), recepcion_(std::move(recepcion))
 {
     // The connection is read here with the system's calls, without Qt's socket
     // layer: the socket's descriptor is taken over (its options stay, they are
@@ -41,6 +42,7 @@ LectorConexion::LectorConexion(QTcpSocket* socket, int esperanMaximo, qint64 byt
     conexion_ = sistema::duplicar(socket->socketDescriptor());
     delete socket;
     sistema::abrirTubo(&aviso_, &avisar_);
+    recepcion_->alHaberLugar([this] { despertar(); }, this);
     if (!antes.isEmpty())
         entregar(antes);
     if (conexion_ < 0 || aviso_ < 0) {
@@ -59,30 +61,20 @@ LectorConexion::~LectorConexion()
     despertar();
     if (hilo_.joinable())
         hilo_.join();
+    recepcion_->soltarLugar(this);
     for (const int d : {conexion_, aviso_, avisar_})
         sistema::cerrar(d);
 }
 
 void LectorConexion::despertar() { sistema::despertar(avisar_); }
 
-bool LectorConexion::lleno() const
-{
-    return esperan_.load() >= esperanMaximo_ || bytes_.load() >= bytesMaximo_;
-}
-
 void LectorConexion::leer()
 {
     prepararHiloDeLectura();
     std::vector<char> bufer(static_cast<size_t>(lecturaMaxima_));
     for (;;) {
-        bool sinLugar = lleno();
-        if (sinLugar) {
-            // Unless the window took one meanwhile, tomada() wakes this up.
-            detenido_.store(true);
-            sinLugar = lleno();
-            if (!sinLugar)
-                detenido_.store(false);
-        }
+        // While the window is behind: the pipe wakes this once it took the news.
+        const bool sinLugar = recepcion_->lleno();
         bool despierto = false;
         bool datos = false;
         if (!sistema::esperarLectura(aviso_, sinLugar ? -1 : conexion_, &despierto, &datos))
@@ -108,22 +100,10 @@ void LectorConexion::leer()
         this, [this] { emit cerrado(); }, Qt::QueuedConnection);
 }
 
-void LectorConexion::entregar(QByteArray datos)
+void LectorConexion::entregar(const QByteArray& datos)
 {
-    ++esperan_;
-    bytes_ += datos.size();
-    // Posted to this object, on the window's thread: what is still on its way
-    // when this object goes goes with it.
-    QMetaObject::invokeMethod(
-        this, [this, datos = std::move(datos)] { emit leido(datos); }, Qt::QueuedConnection);
-}
-
-void LectorConexion::tomada(qint64 bytes)
-{
-    --esperan_;
-    bytes_ -= bytes;
-    if (!lleno() && detenido_.exchange(false))
-        despertar();
+    recepcion_->recibir(datos);
+    emit leido(datos);
 }
 
 } // namespace basestation

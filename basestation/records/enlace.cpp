@@ -29,15 +29,17 @@ void EnlaceRegistros::enlazar(Campo campo, QLineEdit* control)
     ponerTexto(control, actual().campo(campo));
 }
 
-void EnlaceRegistros::AddNew() { empezarFila(true); }
-
-void EnlaceRegistros::empezarFila(bool vaciarCajas)
+void EnlaceRegistros::AddNew()
 {
-    if (vaciarCajas) {
-        for (auto& control : controles_)
-            ponerTexto(control, QString());
-    }
+    mostrar(Registro());
     CursorRegistros::AddNew();
+}
+
+void EnlaceRegistros::agregar(const Registro& fila)
+{
+    CursorRegistros::AddNew();
+    mostrar(fila);
+    CursorRegistros::Update(fila);
 }
 
 void EnlaceRegistros::Update()
@@ -50,11 +52,12 @@ void EnlaceRegistros::Update()
     CursorRegistros::Update(fila);
 }
 
-void EnlaceRegistros::mostrarActual()
+void EnlaceRegistros::mostrar(const Registro& fila)
 {
-    const Registro fila = actual();
     for (int c = 0; c < kCampos; ++c)
         ponerTexto(controles_[size_t(c)], fila.campo(static_cast<Campo>(c)));
 }
+
+void EnlaceRegistros::mostrarActual() { mostrar(actual()); }
 
 } // namespace basestation

@@ -12,9 +12,6 @@ class QLineEdit;
 
 namespace basestation {
 
-class VentanaRegistro;
-void GuardarRegistro(VentanaRegistro& ventana);
-
 class EnlaceRegistros : public CursorRegistros {
     Q_OBJECT
 public:
@@ -30,12 +27,12 @@ public:
     void AddNew();
     // Commits the row started by AddNew with what the bound boxes hold.
     void Update();
+    // AddNew and Update in one, with fila: the bound boxes show it (each is
+    // set once, not emptied first).
+    void agregar(const Registro& fila);
 
 private:
-    // GuardarRegistro fills every bound box right after AddNew: emptying them
-    // first would only lay their texts out twice.
-    friend void GuardarRegistro(VentanaRegistro& ventana);
-    void empezarFila(bool vaciarCajas);
+    void mostrar(const Registro& fila);
     void mostrarActual();
 
     std::array<QPointer<QLineEdit>, kCampos> controles_;

@@ -1,32 +1,25 @@
 #pragma once
 // Appending one row from what a station window shows.
 
-#include <QString>
+#include "basestation/records/core/cursor.h"
 
-class QLineEdit;
+#include <QString>
 
 namespace basestation {
 
 class EnlaceRegistros;
 
-// Implemented by the base-station windows that record rows.
-class VentanaRegistro {
-public:
-    virtual ~VentanaRegistro() = default;
-    virtual QString textoLista() const = 0;       // cboLista
-    virtual QString textoFecha1() const = 0;      // lblFecha1
-    virtual QString textoTemperatura() const = 0; // lblTemperatura
-    virtual QString textoAlarma() const = 0;      // cboAlarma
-    virtual QString textoHora() const = 0;        // lblHora
-    virtual EnlaceRegistros& enlace() = 0;        // datControl
-    // The hidden bound text boxes txtMot, txtFecha2, txtTemperatura, txtTemp, txtHora2.
-    virtual QLineEdit* txtMot() = 0;
-    virtual QLineEdit* txtFecha2() = 0;
-    virtual QLineEdit* txtTemperatura() = 0;
-    virtual QLineEdit* txtTemp() = 0;
-    virtual QLineEdit* txtHora2() = 0;
-};
+// The text Fecha gets from the window's date (lblFecha1): read as a date and
+// written back in the short form; a text that reads as no date stays as it is.
+QString fechaDeRegistro(const QString& fecha1);
 
-void GuardarRegistro(VentanaRegistro& ventana);
+// The row of what a window shows: cboLista, lblFecha1 (as fechaDeRegistro
+// writes it), lblTemperatura, cboAlarma, lblHora.
+Registro registroMostrado(const QString& lista, const QString& fecha1, const QString& temperatura,
+                          const QString& alarma, const QString& hora);
+
+// Appends registro on the window's binding datControl and commits it: the row
+// is handed to the cursor, the bound boxes show it.
+void GuardarRegistro(EnlaceRegistros& datControl, const Registro& registro);
 
 } // namespace basestation

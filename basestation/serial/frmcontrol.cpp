@@ -1,6 +1,7 @@
 #include "frmcontrol.h"
 
 #include "basestation/estacion/bitacora.h"
+#include "protocol/telegrama.h"
 #include "shell/controles.h"
 #include "shell/serie/avisolinea.h"
 #include "shell/serie/barralinea.h"
@@ -90,6 +91,12 @@ void frmControl::conectarEventos()
 
 void frmControl::Form_Load()
 {
+    // Telegrams sent close together are told apart by what they say, and a
+    // read that stops inside one waits for the rest.
+    Comm1->tramarPorTelegramas([](const QByteArray& llegado) {
+        return protocolo::TelegramaSinTerminar(
+            std::string_view(llegado.constData(), size_t(llegado.size())));
+    });
     // A port that does not open is said by lblPuerto and barLinea, and tried again.
     const shell::EleccionPuerto eleccion(kVariableCOM1);
     Comm1->fijarReintento(eleccion.reintentoMs(lcSerie()));
@@ -112,11 +119,7 @@ void frmControl::Form_Activate()
         portapapeles->clear();
 }
 
-void frmControl::Comm1_OnComm()
-{
-    recibir(Comm1->leerTodo());
-    mostrarRecibiendo();
-}
+void frmControl::Comm1_OnComm() { recibir(Comm1->leerTodo()); }
 
 void frmControl::Comm1_estadoCambiado()
 {

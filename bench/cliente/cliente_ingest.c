@@ -5,7 +5,7 @@
  * SELECT max(rowid)), or its PostgreSQL server when ARCHIVO is a postgresql://
  * URL (a prepared SELECT max(Id), on a connection kept open).
  *
- *     cliente_ingest FD ARCHIVO TELEGRAMAS [INTERVALO_US]
+ *     cliente_ingest FD ARCHIVO TELEGRAMAS [INTERVALO_US [BYTE_US]]
  *
  * TELEGRAMAS is a file with one telegram a line. Without an interval each
  * telegram is sent once the one before is a committed row; its send-to-commit
@@ -14,7 +14,9 @@
  * each its own write) whatever the logger does; "tiempo_real 1" when the
  * sender could run in real time, "envio T" says when each one
  * left and "muestra T FILAS" the rows seen every half millisecond, T in ns from
- * the schedule's start, until every telegram is a row or the rows stop growing. */
+ * the schedule's start, until every telegram is a row or the rows stop growing.
+ * With BYTE_US too, each byte of a telegram is a write of its own, BYTE_US
+ * apart, as a serial line at that pace delivers them (1042 at 9600 baud). */
 #define _GNU_SOURCE
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -124,8 +126,8 @@ static int abrir_lector(const char* ruta, struct lector* l)
         l->pg = PQconnectdb(ruta);
         if (PQstatus(l->pg) != CONNECTION_OK)
             return 0;
-        PGresult* r = PQprepare(l->pg, "ultimo", "SELECT coalesce(max(Id), 0) FROM Registros", 0,
-                                NULL);
+        PGresult* r
+            = PQprepare(l->pg, "ultimo", "SELECT coalesce(max(Id), 0) FROM Registros", 0, NULL);
         const int bien = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         return bien;
@@ -215,7 +217,16 @@ static void* muestrear(void* arg)
     return NULL;
 }
 
-static int a_ritmo(int fd, struct lector* l, const struct telegramas* t, int64_t intervalo)
+/* At ns, spinning the last stretch: a wake-up comes late by tens of µs. */
+static void esperar_a(int64_t cuando)
+{
+    if (cuando - ahora() > MARGEN_GIRO_NS)
+        dormir_hasta(cuando - MARGEN_GIRO_NS);
+    while (ahora() < cuando) { }
+}
+
+static int a_ritmo(int fd, struct lector* l, const struct telegramas* t, int64_t intervalo,
+                   int64_t por_byte)
 {
     struct muestreo m;
     memset(&m, 0, sizeof m);
@@ -234,12 +245,18 @@ static int a_ritmo(int fd, struct lector* l, const struct telegramas* t, int64_t
     int tiempo_real = pthread_setschedparam(pthread_self(), SCHED_FIFO, &prioridad) == 0;
     for (size_t i = 0; i < t->n; ++i) {
         int64_t cuando = m.inicio + (int64_t)i * intervalo;
-        if (cuando - ahora() > MARGEN_GIRO_NS)
-            dormir_hasta(cuando - MARGEN_GIRO_NS);
-        while (ahora() < cuando) { }
+        esperar_a(cuando);
         enviado[i] = ahora() - m.inicio;
-        if (!enviar(fd, t->datos + t->inicio[i], t->largo[i]))
-            return 1;
+        if (por_byte == 0) {
+            if (!enviar(fd, t->datos + t->inicio[i], t->largo[i]))
+                return 1;
+            continue;
+        }
+        for (size_t b = 0; b < t->largo[i]; ++b) {
+            esperar_a(cuando + (int64_t)b * por_byte);
+            if (!enviar(fd, t->datos + t->inicio[i] + b, 1))
+                return 1;
+        }
     }
     /* Until every telegram is a row, or nothing has come for a while. */
     int64_t antes = atomic_load(&m.visto), desde = ahora();
@@ -265,8 +282,8 @@ static int a_ritmo(int fd, struct lector* l, const struct telegramas* t, int64_t
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        fprintf(stderr, "uso: %s FD ARCHIVO TELEGRAMAS [INTERVALO_US]\n", argv[0]);
+    if (argc < 4 || argc > 6) {
+        fprintf(stderr, "uso: %s FD ARCHIVO TELEGRAMAS [INTERVALO_US [BYTE_US]]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -281,7 +298,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s: no se puede leer\n", argv[3]);
         return 1;
     }
-    int r = argc == 5 ? a_ritmo(fd, &l, &t, atoll(argv[4]) * 1000LL) : uno_por_vez(fd, &l, &t);
+    int r = argc >= 5 ? a_ritmo(fd, &l, &t, atoll(argv[4]) * 1000LL,
+                                argc == 6 ? atoll(argv[5]) * 1000LL : 0)
+                      : uno_por_vez(fd, &l, &t);
     fflush(stdout);
     return r;
 }

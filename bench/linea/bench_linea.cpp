@@ -9,7 +9,14 @@
 // 2. N/4 telegrams in two bursts 12 ms apart, one every 60 ms: the share that
 //    stays one read, with the gap of a USB adapter (20 ms) and the pty's (4 ms).
 // 3. M unplugs of a device behind a link: time from the plug to the open.
+// 4. N telegrams at the line's own pace (a byte every 1.042 ms at 9600 baud,
+//    a telegram every 10 ms): the quiet a reader of the pty sees between the
+//    bytes of a telegram and between telegrams; then the share of telegrams
+//    that become rows of their own with the base station's framing (shorter
+//    gap, a read that ends inside a telegram waits, whole telegrams of one read
+//    each a row), against one read one telegram with the line's gap alone.
 
+#include "protocol/telegrama.h"
 #include "shell/serie/lineaserie.h"
 #include "shell/serie/tramado.h"
 
@@ -28,6 +35,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <thread>
@@ -62,6 +70,24 @@ QByteArray telegrama(int i)
 {
     return "Mo" + QByteArray::number(i % 3 + 1) + "aM"
            + QByteArray::number(i % 100).rightJustified(2, '0');
+}
+
+QByteArray telegramas(int n)
+{
+    QByteArray todo;
+    for (int i = 0; i < n; ++i)
+        todo += telegrama(i);
+    return todo;
+}
+
+// Every read of the line, kept on the line itself.
+const QList<QByteArray>& leerTodas(shell::LineaSerie& linea)
+{
+    auto* lecturas = new QList<QByteArray>;
+    QObject::connect(&linea, &QObject::destroyed, [lecturas] { delete lecturas; });
+    QObject::connect(&linea, &shell::LineaSerie::notificacion,
+                     [&linea, lecturas] { *lecturas << linea.leerTodo(); });
+    return *lecturas;
 }
 
 void dormirHasta(timespec& t, long ms)
@@ -109,12 +135,8 @@ Resultado medir(int n, int silencioMs, int periodoMs, int corte, int pausaMs)
     a.dispositivo = pty.ruta;
     a.silencioMs = silencioMs;
     linea.abrir(a);
-    QList<QByteArray> lecturas;
-    QObject::connect(&linea, &shell::LineaSerie::notificacion,
-                     [&] { lecturas << linea.leerTodo(); });
-    QByteArray todo;
-    for (int i = 0; i < n; ++i)
-        todo += telegrama(i);
+    const QList<QByteArray>& lecturas = leerTodas(linea);
+    const QByteArray todo = telegramas(n);
     std::atomic<bool> fin{false};
     std::thread escritor([&] {
         timespec t{};
@@ -150,6 +172,123 @@ Resultado medir(int n, int silencioMs, int periodoMs, int corte, int pausaMs)
         r.juntadas += l.size() > 7 ? 1 : 0;
     }
     return r;
+}
+
+// Writes the telegrams byte by byte at the line's pace, from a thread of its own.
+void escribirARitmo(int maestro, int n, std::atomic<bool>& fin)
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    const long byteNs = 1041667; // 10 bits at 9600 baud
+    for (int i = 0; i < n; ++i) {
+        timespec b = t;
+        const QByteArray tg = telegrama(i);
+        for (int k = 0; k < tg.size(); ++k) {
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &b, nullptr) == EINTR) { }
+            if (::write(maestro, tg.constData() + k, 1) != 1)
+                break;
+            b.tv_nsec += byteNs;
+            while (b.tv_nsec >= 1000000000L) {
+                b.tv_nsec -= 1000000000L;
+                ++b.tv_sec;
+            }
+        }
+        dormirHasta(t, 10);
+    }
+    fin = true;
+}
+
+double percentil(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5))];
+}
+
+// The quiet between arrivals that a reader of the pty sees, byte by byte.
+void silenciosARitmo(int n)
+{
+    Pty pty;
+    std::atomic<bool> fin{false};
+    std::vector<double> dentro, entre; // ms
+    const int total = n * 7;
+    std::thread escritor([&] { escribirARitmo(pty.maestro, n, fin); });
+    timespec antes{};
+    int leidos = 0;
+    while (leidos < total) {
+        pollfd p{pty.esclavo, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0)
+            break;
+        char b[64];
+        const ssize_t k = ::read(pty.esclavo, b, sizeof b);
+        if (k <= 0)
+            break;
+        timespec ahora{};
+        ::clock_gettime(CLOCK_MONOTONIC, &ahora);
+        if (leidos > 0) {
+            const double ms = double(ahora.tv_sec - antes.tv_sec) * 1e3
+                              + double(ahora.tv_nsec - antes.tv_nsec) / 1e6;
+            // The first byte of a read that begins a telegram ends the quiet between two.
+            (leidos % 7 == 0 ? entre : dentro).push_back(ms);
+        }
+        antes = ahora;
+        leidos += int(k);
+    }
+    escritor.join();
+    const double caracter = 10.0 * 1000.0 / 9600;
+    const auto en = [&](double ms) { return ms / caracter; };
+    std::printf("  silencio entre bytes de un telegrama: mediana %.3f ms, p99.9 %.3f ms, "
+                "máx %.3f ms (%.2f caracteres)\n",
+                percentil(dentro, 50), percentil(dentro, 99.9), percentil(dentro, 100),
+                en(percentil(dentro, 100)));
+    std::printf("  silencio entre telegramas:            mediana %.3f ms, p0.1 %.3f ms, "
+                "mín %.3f ms (%.2f caracteres)\n",
+                percentil(entre, 50), percentil(entre, 0.1), percentil(entre, 0),
+                en(percentil(entre, 0)));
+}
+
+// Telegrams at the line's pace through the serial line: with the base
+// station's framing, those that become rows of their own; without it, the
+// reads that are one telegram.
+void ritmoDeLinea(int n, bool porTelegramas)
+{
+    Pty pty;
+    shell::LineaSerie linea;
+    if (porTelegramas)
+        linea.tramarPorTelegramas([](const QByteArray& b) {
+            return protocolo::TelegramaSinTerminar(
+                std::string_view(b.constData(), size_t(b.size())));
+        });
+    shell::AjustesPuerto a;
+    a.dispositivo = pty.ruta;
+    linea.abrir(a);
+    const QList<QByteArray>& lecturas = leerTodas(linea);
+    const QByteArray todo = telegramas(n);
+    std::atomic<bool> fin{false};
+    std::thread escritor([&] { escribirARitmo(pty.maestro, n, fin); });
+    girar([&] { return fin && lecturas.join().size() >= todo.size(); }, n * 10 + 10000);
+    escritor.join();
+    int propias = 0;
+    int filas = 0;
+    for (const QByteArray& l : std::as_const(lecturas)) {
+        const std::string texto(l.constData(), size_t(l.size()));
+        const auto piezas = porTelegramas ? protocolo::SepararTelegramas(texto)
+                                          : std::vector<std::string_view>{texto};
+        filas += int(piezas.size());
+        for (std::string_view p : piezas)
+            propias += p.size() == 7 ? 1 : 0;
+    }
+    std::printf(
+        "  %-40s %5d de %5d propias (%6.2f %%); lecturas %d, filas %d; %s\n",
+        porTelegramas
+            ? qPrintable(QStringLiteral("por telegramas, silencio %1 ms (hasta %2 ms)")
+                             .arg(linea.silencioCortoMs())
+                             .arg(linea.silencioMs()))
+            : qPrintable(
+                QStringLiteral("una lectura un telegrama, silencio %1 ms").arg(linea.silencioMs())),
+        propias, n, 100.0 * propias / n, int(lecturas.size()), filas,
+        lecturas.join() == todo ? "sin pérdida" : "¡BYTES PERDIDOS!");
 }
 
 void informar(const char* que, int n, const Resultado& r)
@@ -212,6 +351,10 @@ int main(int argc, char* argv[])
              medir(m, usb, 60, 4, 12));
     informar(qPrintable(QStringLiteral("silencio del pty, %1 ms").arg(pty)), m,
              medir(m, pty, 60, 4, 12));
+    std::printf("A ritmo de línea, un byte cada 1.042 ms, un telegrama de 7 bytes cada 10 ms:\n");
+    silenciosARitmo(n);
+    ritmoDeLinea(n, true);
+    ritmoDeLinea(n, false);
     std::printf("Reconexión (reintento cada %d ms):\n",
                 shell::LineaSerie::reintentoPredeterminadoMs);
     reconexion(ciclos);

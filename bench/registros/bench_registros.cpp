@@ -44,8 +44,8 @@ namespace {
 using basestation::Campo;
 using basestation::EnlaceRegistros;
 
-// What a station window hands to GuardarRegistro, without the window around it.
-class Ventana final : public basestation::VentanaRegistro {
+// What a station window shows and its binding, without the window around it.
+class Ventana final {
 public:
     explicit Ventana(const QString& ruta) : enlace_(ruta)
     {
@@ -61,17 +61,11 @@ public:
     QString lista = QStringLiteral("Motor2"), fecha1 = QStringLiteral("21/12/2003"), temperatura,
             alarma = QStringLiteral("Activada"), hora = QStringLiteral("10:11:12");
 
-    QString textoLista() const override { return lista; }
-    QString textoFecha1() const override { return fecha1; }
-    QString textoTemperatura() const override { return temperatura; }
-    QString textoAlarma() const override { return alarma; }
-    QString textoHora() const override { return hora; }
-    EnlaceRegistros& enlace() override { return enlace_; }
-    QLineEdit* txtMot() override { return &mot_; }
-    QLineEdit* txtFecha2() override { return &fecha2_; }
-    QLineEdit* txtTemperatura() override { return &temperatura_; }
-    QLineEdit* txtTemp() override { return &temp_; }
-    QLineEdit* txtHora2() override { return &hora2_; }
+    EnlaceRegistros& enlace() { return enlace_; }
+    basestation::Registro registro() const
+    {
+        return basestation::registroMostrado(lista, fecha1, temperatura, alarma, hora);
+    }
 
 private:
     QLineEdit mot_, fecha2_, temperatura_, temp_, hora2_;
@@ -227,7 +221,7 @@ public:
             ventana_.temperatura = r.Temperatura;
             ventana_.alarma = r.Alarma;
             ventana_.hora = r.Hora;
-            basestation::GuardarRegistro(ventana_);
+            basestation::GuardarRegistro(ventana_.enlace(), ventana_.registro());
             // Each row waited for until its commit returned, as one telegram at a time.
             ventana_.enlace().almacen()->esperar();
         }

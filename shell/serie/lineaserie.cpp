@@ -192,7 +192,10 @@ bool LineaSerie::intentarAbrir(EstadoLinea& causa, QString& texto)
                       ? ajustes_.silencioMs
                       : silencioPara(ajustes_.baudios,
                                      latenciaDispositivo(ajustes_.dispositivo, ajustes_.baudios));
-    silencio_->setInterval(silencioMs_);
+    const int corto = silencioCorto(ajustes_.baudios,
+                                    latenciaDispositivo(ajustes_.dispositivo, ajustes_.baudios));
+    silencioCortoMs_ = sinTerminar_ ? qMin(corto, silencioMs_) : silencioMs_;
+    silencio_->setInterval(silencioCortoMs_);
     // Bytes are passed on as they are: the port is raw, NUL included.
     return true;
 }
@@ -237,7 +240,9 @@ QByteArray LineaSerie::leerTodo()
     silencio_->stop();
     if (!puerto_->isOpen())
         return {};
-    return puerto_->readAll();
+    const QByteArray datos = puerto_->readAll();
+    emit leido(datos);
+    return datos;
 }
 
 bool LineaSerie::escribir(const QByteArray& datos)
@@ -256,11 +261,17 @@ bool LineaSerie::escribir(const QByteArray& datos)
     return true;
 }
 
+void LineaSerie::tramarPorTelegramas(std::function<bool(const QByteArray&)> sinTerminar)
+{
+    sinTerminar_ = std::move(sinTerminar);
+}
+
 void LineaSerie::puerto_readyRead()
 {
     ultimoByte_ = ahora();
+    desdeUltimo_.start();
     // Each byte restarts the wait: the read happens once the line is quiet.
-    silencio_->start();
+    silencio_->start(silencioCortoMs_);
 }
 
 void LineaSerie::silencio_timeout()
@@ -268,9 +279,16 @@ void LineaSerie::silencio_timeout()
     // The gap was measured on this thread; bytes that the system already holds
     // but that a busy event loop has not read yet still belong to this telegram.
     // A full receive buffer is handed over as it is.
-    if (puerto_->isOpen() && puerto_->bytesAvailable() < puerto_->readBufferSize()
-        && pendientesEnSistema(puerto_) > 0) {
-        silencio_->start();
+    const bool lleno = puerto_->bytesAvailable() >= puerto_->readBufferSize();
+    if (puerto_->isOpen() && !lleno && pendientesEnSistema(puerto_) > 0) {
+        silencio_->start(silencioCortoMs_);
+        return;
+    }
+    // Quiet long enough for whole telegrams, not for the rest of one.
+    const qint64 pasado = desdeUltimo_.isValid() ? desdeUltimo_.elapsed() : silencioMs_;
+    if (sinTerminar_ && puerto_->isOpen() && !lleno && pasado < silencioMs_
+        && sinTerminar_(puerto_->peek(puerto_->bytesAvailable()))) {
+        silencio_->start(int(silencioMs_ - pasado));
         return;
     }
     emit notificacion();

@@ -7,10 +7,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+
+#include <functional>
 
 class QTimer;
 
@@ -60,6 +63,12 @@ public:
     void fijarReintento(int ms);
     // The quiet gap in use, in milliseconds.
     int silencioMs() const { return silencioMs_; }
+    // A receiver that knows its telegrams: a read ends after the shorter gap
+    // (silencioCorto), unless what arrived ends inside a telegram well formed
+    // so far (sinTerminar of the bytes waiting), which waits for the rest up
+    // to the line's gap. Applies from the next open.
+    void tramarPorTelegramas(std::function<bool(const QByteArray&)> sinTerminar);
+    int silencioCortoMs() const { return silencioCortoMs_; }
     // When the last byte arrived; invalid before the first.
     QDateTime ultimoByte() const { return ultimoByte_; }
     // Why the port is not usable, in Spanish, naming the device; empty while open.
@@ -73,6 +82,8 @@ public:
 signals:
     // The port's notification (OnComm): input has arrived and the line went quiet.
     void notificacion();
+    // What one leerTodo() took (for those who watch the reads themselves).
+    void leido(const QByteArray& datos);
     // The open line failed (device gone, hang-up): the port is closed, error() says why.
     void perdida();
     // The state or the reason changed.
@@ -102,6 +113,9 @@ private:
     QString error_;
     QDateTime ultimoByte_;
     int silencioMs_ = 0;
+    int silencioCortoMs_ = 0;
+    std::function<bool(const QByteArray&)> sinTerminar_;
+    QElapsedTimer desdeUltimo_;
     bool abriendo_ = false;
     bool fallando_ = false;
     QSerialPort::SerialPortError codigoFallo_ = QSerialPort::NoError;

@@ -48,6 +48,11 @@ int silencioPara(int baudios, int latenciaMs)
     return qMax(1, tiempoCaracteresMs(3.5, baudios)) + qMax(0, latenciaMs);
 }
 
+int silencioCorto(int baudios, int latenciaMs)
+{
+    return qMax(1, tiempoCaracteresMs(1.5, baudios)) + qMax(0, latenciaMs);
+}
+
 int latenciaEnSys(const QString& dispositivo, int baudios, const QString& raizSys)
 {
     const QString nombre = nombreTty(dispositivo);

@@ -566,6 +566,49 @@ def procesador(pid):
     return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
 
 
+class EnvioHastaMatar:
+    """Telegrams sent cada seconds apart until a moment, then the kill -9 of a
+    process; what a restart must then hold: every telegram sent more than
+    margen seconds before the kill a row, none twice, in order."""
+
+    def __init__(self, telegrama, texto, desde, cada=0.02, margen=0.05):
+        self.telegrama, self.texto = telegrama, texto
+        self.cada, self.margen = cada, margen
+        # (number, when sent); the first desde were seen as rows before.
+        self.enviados = [(i, 0.0) for i in range(desde)]
+        self.t_matar = None
+
+    def enviar_y_matar(self, cliente, procesos, proceso, segundos):
+        fin = time.monotonic() + segundos
+        i = len(self.enviados)
+        siguiente = time.monotonic()
+        while time.monotonic() < fin:
+            cliente.sendall(self.telegrama(i))
+            self.enviados.append((i, time.monotonic()))
+            i += 1
+            siguiente += self.cada
+            time.sleep(max(0.0, siguiente - time.monotonic()))
+        self.t_matar = time.monotonic()
+        procesos.matar(proceso)
+
+    def seguros(self):
+        """The telegrams that must be rows after the restart."""
+        return len([1 for _, t in self.enviados if t < self.t_matar - self.margen])
+
+    def falta(self, filas):
+        """What is wrong with filas (the rows' texts after the restart, in their
+        order), or None."""
+        posibles = [self.texto(i) for i, _ in self.enviados]
+        if len(set(filas)) != len(filas):
+            return "filas dos veces: %r" % filas
+        if filas != posibles[:len(filas)]:
+            return "fuera de orden o ajenas: %r" % filas
+        if len(filas) < self.seguros():
+            return "%d filas, %d enviados más de %d ms antes de matar" % (
+                len(filas), self.seguros(), round(self.margen * 1000))
+        return None
+
+
 def carpeta_temporal(prefijo):
     return tempfile.mkdtemp(prefix=prefijo)
 

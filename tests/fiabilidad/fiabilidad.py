@@ -110,6 +110,30 @@ def matar(c):
                 "tras el reinicio faltan o sobran filas")
 
 
+CODIGOS = (b"Mo1aM", b"Mo1iM", b"Mo2aM", b"Mo2iM", b"Mo3aM", b"Mo3iM")
+
+
+def telegramas_de(leido):
+    """How many rows one read makes: one per whole telegram where it holds two or
+    more of them one after the other and nothing else (a motor code and at most
+    2 characters, or "A" and 1 to 3, none an "A" or an "M"), else one."""
+    piezas, i = 0, 0
+    while i < len(leido):
+        if leido[i:i + 1] == b"A":
+            cabeza, minimo, maximo = 1, 1, 3
+        elif leido[i:i + 5] in CODIGOS:
+            cabeza, minimo, maximo = 5, 0, 2
+        else:
+            return 1
+        fin = i + cabeza
+        while fin < len(leido) and leido[fin:fin + 1] not in (b"A", b"M"):
+            fin += 1
+        if not minimo <= fin - i - cabeza <= maximo:
+            return 1
+        piezas, i = piezas + 1, fin
+    return max(piezas, 1)
+
+
 def tamano_log(azar, maximo):
     """1 to maximo bytes, uniform in the logarithm: every order of size is as likely."""
     return min(maximo, int(math.exp(azar.uniform(0, math.log(maximo + 1)))))
@@ -176,7 +200,8 @@ def bloques_pty(c):
     for i, bloque in enumerate(bloques(c.azar, n, 4096, especiales)):
         extremo.escribir(bloque)
         lecturas = -(-len(bloque) // 1024)
-        esperadas += lecturas
+        # A read of whole telegrams only is a row each (a blob of at most one buffer).
+        esperadas += telegramas_de(bloque) if lecturas == 1 else lecturas
         # Reads of a full buffer each wait out the gap too.
         lector.esperar_cuenta(filas + lecturas, 5 + lecturas * 0.2,
                               que="%d filas del bloque %d (%d bytes)" % (lecturas, i, len(bloque)))
@@ -464,6 +489,52 @@ def lleno_sigterm(c):
     lleno(c, lambda base: os.kill(base.pid, signal.SIGTERM))
 
 
+# Rounds of kill -9 at a random moment during a fault (the record file's disk
+# full), telegrams 20 ms apart: after the restart every telegram sent more than
+# 50 ms before the kill is a row, none twice, in order.
+RONDAS_FALLO = int(os.environ.get("FIABILIDAD_RONDAS", "20"))
+
+
+def matar_en_fallo_lleno(c):
+    disco = c.disco("4m")
+    datos = os.path.join(c.carpeta, "datos")
+    resumen, faltas = [], []
+    for ronda in range(RONDAS_FALLO):
+        db = os.path.join(disco, "r%02d" % ronda, "TEMPERATURA.mdb")
+        base = c.base(db=db, extra={"XDG_DATA_HOME": datos})
+        e.esperar(base.escuchando, 10, que="escucha")
+        lector = e.Lector(base.db)
+        cliente = e.conectar(base.puerto)
+        enviar_contados(cliente, lector, 0, 2)
+        lector.cerrar()
+        relleno = llenar(disco)
+        envio = e.EnvioHastaMatar(telegrama, lambda i: "%02d" % (i % 100), 2)
+        envio.enviar_y_matar(cliente, c.procesos, base.proceso, c.azar.uniform(0.3, 1.5))
+        cliente.close()
+        os.remove(relleno)
+        base.lanzar()
+        base.ventana = base.abrir("internet")
+        lector = e.Lector(base.db)
+        try:
+            esperar_filas(lector, envio.seguros(), "ronda %d: filas tras el arranque" % ronda, 10)
+            e.esperar(lambda: not diarios(os.path.dirname(db), datos), 10,
+                      que="el diario se quita")
+        except TimeoutError:
+            pass  # what is missing is said below
+        lector.cerrar()
+        c.procesos.terminar(base.proceso)
+        temps = temperaturas(base.db)
+        resumen.append((envio.seguros(), len(temps)))
+        print("ronda %d: %d enviados más de 50 ms antes de matar, %d filas tras el arranque" % (
+            ronda, envio.seguros(), len(temps)), flush=True)
+        falta = envio.falta(temps)
+        if falta:
+            faltas.append("ronda %d: %s" % (ronda, falta))
+    e.paso("%d rondas: enviados antes de los 50 ms / filas tras el arranque: %s" % (
+        RONDAS_FALLO, ", ".join("%d/%d" % r for r in resumen)))
+    c.comprobar(not faltas, "; ".join(faltas))
+
+
 def escribir_diario(ruta, archivo, filas):
     """A journal as the program writes it (the format the README gives)."""
     with open(ruta, "wb") as f:
@@ -593,7 +664,7 @@ def reemplazado(c):
                                        len(temperaturas(base.db))))
 
 
-CASOS = {f.__name__: f for f in (matar, bloques_tcp, bloques_pty, clientes, ciclos, bloqueo,
+CASOS = {f.__name__: f for f in (matar_en_fallo_lleno, matar, bloques_tcp, bloques_pty, clientes, ciclos, bloqueo,
                                  sin_com1, puerto_ocupado, lleno_salir, lleno_sigterm,
                                  matar_reposicion, reemplazado)}
 

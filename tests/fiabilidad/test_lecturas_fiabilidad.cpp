@@ -6,6 +6,7 @@
 #include "basestation/internet/frminternet.h"
 #include "basestation/internet/lectorconexion.h"
 #include "basestation/serial/frmcontrol.h"
+#include "protocol/telegrama.h"
 #include "shell/aplicacion.h"
 #include "shell/listaestado.h"
 #include "shell/modeloestado.h"
@@ -66,6 +67,22 @@ template <typename Condicion> bool esperarQue(Condicion cumplido, int ms)
 
 } // namespace
 
+namespace {
+
+// The telegrams of the reads, each read cut as the window cuts it.
+QList<QByteArray> telegramas(const QList<QByteArray>& lecturas)
+{
+    QList<QByteArray> todas;
+    for (const QByteArray& l : lecturas) {
+        const std::string texto(l.constData(), size_t(l.size()));
+        for (std::string_view t : protocolo::SepararTelegramas(texto))
+            todas << QByteArray(t.data(), qsizetype(t.size()));
+    }
+    return todas;
+}
+
+} // namespace
+
 class TestLecturasFiabilidad : public QObject {
     Q_OBJECT
 private slots:
@@ -120,19 +137,13 @@ void TestLecturasFiabilidad::bloquesPorTcp()
     cliente.connectToHost(QHostAddress::LocalHost, puerto);
     QVERIFY(cliente.waitForConnected(5000));
     QTRY_COMPARE(lista->count(), 2); // [Esperando Conexión], [Aceptado cliente ...]
-    // After the window's own handler: what the read put into txtRecibe, and the
-    // line it listed.
+    // Each read as the reading thread took it, once its rows are handed over.
     auto* conexion = w->findChild<basestation::LectorConexion*>();
     QVERIFY(conexion);
-    int mal = 0;
     qint64 leidos = 0;
-    connect(conexion, &basestation::LectorConexion::leido, this, [&] {
-        const QString texto = recibe->text();
-        lecturas << texto.toLatin1();
-        leidos += texto.size();
-        if (lista->linea(lista->count() - 1)
-            != shell::ModeloEstado::textoGuardado(QStringLiteral("Recibiendo:") + texto))
-            ++mal;
+    connect(conexion, &basestation::LectorConexion::leido, this, [&](const QByteArray& d) {
+        lecturas << d;
+        leidos += d.size();
     });
 
     QRandomGenerator azar(20031221);
@@ -149,17 +160,26 @@ void TestLecturasFiabilidad::bloquesPorTcp()
         enviado += bloque;
         // Wait until the reads since the blob was sent hold all of it.
         QVERIFY(esperarQue([&] { return leidos >= enviado.size(); }, 20000));
-        // And their rows committed.
-        QVERIFY(esperarQue([&] { return filas() >= qint64(lecturas.size()); }, 20000));
-        QCOMPARE(filas(), qint64(lecturas.size()));
+        // And their rows committed: one per telegram of each read.
+        const qint64 esperadas = telegramas(lecturas).size();
+        QVERIFY(esperarQue([&] { return filas() >= esperadas; }, 20000));
+        QCOMPARE(filas(), esperadas);
     }
-    // Every byte whole and in order; one row per read, none longer than the window
-    // takes at once, each listed as kept.
+    // Every byte whole and in order; no read longer than the window takes at once.
     QVERIFY(lecturas.join() == enviado);
     for (const QByteArray& l : std::as_const(lecturas))
         QVERIFY(!l.isEmpty() && l.size() <= basestation::VentanaEstacion::kLecturaMaxima);
-    QCOMPARE(mal, 0);
+    // Each telegram listed as kept, in order, the newest in txtRecibe.
+    const QList<QByteArray> todas = telegramas(lecturas);
+    QTRY_COMPARE(recibe->text(), QString::fromLatin1(todas.last()));
     QVERIFY(lista->count() <= shell::ModeloEstado::kLineas);
+    const int vistas = qMin(int(todas.size()), lista->count() - 2);
+    for (int i = 0; i < vistas; ++i) {
+        const QByteArray& t = todas[todas.size() - vistas + i];
+        QCOMPARE(lista->linea(lista->count() - vistas + i),
+                 shell::ModeloEstado::textoGuardado(QStringLiteral("Recibiendo:")
+                                                    + QString::fromLatin1(t)));
+    }
     QVERIFY(avisos.avisos.isEmpty());
 }
 
@@ -173,9 +193,8 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
     auto* linea = w->findChild<shell::LineaSerie*>(QStringLiteral("Comm1"));
     auto* recibe = w->findChild<QLineEdit*>(QStringLiteral("txtRecibe"));
     QVERIFY(linea && linea->abierta() && recibe);
-    // After the window's own handler: what the read put into txtRecibe.
-    connect(linea, &shell::LineaSerie::notificacion, this,
-            [&] { lecturas << recibe->text().toLatin1(); });
+    // Each read the window took.
+    connect(linea, &shell::LineaSerie::leido, this, [&](const QByteArray& d) { lecturas << d; });
 
     // Each read waits for the line's quiet gap: 150 blobs of 1 byte to 4 KiB,
     // with the sizes around the 1024-byte buffer and one of 64 KiB.
@@ -196,7 +215,8 @@ void TestLecturasFiabilidad::bloquesPorLaLinea()
     QVERIFY(recibido == enviado);
     for (const QByteArray& l : std::as_const(lecturas))
         QVERIFY(!l.isEmpty() && l.size() <= 1024);
-    QCOMPARE(filas(), qint64(lecturas.size()));
+    QTRY_COMPARE(filas(), qint64(telegramas(lecturas).size()));
+    QTRY_COMPARE(recibe->text(), QString::fromLatin1(telegramas(lecturas).last()));
     QVERIFY(avisos.avisos.isEmpty());
 }
 

@@ -22,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n)
             std::abort();
         break;
     }
+    // The telegrams of a read are the read, byte for byte, each decoded alone.
+    std::size_t desde = 0;
+    const auto piezas = protocolo::SepararTelegramas(texto);
+    for (std::string_view pieza : piezas) {
+        if (pieza.data() != texto.data() + desde)
+            std::abort();
+        desde += pieza.size();
+        if (piezas.size() > 1 && pieza.size() > 8)
+            std::abort();
+    }
+    if (desde != n)
+        std::abort();
+    (void)protocolo::TelegramaSinTerminar(texto);
     if (auto orden = protocolo::DecodificarOrden(texto); orden && (n < 7 || n > 8))
         std::abort();
     return 0;

@@ -38,6 +38,10 @@ private slots:
     void orden_data();
     void orden();
     void componerYDecodificar();
+    void separar_data();
+    void separar();
+    void sinTerminar_data();
+    void sinTerminar();
 };
 
 void TestTelegrama::comparacion_data()
@@ -298,6 +302,84 @@ void TestTelegrama::componerYDecodificar()
             QCOMPARE(l.Alarma, std::string(alarma));
             QCOMPARE(l.Temperatura, std::string("27"));
         }
+}
+
+void TestTelegrama::separar_data()
+{
+    QTest::addColumn<QByteArray>("leido");
+    QTest::addColumn<QList<QByteArray>>("telegramas");
+    const auto uno = [](const char* t) { return QList<QByteArray>{QByteArray(t)}; };
+    QTest::newRow("uno") << QByteArray("Mo1aM25") << uno("Mo1aM25");
+    QTest::newRow("dos manuales") << QByteArray("Mo1aM25Mo2iM30")
+                                  << QList<QByteArray>{"Mo1aM25", "Mo2iM30"};
+    QTest::newRow("A21A30") << QByteArray("A21A30") << QList<QByteArray>{"A21", "A30"};
+    QTest::newRow("A25A30, antes desconocido")
+        << QByteArray("A25A30") << QList<QByteArray>{"A25", "A30"};
+    QTest::newRow("mezclados, cortos y sin temperatura")
+        << QByteArray("Mo1aMA3Mo3iM-5A210Mo2aM7")
+        << QList<QByteArray>{"Mo1aM", "A3", "Mo3iM-5", "A210", "Mo2aM7"};
+    QTest::newRow("desconocidos del vocabulario")
+        << QByteArray("A20A19") << QList<QByteArray>{"A20", "A19"};
+    QTest::newRow("bytes cualesquiera en la temperatura")
+        << QByteArray("Mo1aM\0\xFF"
+                      "A\xE9",
+                      9)
+        << QList<QByteArray>{QByteArray("Mo1aM\0\xFF", 7), QByteArray("A\xE9")};
+    // Anything else is one read, as decoded today.
+    QTest::newRow("vacía") << QByteArray() << uno("");
+    QTest::newRow("blanco") << QByteArray(" ") << uno(" ");
+    QTest::newRow("texto desconocido") << QByteArray("hola") << uno("hola");
+    QTest::newRow("delante algo más") << QByteArray("xMo1aM25Mo2iM30") << uno("xMo1aM25Mo2iM30");
+    QTest::newRow("cola rota") << QByteArray("Mo1aM25Mo2") << uno("Mo1aM25Mo2");
+    QTest::newRow("A sin temperatura al final") << QByteArray("Mo1aM25A") << uno("Mo1aM25A");
+    QTest::newRow("A sin temperatura delante") << QByteArray("AMo1aM25") << uno("AMo1aM25");
+    QTest::newRow("temperatura más larga de lo que se lee")
+        << QByteArray("Mo1aM100Mo2aM28") << uno("Mo1aM100Mo2aM28");
+    QTest::newRow("automática de cuatro") << QByteArray("A2100A27") << uno("A2100A27");
+    QTest::newRow("minúsculas") << QByteArray("mo1aM25Mo2iM30") << uno("mo1aM25Mo2iM30");
+    QTest::newRow("orden de motor") << QByteArray("Mot1actMot2act") << uno("Mot1actMot2act");
+}
+
+// Each telegram of a read that holds whole telegrams only, in order; the read
+// whole otherwise. Together the pieces are the read, byte for byte.
+void TestTelegrama::separar()
+{
+    QFETCH(QByteArray, leido);
+    QFETCH(QList<QByteArray>, telegramas);
+    QList<QByteArray> piezas;
+    const std::string texto = sv(leido);
+    for (std::string_view p : SepararTelegramas(texto))
+        piezas << QByteArray(p.data(), qsizetype(p.size()));
+    QCOMPARE(piezas, telegramas);
+    QCOMPARE(piezas.join(), leido);
+}
+
+void TestTelegrama::sinTerminar_data()
+{
+    QTest::addColumn<QByteArray>("leido");
+    QTest::addColumn<bool>("sinTerminar");
+    QTest::newRow("media marca") << QByteArray("Mo1") << true;
+    QTest::newRow("M") << QByteArray("M") << true;
+    QTest::newRow("A sola") << QByteArray("A") << true;
+    QTest::newRow("automática corta") << QByteArray("A27") << true;
+    QTest::newRow("manual sin temperatura") << QByteArray("Mo2iM") << true;
+    QTest::newRow("manual con una") << QByteArray("Mo2iM3") << true;
+    QTest::newRow("enteras y media") << QByteArray("Mo1aM25Mo2") << true;
+    QTest::newRow("manual completa") << QByteArray("Mo1aM25") << false;
+    QTest::newRow("automática de tres") << QByteArray("A21.") << false;
+    QTest::newRow("dos completas") << QByteArray("Mo1aM25A210") << false;
+    QTest::newRow("vacía") << QByteArray() << false;
+    QTest::newRow("desconocido") << QByteArray("xyz") << false;
+    QTest::newRow("código que no existe") << QByteArray("Mo4") << false;
+    QTest::newRow("A en medio sin temperatura") << QByteArray("AMo1") << false;
+    QTest::newRow("demasiado larga") << QByteArray("Mo1aM100") << false;
+}
+
+void TestTelegrama::sinTerminar()
+{
+    QFETCH(QByteArray, leido);
+    QFETCH(bool, sinTerminar);
+    QCOMPARE(TelegramaSinTerminar(sv(leido)), sinTerminar);
 }
 
 QTEST_APPLESS_MAIN(TestTelegrama)

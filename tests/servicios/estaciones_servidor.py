@@ -4,7 +4,8 @@ throw-away cluster made here), one case per run (each a CTest test of the label
 servicios):
 
     estaciones_servidor.py tres_estaciones | servidor_parado | corte_tras_commit |
-                           rechazos | planta
+                           rechazos | planta | matar_servidor_parado |
+                           matar_tras_corte
 
 Each station runs under Xvfb with its own loopback port and receives telegrams
 over TCP; each telegram is sent once the station has read the one before (its
@@ -14,6 +15,7 @@ station, in commit order. Every wait is bounded; only the processes started
 here are ended, by id."""
 
 import os
+import random
 import socket
 import struct
 import sys
@@ -28,6 +30,8 @@ import servicios as s  # noqa: E402
 import servidorpg  # noqa: E402
 
 TRAFICO = {"QT_LOGGING_RULES": "basestation.net.debug=true"}
+# Rounds of kill -9 during a fault; 20 for the full run.
+RONDAS = int(os.environ.get("SERVICIOS_RONDAS", "5"))
 
 
 def telegrama(i):
@@ -46,9 +50,12 @@ class Estacion:
         self.nombre = nombre
         carpeta = os.path.join(caso.carpeta, nombre)
         os.makedirs(carpeta, exist_ok=True)
-        # Each in a folder of its own: its own settings, so its own installation.
+        # Each in a folder of its own: its own settings, so its own installation, and
+        # its spill journal in a data folder of its own, never the user's.
+        self.datos = os.path.join(carpeta, "datos")
         self.base = e.Base(caso.procesos, caso.x, carpeta, db=url,
-                           extra=dict(TRAFICO, BASESTATION_NAME=nombre, **extra))
+                           extra=dict(TRAFICO, BASESTATION_NAME=nombre,
+                                      XDG_DATA_HOME=self.datos, **extra))
         self.base.ventana = self.base.abrir("internet")
         e.esperar(self.base.escuchando, 15, que="escucha de " + nombre)
         self.enviados = 0
@@ -59,6 +66,15 @@ class Estacion:
 
     def leidos(self):
         return self.registro().count("Recibiendo:")
+
+    def diarios(self):
+        return [os.path.join(r, n) for r, _, ns in os.walk(self.datos) for n in ns
+                if n.endswith("-pendientes.txt")]
+
+    def reiniciar(self):
+        self.base.lanzar()
+        self.base.ventana = self.base.abrir("internet")
+        e.esperar(self.base.escuchando, 15, que="escucha de %s tras el reinicio" % self.nombre)
 
     def enviar(self, n, antes_de=None):
         """n telegrams, each after the station has read the one before;
@@ -231,6 +247,9 @@ class Corte:
         self.escucha.listen(16)
         self.puerto = self.escucha.getsockname()[1]
         self.armado = threading.Event()
+        # Set: every new connection is closed at once, as a server that is gone.
+        self.caido = threading.Event()
+        self.caer_tras_cortar = False
         self.cortes = 0
         self.candado = threading.Lock()
         threading.Thread(target=self._aceptar, daemon=True).start()
@@ -241,6 +260,9 @@ class Corte:
                 cliente, _ = self.escucha.accept()
             except OSError:
                 return
+            if self.caido.is_set():
+                _cortar(cliente)
+                continue
             servidor = socket.create_connection(("127.0.0.1", self.puerto_servidor))
             threading.Thread(target=self._pasar, args=(cliente, servidor), daemon=True).start()
             threading.Thread(target=self._respuestas, args=(servidor, cliente),
@@ -288,6 +310,8 @@ class Corte:
                             if cortar:
                                 self.armado.clear()
                                 self.cortes += 1
+                                if self.caer_tras_cortar:
+                                    self.caido.set()
                         if cortar:
                             cliente.sendall(salida)
                             raise ConnectionAbortedError
@@ -430,8 +454,72 @@ def planta(c):
     c.x.captura(captura("ver-planta"), ventana)
 
 
+def filas_tras_matar(c, empezar_fallo, acabar_fallo, url):
+    """Rounds of kill -9 at a random moment during a fault, telegrams 20 ms
+    apart, each round a station of its own: after the restart every telegram
+    sent more than 50 ms before the kill is a row, none twice, in order, and the
+    spill journal is gone."""
+    azar = random.Random(int(os.environ.get("SERVICIOS_SEMILLA", "20031221")))
+    resumen, faltas = [], []
+    for ronda in range(RONDAS):
+        est = Estacion(c, "r%02d" % ronda, url)
+        est.enviar(2)
+        e.esperar(lambda: len(c.filas(est.nombre)) >= 2, 20, paso=0.1,
+                  que="ronda %d: las dos primeras filas" % ronda)
+        empezar_fallo()
+        envio = e.EnvioHastaMatar(telegrama, lambda i: "%02d" % (i % 100), 2)
+        cliente = e.conectar(est.base.puerto)
+        envio.enviar_y_matar(cliente, c.procesos, est.base.proceso, azar.uniform(0.3, 1.5))
+        cliente.close()
+        diarios = est.diarios()
+        acabar_fallo()
+        est.reiniciar()
+        try:
+            e.esperar(lambda: len(c.filas(est.nombre)) >= envio.seguros(), 30, paso=0.2,
+                      que="ronda %d: filas tras el arranque" % ronda)
+            e.esperar(lambda: not est.diarios(), 15, paso=0.1, que="el diario se quita")
+        except TimeoutError:
+            pass  # what is missing is said below
+        c.procesos.terminar(est.base.proceso)
+        temps = [f[1] for f in c.filas(est.nombre)]
+        resumen.append((envio.seguros(), len(temps)))
+        e.paso("ronda %d: %d enviados más de 50 ms antes de matar, %d filas tras el arranque, "
+               "%d diarios al matar" % (ronda, envio.seguros(), len(temps), len(diarios)))
+        falta = envio.falta(temps)
+        if falta:
+            faltas.append("ronda %d: %s" % (ronda, falta))
+        if est.diarios():
+            faltas.append("ronda %d: quedan diarios %r" % (ronda, est.diarios()))
+    e.paso("%d rondas: enviados antes de los 50 ms / filas tras el arranque: %s" % (
+        RONDAS, ", ".join("%d/%d" % r for r in resumen)))
+    c.comprobar(not faltas, "; ".join(faltas))
+
+
+def matar_servidor_parado(c):
+    filas_tras_matar(c, c.servidor.parar, c.servidor.arrancar, c.servidor.url())
+
+
+def matar_tras_corte(c):
+    # The relay lets a COMMIT through, drops its answer and then refuses every
+    # connection until the round's station is killed.
+    corte = Corte(c.servidor.puerto)
+    corte.caer_tras_cortar = True
+    url = "postgresql://%s:%s@127.0.0.1:%d/%s?sslmode=disable&gssencmode=disable" % (
+        servidorpg.USUARIO, servidorpg.CLAVE, corte.puerto, servidorpg.BASE)
+    cortes = []
+
+    def acabar():
+        cortes.append(corte.cortes)
+        corte.armado.clear()
+        corte.caido.clear()
+
+    filas_tras_matar(c, corte.armado.set, acabar, url)
+    c.comprobar(cortes == list(range(1, RONDAS + 1)),
+                "no se cortó tras COMMIT en cada ronda: %r" % cortes)
+
+
 CASOS = {f.__name__: f for f in (tres_estaciones, servidor_parado, corte_tras_commit, rechazos,
-                                 planta)}
+                                 planta, matar_servidor_parado, matar_tras_corte)}
 
 
 if __name__ == "__main__":

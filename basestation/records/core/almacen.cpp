@@ -11,9 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -60,14 +59,13 @@ AlmacenRegistros::AlmacenRegistros(const QString& ruta, std::unique_ptr<Escritur
     : QObject(parent), ruta_(claveRuta(ruta)), servidor_(esServidor(ruta)),
       consultaVersion_(QLatin1String(kVersionRegistros.en(esServidor(ruta)))),
       lectura_(QStringLiteral("registros-almacen")), claveDeEnvio_(escritura->claveDeEnvio()),
-      limite_(escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
-                                                                        : SIZE_MAX),
-      escritor_(std::make_unique<Escritor>(std::move(escritura))),
-      diario_(std::make_unique<DiarioRegistros>(ruta_))
+      pendientes_(ruta_, escritura->rechazoSinHuella() || !claveDeEnvio_.isEmpty() ? kFilasEnMemoria
+                                                                                   : SIZE_MAX),
+      escritor_(std::make_unique<Escritor>(std::move(escritura))), episodio_(kReintentoMs),
+      vigia_(servidor_)
 {
     conectarEscritor();
-    reintento_.setInterval(kReintentoMs);
-    connect(&reintento_, &QTimer::timeout, this, &AlmacenRegistros::reintentar);
+    connect(&episodio_, &EpisodioFallo::reintentar, this, &AlmacenRegistros::reintentar);
     // Every way of ending that leaves the event loop passes here.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AlmacenRegistros::terminar);
@@ -80,9 +78,79 @@ void AlmacenRegistros::conectarEscritor()
     escritor_->alResponder([this](quint64 numero, const Escritor::Respuesta& respuesta) {
         if (const auto* escritos = std::get_if<Escritos>(&respuesta))
             responder(numero, *escritos);
+        else if (const auto* libres = std::get_if<EscritosLibres>(&respuesta))
+            responderLibres(*libres);
         else if (const auto* borrado = std::get_if<Borrado>(&respuesta))
             borrado_ = *borrado;
+        actualizarLibre();
     });
+    // Rows handed over while the writer does not take them: this thread does.
+    escritor_->alHaberFilas([this] {
+        QMetaObject::invokeMethod(this, &AlmacenRegistros::acogerEntregadas, Qt::QueuedConnection);
+    });
+    // A reader that sees no change (immutable) must let go before the file is
+    // written: that is done on this thread, before a batch of its own.
+    escritor_->alTomarLote([] { return ConexionRegistros::fijasAbiertas() == 0; });
+}
+
+bool AlmacenRegistros::puedeIrLibre()
+{
+    // Not while rows are being placed here. A batch of its own that is not
+    // heard yet does not stop it: the writer itself takes no more rows once the
+    // file refused one, until that answer is heard (its rows come back ahead of
+    // every other); the others would otherwise wait a frame for their answers.
+    return !terminado_ && probado_ && !enFallo() && pendientes_.vacia() && !acogiendo_
+           && pendientes_.enDiario() == 0 && !loteEnVuelo_ && !danado_.existe
+           && (servidor_ || vigia_.identidad().existe) && ConexionRegistros::fijasAbiertas() == 0;
+}
+
+void AlmacenRegistros::actualizarLibre()
+{
+    const bool libre = puedeIrLibre();
+    escritor_->ponerLibre(libre, vigia_.identidad());
+    if (!libre)
+        acogerEntregadas();
+}
+
+void AlmacenRegistros::acogerEntregadas()
+{
+    // Placing rows may wait for the writer, whose answers may come here again:
+    // the rows that came meanwhile wait for the outer call, behind these.
+    if (acogiendo_)
+        return;
+    acogiendo_ = true;
+    for (;;) {
+        if (escritor_->libre() || escritor_->libresSinOir() || terminado_)
+            break;
+        std::vector<FilaEntregada> filas = escritor_->tomarFilas();
+        if (filas.empty())
+            break;
+        // During a fault a row counts as kept once it is in the journal: those
+        // that came together share one flush.
+        if (!(enFallo() && derramarEnFallo(&filas))) {
+            for (FilaEntregada& fila : filas)
+                acoger(std::move(fila));
+        }
+    }
+    acogiendo_ = false;
+    // While the file refuses rows they wait for the timer, behind the others.
+    if (!enFallo())
+        enviar();
+    escritor_->ponerLibre(puedeIrLibre(), vigia_.identidad());
+}
+
+bool AlmacenRegistros::derramarEnFallo(std::vector<FilaEntregada>* nuevas)
+{
+    if (!pendientes_.conLimite())
+        return false;
+    // The rows of memory get their place in the journal, which a batch with
+    // the writer must not have, unmarked, at the same time.
+    if (loteEnVuelo_ && filasEnVuelo_ > 0
+        && (pendientes_.conFilasSinMarca() || (nuevas && !nuevas->empty())))
+        escritor_->esperar(loteEnVuelo_);
+    if (!enFallo())
+        return false;
+    return pendientes_.derramarEnFallo(nuevas);
 }
 
 void AlmacenRegistros::liberarSiLibre()
@@ -90,92 +158,11 @@ void AlmacenRegistros::liberarSiLibre()
     // Rows still waiting keep the store alive after the last window has gone;
     // a look at the file (an empty batch) does not.
     if (!compartido_ || almacenes().usuarios(this) > 0 || pendientes() > 0
-        || (loteEnVuelo_ && filasEnVuelo_ > 0))
+        || (loteEnVuelo_ && filasEnVuelo_ > 0) || escritor_->filasSinResolver() > 0)
         return;
     almacenes().quitar(this);
     // Later: this may run inside one of the store's own signals.
     deleteLater();
-}
-
-bool AlmacenRegistros::listo()
-{
-    cargarDiario();
-    // While a server does not answer the writer, the window's thread does not
-    // wait for it too: the writer says when it answers again.
-    if (servidor_ && enFallo_)
-        return lectura_.abierta();
-    const bool primeraVez = !probado_;
-    if (abrirLectura()) {
-        if (primeraVez && !loteEnVuelo_ && cola_.empty())
-            comprobarArchivo();
-        return true;
-    }
-    if (primeraVez && !enFallo_)
-        empezarFallo();
-    return false;
-}
-
-bool AlmacenRegistros::abrirLectura()
-{
-    if (lectura_.abierta())
-        return true;
-    probado_ = true;
-    if (identidad_.existe && IdentidadArchivo::de(ruta_) != identidad_) {
-        // Another file at the path: not opened before every connection has let
-        // go of the old one, which the writer starts with its next batch.
-        motivo_ = QStringLiteral("el archivo fue borrado o reemplazado");
-        clase_ = ClaseFallo::Pasajero;
-        comprobarArchivo();
-        return false;
-    }
-    if (servidor_) {
-        // The table is made here when missing, as the file is.
-        if (!lectura_.prepararArchivo(ruta_, Preparacion::Crear)
-            || !lectura_.consulta(consultaVersion_)) {
-            motivo_ = lectura_.motivo();
-            clase_ = lectura_.clase();
-            lectura_.cerrar();
-            return false;
-        }
-        cuenta_ = -1;
-        version_datos_ = -1;
-        ++generacion_;
-        return true;
-    }
-    // The file, its folder and its table are made here when missing, before
-    // the writer opens it too: two connections making one file would wait on
-    // each other. A file that was there is set up for writing by the writer,
-    // once it has looked at all of it; one that takes no rows is left as it
-    // is, and read all the same.
-    ConexionRegistros creadora(QStringLiteral("registros-creacion"));
-    const bool escribe = creadora.prepararArchivo(ruta_, Preparacion::Crear);
-    creadora.cerrar();
-    if (!escribe && creadora.clase() == ClaseFallo::Danado) {
-        danado_ = IdentidadArchivo::de(ruta_);
-        motivo_ = creadora.motivo();
-        clase_ = creadora.clase();
-        return false;
-    }
-    if (!QFileInfo(ruta_).isFile() || !lectura_.abrirLectura(ruta_)
-        || !lectura_.consulta(consultaVersion_) || !lectura_.forma().existe) {
-        // Where the making failed, that says why; else the reading does.
-        const ConexionRegistros& porQue = escribe ? lectura_ : creadora;
-        motivo_ = porQue.motivo().isEmpty() ? QStringLiteral("no se puede abrir el archivo")
-                                            : porQue.motivo();
-        clase_ = porQue.clase();
-        if (clase_ == ClaseFallo::Danado)
-            danado_ = IdentidadArchivo::de(ruta_);
-        lectura_.cerrar();
-        return false;
-    }
-    identidad_ = IdentidadArchivo::de(ruta_);
-    cuenta_ = -1;
-    version_datos_ = -1;
-    mirada_.invalidate();
-    ++generacion_;
-    if (!escribe)
-        fallar(creadora.motivo(), creadora.clase());
-    return true;
 }
 
 void AlmacenRegistros::lecturaFallida(const ConexionRegistros& conexion)
@@ -208,165 +195,91 @@ bool AlmacenRegistros::escritorPuede()
 
 void AlmacenRegistros::fallar(const QString& motivo, ClaseFallo clase)
 {
-    const bool otraClase = clase != clase_;
-    motivo_ = motivo;
-    clase_ = clase;
-    if (!enFallo_)
-        empezarFallo();
-    else if (otraClase && clase == ClaseFallo::Danado)
-        emit falloEmpezado(motivo_, pendientes());
+    switch (episodio_.fallar(motivo, clase)) {
+    case EpisodioFallo::Aviso::Empieza:
+        emit falloEmpezado(motivo, pendientes());
+        // What waits now goes to the journal at once.
+        derramarEnFallo(nullptr);
+        break;
+    case EpisodioFallo::Aviso::OtraVez:
+        emit falloEmpezado(motivo, pendientes());
+        break;
+    case EpisodioFallo::Aviso::Ninguno:
+        break;
+    }
 }
 
 FilaEntregada AlmacenRegistros::nuevaFila(const Registro& registro, const ClaveEnvio& clave)
 {
-    ++entregas_;
-    FilaEntregada fila{entregas_, registro, QString(), 0, clave};
+    const quint64 numero = escritor_->reservar(1);
+    FilaEntregada fila{numero, registro, QString(), 0, clave};
     if (clave.vacia() && !claveDeEnvio_.isEmpty())
-        fila.clave = {claveDeEnvio_, qint64(entregas_)};
+        fila.clave = {claveDeEnvio_, qint64(numero)};
     return fila;
 }
 
 quint64 AlmacenRegistros::agregar(const Registro& registro, const ClaveEnvio& clave)
 {
+    const bool aqui = QThread::currentThread() == thread();
     if (terminado_) {
         // The writer is gone: the row goes where the ones left went.
-        guardarEnDiario({nuevaFila(registro, clave)});
-        return entregas_;
+        std::lock_guard<std::mutex> cerrado(terminadoCandado_);
+        const FilaEntregada fila = nuevaFila(registro, clave);
+        pendientes_.guardarEnDiario({fila}, almacenVisible(ruta_), nullptr);
+        return fila.entrega;
     }
-    cargarDiario();
-    const FilaEntregada fila = nuevaFila(registro, clave);
+    // A journal's rows come ahead of every row handed over from now on.
+    if (aqui)
+        cargarDiario();
+    const quint64 numero = escritor_->entregar(registro, claveDeEnvio_, clave);
+    if (aqui)
+        acogerEntregadas();
+    return numero;
+}
+
+void AlmacenRegistros::acoger(FilaEntregada fila)
+{
     // Memory is full: the rows of memory get their place in the journal,
     // which a batch with the writer must not have, unmarked, at the same time.
-    while (enFallo_ && loteEnVuelo_ && cola_.size() >= limite_ && !detrasDelDiario())
+    while (enFallo() && loteEnVuelo_ && pendientes_.llena() && !pendientes_.detrasDelDiario())
         escritor_->esperar(loteEnVuelo_);
-    const bool lleno = enFallo_ && cola_.size() >= limite_;
-    if ((lleno || detrasDelDiario()) && derramar(&fila))
-        return entregas_;
-    if (detrasDelDiario()) {
-        tras_.push_back(fila);
-        return entregas_;
-    }
-    cola_.push_back(fila);
-    // While the file refuses rows they wait for the timer, behind the others.
-    if (!enFallo_)
-        enviar();
-    return entregas_;
+    pendientes_.acoger(std::move(fila), enFallo());
 }
 
 int AlmacenRegistros::pendientes() const
 {
-    return static_cast<int>(cola_.size() + tras_.size()) + enDiario();
+    return static_cast<int>(pendientes_.enMemoria()) + enDiario() + escritor_->filasSinResolver();
+}
+
+int AlmacenRegistros::enMemoria() const
+{
+    return static_cast<int>(pendientes_.enMemoria()) + escritor_->filasSinResolver();
 }
 
 int AlmacenRegistros::enDiario() const
 {
     // Once the program ends, what the journal holds is the next start's.
-    return terminado_ ? 0 : static_cast<int>(diario_->sinCargar());
+    return terminado_ ? 0 : pendientes_.enDiario();
 }
 
-QString AlmacenRegistros::lugarDiario() const
-{
-    return diario_->leidos().empty() ? QString() : diario_->leidos().back().ruta;
-}
-
-bool AlmacenRegistros::detrasDelDiario() const
-{
-    return !tras_.empty() || diario_->sinCargar() > 0;
-}
-
-bool AlmacenRegistros::derramar(const FilaEntregada* nueva)
-{
-    if (diarioRehusado_.isValid() && !diarioRehusado_.hasExpired(kReintentoMs))
-        return false;
-    const bool detras = detrasDelDiario();
-    // Memory holds the journal's rows first, then the others (sin).
-    std::vector<Registro> filas;
-    std::vector<ClaveEnvio> claves;
-    const auto tomar = [&](const FilaEntregada& f) {
-        filas.push_back(f.registro);
-        claves.push_back(f.clave);
-    };
-    size_t sin = 0;
-    size_t quedan = 0;
-    if (!detras) {
-        const auto primera = std::find_if(
-            cola_.begin(), cola_.end(), [](const FilaEntregada& f) { return f.diario.isEmpty(); });
-        const size_t con = size_t(primera - cola_.begin());
-        sin = cola_.size() - con;
-        quedan = std::min(sin, limite_ > con ? limite_ - con : 0);
-        for (auto it = primera; it != cola_.end(); ++it)
-            tomar(*it);
-    }
-    for (const FilaEntregada& detrasDe : tras_)
-        tomar(detrasDe);
-    if (nueva)
-        tomar(*nueva);
-    if (filas.empty())
-        return true;
-    const bool vacio = diario_->sinCargar() == 0;
-    QString id;
-    qint64 linea = 0;
-    if (diario_->agregar(filas, quedan, &id, &linea, claves).isEmpty()) {
-        diarioRehusado_.start();
-        if (sinDiario_.isEmpty()) {
-            qCWarning(lcRegistros).noquote()
-                << QStringLiteral("ningún diario de pendientes toma los registros (%1): esperan "
-                                  "en memoria")
-                       .arg(diario_->motivo());
-        }
-        sinDiario_ = diario_->motivo();
-        return false;
-    }
-    diarioRehusado_.invalidate();
-    sinDiario_.clear();
-    // Those memory keeps have their place in the journal; the others are only there.
-    const size_t desde = cola_.size() - sin;
-    for (size_t i = 0; i < quedan; ++i) {
-        cola_[desde + i].diario = id;
-        cola_[desde + i].linea = linea + qint64(i);
-    }
-    reposiciones_[id].faltan += int(quedan);
-    // The first row that is only in the journal now, when none was before.
-    if (vacio && filas.size() > quedan) {
-        siguienteEnDiario_ = quedan < sin     ? cola_[desde + quedan].entrega
-                             : !tras_.empty() ? tras_.front().entrega
-                                              : nueva->entrega;
-    }
-    cola_.erase(cola_.begin() + std::ptrdiff_t(desde + quedan), cola_.end());
-    tras_.clear();
-    return true;
-}
-
-void AlmacenRegistros::cargarMas()
-{
-    if (cola_.size() < limite_ && diario_->sinCargar() > 0) {
-        for (FilaEntregada& fila : diario_->siguientes(limite_ - cola_.size())) {
-            fila.entrega = siguienteEnDiario_++;
-            ++reposiciones_[fila.diario].faltan;
-            cola_.push_back(std::move(fila));
-        }
-    }
-    if (diario_->sinCargar() == 0 && !tras_.empty()) {
-        std::move(tras_.begin(), tras_.end(), std::back_inserter(cola_));
-        tras_.clear();
-    }
-}
+QString AlmacenRegistros::lugarDiario() const { return pendientes_.lugarDiario(); }
 
 void AlmacenRegistros::enviar()
 {
-    if (loteEnVuelo_ || cola_.empty() || !escritorPuede())
+    // A batch the writer took itself comes first: its answer is heard before.
+    const std::deque<FilaEntregada>& cola = pendientes_.filas();
+    if (loteEnVuelo_ || cola.empty() || escritor_->libresSinOir() || !escritorPuede())
         return;
     // The first time, the file and its table are made here, before the writer
     // opens it too: two connections making one file would wait on each other.
     if (!probado_)
         abrirLectura();
     Lote lote;
-    lote.esperada = identidad_;
-    filasEnVuelo_ = std::min(cola_.size(), size_t(kFilasPorLote));
-    lote.filas.assign(cola_.begin(), cola_.begin() + std::ptrdiff_t(filasEnVuelo_));
+    lote.esperada = vigia_.identidad();
+    filasEnVuelo_ = std::min(cola.size(), size_t(kFilasPorLote));
+    lote.filas.assign(cola.begin(), cola.begin() + std::ptrdiff_t(filasEnVuelo_));
     loteEnVuelo_ = escritor_->encargar(
         [lote = std::move(lote)](Escritura& e) { return Escritor::Respuesta(e.escribir(lote)); });
-    ultimoTrabajo_ = loteEnVuelo_;
 }
 
 void AlmacenRegistros::comprobarArchivo()
@@ -376,12 +289,11 @@ void AlmacenRegistros::comprobarArchivo()
     if (loteEnVuelo_ || !escritorPuede())
         return;
     filasEnVuelo_ = 0;
-    loteEnVuelo_ = escritor_->encargar([esperada = identidad_](Escritura& e) {
+    loteEnVuelo_ = escritor_->encargar([esperada = vigia_.identidad()](Escritura& e) {
         Lote vacio;
         vacio.esperada = esperada;
         return Escritor::Respuesta(e.escribir(vacio));
     });
-    ultimoTrabajo_ = loteEnVuelo_;
 }
 
 void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
@@ -391,8 +303,41 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
     const size_t filas = filasEnVuelo_;
     loteEnVuelo_ = 0;
     filasEnVuelo_ = 0;
+    if (escritos.cambiado || !escritos.bien) {
+        rechazado(escritos, filas);
+        return;
+    }
+    notarArchivo(escritos);
+    anotarEscritos(escritos, filas);
+}
+
+void AlmacenRegistros::notarArchivo(const Escritos& escritos)
+{
+    vigia_.conocer(escritos.identidad);
+    // Another program changed the file: counts and positions worked out before no longer hold.
+    if (escritos.ajenos)
+        vigia_.ajenos();
+}
+
+void AlmacenRegistros::responderLibres(const EscritosLibres& libres)
+{
+    const Escritos& escritos = libres.escritos;
+    if (escritos.cambiado || !escritos.bien) {
+        // Back ahead of every row that came after them.
+        pendientes_.devolver(libres.filas);
+        rechazado(escritos, libres.filas.size());
+        acogerEntregadas();
+        return;
+    }
+    notarArchivo(escritos);
+    contarEscritos(libres.filas, escritos);
+    liberarSiLibre();
+}
+
+void AlmacenRegistros::rechazado(const Escritos& escritos, size_t filas)
+{
     if (escritos.cambiado) {
-        const bool avisar = identidad_.existe;
+        const bool avisar = vigia_.identidad().existe;
         cambiarDeArchivo();
         if (avisar)
             emit archivoCambiado(!IdentidadArchivo::de(ruta_).existe);
@@ -402,49 +347,44 @@ void AlmacenRegistros::responder(quint64 numero, const Escritos& escritos)
     if (!escritos.bien) {
         // A look at the file that met a lock (one of this process's readers,
         // say) says nothing yet: the rows that came meanwhile tell.
-        if (filas == 0 && !enFallo_ && escritos.clase == ClaseFallo::Pasajero) {
+        if (filas == 0 && !enFallo() && escritos.clase == ClaseFallo::Pasajero) {
             enviar();
             return;
         }
         if (escritos.clase == ClaseFallo::Danado && !danado_.existe)
             danado_ = IdentidadArchivo::de(ruta_);
         fallar(escritos.motivo, escritos.clase);
-        // The rows that came before the file refused them, beyond the bound.
-        if (cola_.size() > limite_ && !detrasDelDiario())
-            derramar(nullptr);
+        // The rows that waited when the file refused them go to the journal at once.
+        derramarEnFallo(nullptr);
         return;
     }
-    if (!identidad_.existe)
-        identidad_ = escritos.identidad;
-    if (escritos.ajenos) {
-        ++generacion_;
-        cuenta_ = -1;
-    }
-    anotarEscritos(escritos, filas);
 }
 
 void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
 {
-    const quint64 primera = filas ? cola_.front().entrega : 0;
-    notarDiarios(filas, escritos.ids);
-    std::vector<FilaEntregada> escritas(
-        std::make_move_iterator(cola_.begin()),
-        std::make_move_iterator(cola_.begin() + std::ptrdiff_t(filas)));
-    cola_.erase(cola_.begin(), cola_.begin() + std::ptrdiff_t(filas));
-    cargarMas();
+    for (const QString& id : pendientes_.notarEscritas(filas, escritos.ids))
+        cerrarDiario(id);
+    const std::vector<FilaEntregada> escritas = pendientes_.quitarPrimeras(filas);
+    pendientes_.cargarMas();
+    // The writer goes on with the rows that came meanwhile while these are told.
+    if (!enFallo() || !pendientes_.filas().empty())
+        enviar();
+    contarEscritos(escritas, escritos);
+    if (pendientes_.filas().empty() && !loteEnVuelo_ && enFallo() && !pendientes_.detrasDelDiario())
+        terminarFallo();
+    else
+        liberarSiLibre();
+}
+
+void AlmacenRegistros::contarEscritos(const std::vector<FilaEntregada>& escritas,
+                                      const Escritos& escritos)
+{
+    const size_t filas = escritas.size();
+    const quint64 primera = filas ? escritas.front().entrega : 0;
     const QList<qint64> ids(escritos.ids.begin(), escritos.ids.end());
     const int nuevas = int(std::count_if(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
-    if (servidor_)
-        hastaId(escritos.ultimoId);
-    else if (cuenta_ >= 0)
-        cuenta_ += nuevas;
-    if (nuevas > 0)
-        propiasSinVer_ = true;
-    if (enFallo_)
-        escritosEnFallo_ += nuevas;
-    // The writer goes on with the rows that came meanwhile while these are told.
-    if (!enFallo_ || !cola_.empty())
-        enviar();
+    vigia_.escritas(nuevas, escritos.ultimoId);
+    episodio_.contarEscritas(nuevas);
     for (size_t i = 0; i < escritas.size() && i < escritos.ids.size(); ++i) {
         const qint64 id = escritos.ids[i];
         if (id <= 0)
@@ -456,35 +396,28 @@ void AlmacenRegistros::anotarEscritos(const Escritos& escritos, size_t filas)
     }
     if (filas > 0)
         emit filasEscritas(primera, ids);
-    if (cola_.empty() && !loteEnVuelo_ && enFallo_ && !detrasDelDiario())
-        terminarFallo();
-    else
-        liberarSiLibre();
 }
 
 void AlmacenRegistros::cambiarDeArchivo()
 {
-    if (!identidad_.existe)
+    if (!vigia_.identidad().existe)
         return;
     // Every connection of this process lets go of the old file first: one
     // opened on the new file while the old one is open would take its log.
     ConexionRegistros::cerrarTodas(ruta_);
-    identidad_ = {};
-    cuenta_ = -1;
-    version_datos_ = -1;
-    ++generacion_;
+    vigia_.olvidar();
 }
 
 void AlmacenRegistros::reintentar()
 {
-    cargarMas();
-    if (!cola_.empty()) {
+    pendientes_.cargarMas();
+    if (!pendientes_.filas().empty()) {
         enviar();
         return;
     }
     // The writer's answer to the empty batch ends the fault, or not; a server is
     // asked by the writer alone, off the window's thread.
-    if (enFallo_ && !loteEnVuelo_ && (servidor_ || listo()))
+    if (enFallo() && !loteEnVuelo_ && (servidor_ || listo()))
         comprobarArchivo();
 }
 
@@ -492,18 +425,17 @@ void AlmacenRegistros::esperar()
 {
     // An answer may hand the writer more work (the rows that came meanwhile).
     for (;;) {
-        const quint64 hasta = ultimoTrabajo_;
+        const quint64 hasta = escritor_->ultimoEncargado();
         escritor_->esperar(hasta);
-        if (ultimoTrabajo_ == hasta)
+        acogerEntregadas();
+        if (escritor_->ultimoEncargado() == hasta)
             return;
     }
 }
 
 void AlmacenRegistros::empezarFallo()
 {
-    enFallo_ = true;
-    escritosEnFallo_ = 0;
-    reintento_.start();
+    episodio_.empezar();
     emit falloEmpezado(motivo(), pendientes());
 }
 
@@ -511,14 +443,9 @@ void AlmacenRegistros::terminarFallo()
 {
     // A table that had another shape has been changed: every reader of this
     // thread reads it afresh, through the store, which reads its shape again.
-    if (clase_ != ClaseFallo::Pasajero)
+    if (clase() != ClaseFallo::Pasajero)
         ConexionRegistros::cerrarTodas(ruta_);
-    clase_ = ClaseFallo::Pasajero;
-    enFallo_ = false;
-    reintento_.stop();
-    const int escritos = escritosEnFallo_;
-    escritosEnFallo_ = 0;
-    emit falloTerminado(escritos);
+    emit falloTerminado(episodio_.terminar());
     liberarSiLibre();
 }
 
@@ -527,21 +454,10 @@ void AlmacenRegistros::cargarDiario()
     if (diarioCargado_)
         return;
     diarioCargado_ = true;
-    diario_->explorar();
-    if (diario_->leidos().empty())
-        return;
-    // Ahead of every row that comes from now on, in the journal's order; they
-    // come into memory a bound's worth at a time.
+    // A journal without rows is done at once; told once someone listens.
     std::vector<QString> vacios;
-    for (const DiarioRegistros::Leido& leido : diario_->leidos()) {
-        reposiciones_[leido.id];
-        // A journal without rows is done at once; told once someone listens.
-        if (leido.filas == 0)
-            vacios.push_back(leido.id);
-    }
-    siguienteEnDiario_ = entregas_ + 1;
-    entregas_ += quint64(diario_->sinCargar());
-    cargarMas();
+    if (!pendientes_.cargarDiarios([this](quint64 n) { return escritor_->reservar(n); }, &vacios))
+        return;
     if (!vacios.empty()) {
         QTimer::singleShot(0, this, [this, vacios] {
             for (const QString& id : vacios)
@@ -551,34 +467,12 @@ void AlmacenRegistros::cargarDiario()
     enviar();
 }
 
-void AlmacenRegistros::notarDiarios(size_t filas, const std::vector<qint64>& ids)
-{
-    std::vector<QString> hechos;
-    for (size_t i = 0; i < filas && i < cola_.size(); ++i) {
-        const QString& id = cola_[i].diario;
-        if (id.isEmpty())
-            continue;
-        Reposicion& r = reposiciones_[id];
-        --r.faltan;
-        if (i < ids.size() && ids[i] > 0)
-            ++r.escritas;
-        // Not while some of its rows are still only in it.
-        const DiarioRegistros::Leido* leido = diario_->leido(id);
-        if (r.faltan == 0 && (!leido || leido->cargadas >= leido->filas))
-            hechos.push_back(id);
-    }
-    for (const QString& id : hechos)
-        cerrarDiario(id);
-}
-
 void AlmacenRegistros::cerrarDiario(const QString& id)
 {
-    const auto it = reposiciones_.find(id);
-    if (it == reposiciones_.end())
+    ColaPendientes::Reposicion reposicion;
+    if (!pendientes_.cerrarReposicion(id, &reposicion))
         return;
-    const Reposicion reposicion = it->second;
-    reposiciones_.erase(it);
-    const DiarioRegistros::Leido* leido = diario_->leido(id);
+    const DiarioRegistros::Leido* leido = pendientes_.diario().leido(id);
     if (!leido)
         return;
     const QString ruta = leido->ruta;
@@ -599,7 +493,7 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
         apartado = ruta;
     } else {
         // Only once the journal is gone: its marks kept its rows from going in twice.
-        ultimoTrabajo_ = escritor_->encargar([id](Escritura& e) {
+        escritor_->encargar([id](Escritura& e) {
             e.olvidarDiario(id);
             return Escritor::Respuesta();
         });
@@ -614,76 +508,41 @@ void AlmacenRegistros::cerrarDiario(const QString& id)
     emit diarioRecuperado(reposicion.escritas, ilegibles, apartado);
 }
 
-int AlmacenRegistros::guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* donde)
-{
-    // Rows of a journal that is still there are in it already.
-    std::vector<Registro> nuevas;
-    std::vector<ClaveEnvio> claves;
-    QStringList lugares;
-    for (const FilaEntregada& fila : filas) {
-        const DiarioRegistros::Leido* suyo
-            = fila.diario.isEmpty() ? nullptr : diario_->leido(fila.diario);
-        if (suyo) {
-            if (!lugares.contains(suyo->ruta))
-                lugares << suyo->ruta;
-        } else {
-            nuevas.push_back(fila.registro);
-            claves.push_back(fila.clave);
-        }
-    }
-    const int enDiario = int(filas.size() - nuevas.size());
-    if (donde)
-        *donde = lugares;
-    if (nuevas.empty())
-        return enDiario;
-    const QString ruta = diario_->agregar(nuevas, 0, nullptr, nullptr, claves);
-    if (ruta.isEmpty()) {
-        qCCritical(lcRegistros).noquote()
-            << QStringLiteral("%1 registros no se pudieron escribir en %2 ni en un "
-                              "diario de pendientes (%3): se pierden")
-                   .arg(nuevas.size())
-                   .arg(almacenVisible(ruta_), diario_->motivo());
-        return enDiario;
-    }
-    if (donde && !donde->contains(ruta))
-        *donde << ruta;
-    return int(filas.size());
-}
-
 int AlmacenRegistros::terminar()
 {
     if (terminado_)
         return 0;
+    // The writer's own batches are heard, and what it has not taken comes here.
+    escritor_->ponerLibre(false);
+    esperar();
+    acogerEntregadas();
     terminado_ = true;
-    reintento_.stop();
-    if (cola_.empty() && tras_.empty() && !loteEnVuelo_) {
+    episodio_.callar();
+    if (pendientes_.vacia() && !loteEnVuelo_) {
         escritor_->detener();
         lectura_.cerrar();
         return 0;
     }
     // A last attempt: what is with the writer, then what waits.
     esperar();
-    if (!cola_.empty()) {
+    if (!pendientes_.filas().empty()) {
         enviar();
         esperar();
     }
     escritor_->detener();
     lectura_.cerrar();
     // The rows kept behind the journal's come after them there.
-    std::vector<FilaEntregada> resto(cola_.begin(), cola_.end());
-    resto.insert(resto.end(), tras_.begin(), tras_.end());
-    cola_.clear();
-    tras_.clear();
+    const std::vector<FilaEntregada> resto = pendientes_.tomarTodas();
     loteEnVuelo_ = 0;
     filasEnVuelo_ = 0;
-    const int yaEnDiario = int(diario_->sinCargar());
+    const int yaEnDiario = pendientes_.enDiario();
     if (resto.empty() && yaEnDiario == 0)
         return 0;
     QStringList lugares;
-    int guardadas = guardarEnDiario(resto, &lugares);
+    int guardadas = pendientes_.guardarEnDiario(resto, almacenVisible(ruta_), &lugares);
     if (yaEnDiario > 0) {
         guardadas += yaEnDiario;
-        for (const DiarioRegistros::Leido& leido : diario_->leidos()) {
+        for (const DiarioRegistros::Leido& leido : pendientes_.diario().leidos()) {
             if (leido.cargadas < leido.filas && !lugares.contains(leido.ruta))
                 lugares << leido.ruta;
         }
@@ -713,33 +572,27 @@ bool AlmacenRegistros::borrar(qint64 id)
     if (!escritorPuede())
         return rechazarBorrado(id);
     // Through the writer, after the rows handed to it: one connection writes.
-    const quint64 trabajo = escritor_->encargar([id, esperada = identidad_](Escritura& e) {
+    const quint64 trabajo = escritor_->encargar([id, esperada = vigia_.identidad()](Escritura& e) {
         return Escritor::Respuesta(e.borrar(id, esperada));
     });
-    ultimoTrabajo_ = trabajo;
     borrado_ = Borrado();
     escritor_->esperar(trabajo);
     const Borrado borrado = borrado_;
     if (borrado.cambiado) {
         // The row was in the old file; the one at the path now is another.
         cambiarDeArchivo();
-        motivo_ = QStringLiteral("el archivo fue borrado o reemplazado");
+        episodio_.ponerMotivo(QStringLiteral("el archivo fue borrado o reemplazado"), clase());
         return rechazarBorrado(id);
     }
     if (!borrado.bien) {
-        motivo_ = borrado.motivo;
+        episodio_.ponerMotivo(borrado.motivo, clase());
         if (borrado.clase == ClaseFallo::Danado) {
             danado_ = IdentidadArchivo::de(ruta_);
             fallar(borrado.motivo, borrado.clase);
         }
         return rechazarBorrado(id);
     }
-    // A server gives a deleted last id to the next row: counted again then.
-    if (borrado.una && cuenta_ >= 0 && !(servidor_ && id >= ultimoId_))
-        --cuenta_;
-    else
-        cuenta_ = -1;
-    propiasSinVer_ = true;
+    vigia_.borrada(id, borrado.una);
     emit filaBorrada(id);
     return true;
 }
@@ -748,137 +601,6 @@ bool AlmacenRegistros::rechazarBorrado(qint64 id)
 {
     emit borradoRechazado(id, motivo());
     return false;
-}
-
-void AlmacenRegistros::hastaId(qint64 ultimo)
-{
-    // Ids on a server follow the commits without gaps: the rows between the
-    // last id known and this one are new, whoever wrote them. A last id below
-    // the known one means rows at the end were deleted: count again.
-    if (ultimo < 0)
-        return;
-    if (ultimo < ultimoId_) {
-        ++generacion_;
-        cuenta_ = -1;
-    } else if (cuenta_ >= 0 && ultimoId_ >= 0) {
-        cuenta_ += ultimo - ultimoId_;
-    }
-    ultimoId_ = cuenta_ >= 0 ? ultimo : -1;
-}
-
-quint64 AlmacenRegistros::generacionServidor(bool ahora)
-{
-    // Not on every save: the window's thread would wait for the server each time.
-    if (filasEnVuelo_ > 0 || !lectura_.abierta()
-        || (!ahora && vistazo_.isValid() && vistazo_.elapsed() < kVistazoServidorMs))
-        return generacion_;
-    vistazo_.start();
-    QSqlQuery* q = lectura_.consulta(consultaVersion_);
-    if (!q)
-        return generacion_;
-    if (!q->exec()) {
-        lectura_.fallarConsulta(q->lastError());
-        return generacion_;
-    }
-    if (q->next())
-        hastaId(q->value(0).toLongLong());
-    q->finish();
-    return generacion_;
-}
-
-quint64 AlmacenRegistros::generacion(bool ahora)
-{
-    if (servidor_)
-        return generacionServidor(ahora);
-    // While rows are with the writer a change may be their commit, not yet
-    // answered: it is looked at once it is.
-    if (filasEnVuelo_ > 0)
-        return generacion_;
-    if (!ahora && mirada_.isValid() && !mirada_.hasExpired(kMiradaMs))
-        return generacion_;
-    QSqlQuery* q = lectura_.abierta() ? lectura_.consulta(consultaVersion_) : nullptr;
-    if (!q)
-        return generacion_;
-    mirada_.start();
-    if (!q->exec()) {
-        lectura_.fallarConsulta(q->lastError());
-        return generacion_;
-    }
-    if (q->next()) {
-        const qint64 v = q->value(0).toLongLong();
-        if (v != version_datos_) {
-            // A change after a commit of the writer's is taken for that commit;
-            // another program's commit before it the writer has told apart.
-            if (version_datos_ >= 0 && !propiasSinVer_) {
-                ++generacion_;
-                cuenta_ = -1;
-            }
-            version_datos_ = v;
-            propiasSinVer_ = false;
-        }
-    }
-    q->finish();
-    return generacion_;
-}
-
-qint64 AlmacenRegistros::cuenta()
-{
-    generacion();
-    if (cuenta_ >= 0 || !listo())
-        return qMax<qint64>(cuenta_, 0);
-    QSqlError error;
-    if (servidor_) {
-        QSqlQuery q(lectura_.db());
-        q.setForwardOnly(true);
-        // On a server the count goes with the last id of the same snapshot.
-        if (q.exec(QLatin1String(kContarYUltimaServidor)) && q.next()) {
-            cuenta_ = q.value(0).toLongLong();
-            ultimoId_ = q.value(1).toLongLong();
-        } else {
-            error = q.lastError();
-        }
-    } else {
-        const qint64 filas = lectura_.contarFilas(&error);
-        if (filas >= 0)
-            cuenta_ = filas;
-    }
-    if (error.isValid()) {
-        lectura_.fallar(error);
-        lecturaFallida(lectura_);
-    }
-    return qMax<qint64>(cuenta_, 0);
-}
-
-qint64 AlmacenRegistros::contarAntes(qint64 id)
-{
-    if (!listo())
-        return 0;
-    // Without row ids a row's key is its place, counted from 1.
-    if (!forma().conRowid)
-        return qMax<qint64>(id - 1, 0);
-    QSqlQuery q(lectura_.db());
-    q.setForwardOnly(true);
-    // Without gaps in the ids (no row ever deleted) the place follows from the id.
-    if (!q.exec(QLatin1String(kExtremos.en(servidor_))) || !q.next())
-        return 0;
-    const qint64 menor = q.value(0).toLongLong();
-    const qint64 mayor = q.value(1).toLongLong();
-    q.finish();
-    const qint64 total = cuenta();
-    if (id <= menor)
-        return 0;
-    if (id > mayor)
-        return total;
-    if (mayor - menor + 1 == total)
-        return id - menor;
-    // Count the shorter side.
-    const bool desdeAbajo = id - menor <= mayor - id;
-    q.prepare(QLatin1String((desdeAbajo ? kContarAntes : kContarDesde).en(servidor_)));
-    q.bindValue(0, id);
-    if (!q.exec() || !q.next())
-        return 0;
-    const qint64 n = q.value(0).toLongLong();
-    return desdeAbajo ? n : total - n;
 }
 
 } // namespace basestation

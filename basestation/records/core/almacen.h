@@ -9,26 +9,30 @@
 // program ends goes to the journal too, replayed at the next start. Before each write the path must
 // still name the file in use; when it names another one (or none) the rows go to the file there
 // now. It says what happened through its signals; it shows nothing.
+//
+// It wires its parts: the rows that wait, their bound and journal
+// (colapendientes.h), the fault that lasts (episodiofallo.h) and what it knows
+// of the file without asking it (vigiaarchivo.h). Its reading side is in
+// almacenlectura.cpp.
 
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/colapendientes.h"
+#include "basestation/records/core/episodiofallo.h"
+#include "basestation/records/core/escritor.h"
 #include "basestation/records/core/escritura.h"
 #include "basestation/records/core/registro.h"
+#include "basestation/records/core/vigiaarchivo.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <algorithm>
-
-#include <deque>
-#include <map>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace basestation {
-
-class DiarioRegistros;
-class Escritor;
 
 class AlmacenRegistros : public QObject {
     Q_OBJECT
@@ -67,7 +71,9 @@ public:
     // Hands the row over and returns at once with the number of the hand-over
     // (counted from 1). The row is saved once filasEscritas names it. A row that
     // comes with a key of its own (an imported one, importaciones.h) keeps it
-    // wherever it waits.
+    // wherever it waits. From any thread: while the file takes rows the writer
+    // takes them straight; the store's own thread hears of them only once they
+    // are written.
     quint64 agregar(const Registro& registro, const ClaveEnvio& clave = {});
     // Deletes one stored row; a refusal is told by borradoRechazado as well.
     bool borrar(qint64 id);
@@ -75,8 +81,8 @@ public:
     // Stored rows (those handed over and not written yet are not counted).
     qint64 cuenta();
     // The count as last known, without asking the file; -1 when unknown.
-    qint64 cuentaConocida() const { return cuenta_; }
-    quint64 generacionConocida() const { return generacion_; }
+    qint64 cuentaConocida() const { return vigia_.cuenta(); }
+    quint64 generacionConocida() const { return vigia_.generacion(); }
     // Stored rows that come before the row id (in append order).
     qint64 contarAntes(qint64 id);
     // Changes whenever another process changed the file: counts and positions
@@ -93,16 +99,16 @@ public:
     int enDiario() const;
     QString lugarDiario() const;
     // Rows in memory.
-    int enMemoria() const { return static_cast<int>(cola_.size() + tras_.size()); }
+    int enMemoria() const;
     // Why no journal took the rows beyond the bound (they stay in memory); empty
     // when one did.
-    const QString& sinDiario() const { return sinDiario_; }
+    const QString& sinDiario() const { return pendientes_.sinDiario(); }
     // While the file refuses rows, at most this many wait in memory (when a
     // journal takes the others, and the store's refusals leave nothing in it);
     // rows of the journal come back as many at a time.
     static constexpr size_t kFilasEnMemoria = 10000;
     // Another bound (for tests).
-    void limitarMemoria(size_t filas) { limite_ = std::max<size_t>(filas, 1); }
+    void limitarMemoria(size_t filas) { pendientes_.limitar(std::max<size_t>(filas, 1)); }
     // Writes what is waiting, in order, as far as the file allows (the timer's job).
     void reintentar();
     // Returns once the writer has answered for the rows it was handed and for
@@ -120,14 +126,14 @@ public:
     static void terminarTodos();
 
     // Between falloEmpezado and falloTerminado.
-    bool enFallo() const { return enFallo_; }
+    bool enFallo() const { return episodio_.activo(); }
     // Why the file refused last, and what kind of refusal that is.
-    const QString& motivo() const { return motivo_; }
-    ClaseFallo clase() const { return clase_; }
+    const QString& motivo() const { return episodio_.motivo(); }
+    ClaseFallo clase() const { return episodio_.clase(); }
 
     static constexpr int kReintentoMs = 500;
     // At most this many rows in one commit.
-    static constexpr int kFilasPorLote = 4096;
+    static constexpr int kFilasPorLote = Escritor::kFilasPorLote;
     // How often the window's thread asks a server for its last id: rows other
     // stations append are counted within this time.
     static constexpr int kVistazoServidorMs = 250;
@@ -162,24 +168,29 @@ signals:
 private:
     void conectarEscritor();
     void cargarDiario();
-    void notarDiarios(size_t filas, const std::vector<qint64>& ids);
     void cerrarDiario(const QString& id);
-    // The rows in a journal: appended unless their own journal holds them. How
-    // many are in one now, and where.
-    int guardarEnDiario(const std::vector<FilaEntregada>& filas, QStringList* lugares = nullptr);
-    // Rows in the journal that memory does not hold, or rows kept in memory
-    // behind them: a new row goes behind them.
-    bool detrasDelDiario() const;
-    // The rows kept behind the journal's and nueva (if any) into the journal,
-    // behind those there. When nothing is there yet, the rows of memory that
-    // are in no journal go ahead of them: memory keeps those within the bound,
-    // with their place in the journal, and lets go of the others. False: no
-    // journal took them.
-    bool derramar(const FilaEntregada* nueva);
-    // Rows of the journal into memory, up to the bound, in order; once none is
-    // left there, the rows kept behind them.
-    void cargarMas();
+    // During a fault: what waits in memory unmarked and nuevas into the journal,
+    // memory keeping its bound with their places there, once the batch with
+    // the writer is answered. False: nothing taken (no journal, no fault, or a
+    // store whose rows cannot be kept there).
+    bool derramarEnFallo(std::vector<FilaEntregada>* nuevas);
     void responder(quint64 numero, const Escritos& escritos);
+    // A batch the writer took itself.
+    void responderLibres(const EscritosLibres& libres);
+    // What a written batch says of the file: the one in use, others' changes.
+    void notarArchivo(const Escritos& escritos);
+    // A batch refused, or the path naming another file: its filas rows are the
+    // first of the pending rows.
+    void rechazado(const Escritos& escritos, size_t filas);
+    // The rows the writer has not taken come here, in order (not while one of
+    // its own batches is still to be heard, whose rows come first).
+    void acogerEntregadas();
+    void acoger(FilaEntregada fila);
+    // The writer takes rows itself whenever nothing else is waiting or wrong.
+    bool puedeIrLibre();
+    void actualizarLibre();
+    // Rows written: counts and signals.
+    void contarEscritos(const std::vector<FilaEntregada>& escritas, const Escritos& escritos);
     bool abrirLectura();
     void enviar();
     void comprobarArchivo();
@@ -197,7 +208,6 @@ private:
     quint64 generacionServidor(bool ahora);
     // A row handed over now, with its key where the store needs one.
     FilaEntregada nuevaFila(const Registro& registro, const ClaveEnvio& clave = {});
-    void hastaId(qint64 ultimo);
 
     QString ruta_;
     bool servidor_ = false;
@@ -205,62 +215,34 @@ private:
     ConexionRegistros lectura_;
     // The writer's part of the rows' keys (Escritura::claveDeEnvio).
     QString claveDeEnvio_;
-    // Rows the file refuses beyond it go to the journal; no bound where a
-    // refusal may have left them in the store and they have no key
+    // Rows the file refuses beyond the bound go to the journal; no bound where
+    // a refusal may have left them in the store and they have no key
     // (Escritura::rechazoSinHuella).
-    size_t limite_ = kFilasEnMemoria;
+    ColaPendientes pendientes_;
     std::unique_ptr<Escritor> escritor_;
     bool compartido_ = false;
     bool probado_ = false;
 
-    std::deque<FilaEntregada> cola_;
-    quint64 entregas_ = 0;
-    // Rows no journal took while rows wait in one: they come after those.
-    std::deque<FilaEntregada> tras_;
-    // The hand-over number of the first row in the journal and not in memory.
-    quint64 siguienteEnDiario_ = 0;
-    QString sinDiario_;
-    // A journal refused rows: not tried again for every row, only once per kReintentoMs.
-    QElapsedTimer diarioRehusado_;
     // The batch with the writer now: its work number and its rows (the first
-    // of cola_). One at a time: the rows that come meanwhile go in the next.
+    // pending rows). One at a time: the rows that come meanwhile go in the next.
     quint64 loteEnVuelo_ = 0;
     size_t filasEnVuelo_ = 0;
-    quint64 ultimoTrabajo_ = 0;
     Borrado borrado_;
 
-    std::unique_ptr<DiarioRegistros> diario_;
-    // Journals being replayed: rows not in the file yet, rows written.
-    struct Reposicion {
-        int faltan = 0;
-        int escritas = 0;
-    };
-    std::map<QString, Reposicion> reposiciones_;
     // Read at the first use of the file (listo or agregar), not before: a
     // store only looked at replays nothing.
     bool diarioCargado_ = false;
-    bool terminado_ = false;
+    bool acogiendo_ = false;
+    std::atomic<bool> terminado_{false};
+    // After terminar(), rows of any thread go straight to the journal, one at a time.
+    std::mutex terminadoCandado_;
 
-    QTimer reintento_;
-    bool enFallo_ = false;
-    int escritosEnFallo_ = 0;
-    QString motivo_;
-    ClaseFallo clase_ = ClaseFallo::Pasajero;
+    EpisodioFallo episodio_;
     // The damaged file (device and inode): nothing is written while the path names it.
     IdentidadArchivo danado_;
-
-    // The file the process uses (device and inode), once a connection opened it.
-    IdentidadArchivo identidad_;
-    qint64 cuenta_ = -1;
-    qint64 version_datos_ = -1;
-    // The writer committed since data_version was last read: its change is ours.
-    bool propiasSinVer_ = false;
-    // A server's table: its last id when cuenta_ was right, and when it was
-    // last asked from the window's thread.
-    qint64 ultimoId_ = -1;
+    VigiaArchivo vigia_;
+    // When a server was last asked for its last id from the window's thread.
     QElapsedTimer vistazo_;
-    quint64 generacion_ = 0;
-    QElapsedTimer mirada_;
 };
 
 } // namespace basestation

@@ -29,6 +29,7 @@ namespace {
 // The connections open in this thread: a connection belongs to the thread that
 // opened it.
 thread_local std::vector<ConexionRegistros*> abiertas;
+std::atomic<int> fijas{0};
 
 QString nombreNuevo(const QString& prefijo)
 {
@@ -316,6 +317,8 @@ bool ConexionRegistros::abrir(const QString& ruta, Apertura modo)
         return abrirServidor();
     const LecturaSqlite lectura = lecturaSqlite(ruta);
     fija_ = modo == Apertura::Lectura && lectura.fija;
+    if (fija_)
+        ++fijas;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
     db_.setDatabaseName(fija_ ? QString::fromUtf8(lectura.nombre) : ruta);
     // The driver would wait 5 s on a locked file, with the windows frozen meanwhile.
@@ -531,6 +534,10 @@ bool ConexionRegistros::fallar(const QString& motivo, ClaseFallo clase)
 void ConexionRegistros::cerrar()
 {
     abiertas.erase(std::remove(abiertas.begin(), abiertas.end(), this), abiertas.end());
+    if (fija_) {
+        fija_ = false;
+        --fijas;
+    }
     sqlite_.soltar();
     consultas_.clear();
     if (!db_.isValid())
@@ -551,6 +558,8 @@ void ConexionRegistros::cerrarTodas(const QString& ruta, bool soloFijas)
             conexion->cerrar();
     }
 }
+
+int ConexionRegistros::fijasAbiertas() { return fijas.load(); }
 
 void ConexionRegistros::soltarFijas(const QString& ruta)
 {

@@ -151,6 +151,8 @@ public:
     // Closes the fixed readers of the file once it may be written: before the
     // writer touches it, since they neither lock nor see a change.
     static void soltarFijas(const QString& ruta);
+    // Readers open as immutable in the process, on any thread.
+    static int fijasAbiertas();
 
     // On a server a failed statement may mean a connection that is gone: it is
     // closed, to be opened again next time; a file's stays open. Always false.

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace basestation {
@@ -37,9 +38,16 @@ struct CursorRegistros::Datos {
     // number of hand-over. Once the last of them is written the binding stands
     // on it, unless it was moved meanwhile.
     // Only the newest row handed over is gone to once written, so one is kept
-    // however many wait through a long fault.
+    // however many wait through a long fault. Rows may be handed over from
+    // other threads (entregar): these two under the lock.
+    std::mutex candado;
     std::optional<std::pair<quint64, Registro>> entregada;
     bool irAEscrita = false;
+    void noIrAEscrita()
+    {
+        std::lock_guard<std::mutex> cerrado(candado);
+        irAEscrita = false;
+    }
     // Rows before the row (or the deleted row's place), valid for one generation
     // of the file; appends of this process never change it, deletes adjust it.
     qint64 pos = -1;
@@ -169,14 +177,17 @@ void CursorRegistros::Datos::alBorrar(qint64 id)
 void CursorRegistros::Datos::alEscribir(quint64 primera, const QList<qint64>& ids)
 {
     const quint64 fin = primera + quint64(ids.size());
-    if (!entregada || entregada->first >= fin)
-        return;
     std::optional<std::pair<quint64, Registro>> ultima;
-    if (entregada->first >= primera)
-        ultima = std::move(entregada);
-    entregada.reset();
-    if (!ultima || !irAEscrita || cursor.nueva)
-        return;
+    {
+        std::lock_guard<std::mutex> cerrado(candado);
+        if (!entregada || entregada->first >= fin)
+            return;
+        if (entregada->first >= primera)
+            ultima = std::move(entregada);
+        entregada.reset();
+        if (!ultima || !irAEscrita || cursor.nueva)
+            return;
+    }
     const int lugar = int(ultima->first - primera);
     const qint64 id = ids.at(lugar);
     // Its place counts the rows of the same commit that come after it.
@@ -198,7 +209,7 @@ void CursorRegistros::Datos::avisarSiCambio(const Cursor& antes)
 
 bool CursorRegistros::Datos::irAlExtremo(bool primero)
 {
-    irAEscrita = false;
+    noIrAEscrita();
     const Cursor antes = cursor;
     const quint64 gen = almacen->generacion();
     qint64 id = -1;
@@ -219,7 +230,7 @@ bool CursorRegistros::Datos::irAlExtremo(bool primero)
 
 bool CursorRegistros::Datos::paso(bool adelante)
 {
-    irAEscrita = false;
+    noIrAEscrita();
     const Cursor antes = cursor;
     // Stepping back from past an end comes to the row at that end; stepping on
     // past it leaves the binding where it is (dropping a started row).
@@ -268,7 +279,12 @@ CursorRegistros::CursorRegistros(const QString& ruta, QObject* parent)
             [this](quint64 primera, const QList<qint64>& ids) { d_->alEscribir(primera, ids); });
     connect(d_->almacen, &AlmacenRegistros::falloEmpezado, this, [this] {
         // The rows handed over wait: the controls show the current row again.
-        if (d_->entregada && !d_->cursor.nueva)
+        bool esperan = false;
+        {
+            std::lock_guard<std::mutex> cerrado(d_->candado);
+            esperan = d_->entregada.has_value();
+        }
+        if (esperan && !d_->cursor.nueva)
             d_->mostrar();
     });
     d_->irAlExtremo(true);
@@ -296,14 +312,25 @@ void CursorRegistros::Update(const Registro& fila)
         return;
     const Datos::Cursor antes = d_->cursor;
     d_->cursor.nueva = false;
-    d_->entregada.emplace(d_->almacen->agregar(fila), fila);
-    d_->irAEscrita = true;
+    entregar({fila});
     // Back on the row that was current until the new one is in the file. The
     // bound controls keep the new row meanwhile, as they will show it then,
     // unless the file refuses rows now.
     if (d_->almacen->enFallo())
         d_->mostrar();
     d_->avisarSiCambio(antes);
+}
+
+void CursorRegistros::entregar(const std::vector<Registro>& filas)
+{
+    if (filas.empty())
+        return;
+    std::lock_guard<std::mutex> cerrado(d_->candado);
+    quint64 numero = 0;
+    for (const Registro& fila : filas)
+        numero = d_->almacen->agregar(fila);
+    d_->entregada.emplace(numero, filas.back());
+    d_->irAEscrita = true;
 }
 
 bool CursorRegistros::MoveFirst() { return d_->irAlExtremo(true); }

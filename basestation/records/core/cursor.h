@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace basestation {
 
@@ -33,6 +34,10 @@ public:
     // meanwhile, unless the file refuses rows. A row the file refuses is kept
     // and written later, in order: it is never lost.
     void Update(const Registro& fila);
+    // Hands filas over, in order, from any thread, each as a new row and its
+    // Update would (nothing is started on the binding): once the last is in the
+    // file the binding stands on it, unless it was moved meanwhile.
+    void entregar(const std::vector<Registro>& filas);
     // A move while a new row is started drops that row. Past either end there is
     // no current row (BOF, EOF); MoveNext from BOF and MovePrevious from EOF come back.
     // False when the file could not be read: the binding stays where it was.

@@ -463,16 +463,19 @@ void TestFrmInternetBase::dosTelegramasEnUnaLectura()
     cargar();
     QTcpSocket* c = cliente();
     QVERIFY(c);
-    // Both telegrams in one read: one telegram.
+    // Two whole telegrams in one read: each its own row and line, in order.
     c->write("Mo1aM25Mo2iM30");
     c->flush();
-    QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 3, 5000);
-    QTest::qWait(20);
-    QCOMPARE(lista().mid(2), QStringList{QStringLiteral("Recibiendo:Mo1aM25Mo2iM30")});
+    QTRY_VERIFY_WITH_TIMEOUT(lista().size() >= 4, 5000);
+    QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("Recibiendo:Mo1aM25"),
+                                          QStringLiteral("Recibiendo:Mo2iM30")}));
+    QTRY_COMPARE_WITH_TIMEOUT(filas().size(), 2, 5000);
     const QList<Registro> f = filas();
-    QCOMPARE(f.size(), 1);
-    QCOMPARE(f[0].Motor, QStringLiteral("Motor1"));
-    QCOMPARE(f[0].Temperatura, QStringLiteral("25"));
+    QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QStringLiteral("Motor1Activada25"));
+    QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Inactivo30"));
+    // The window shows the newest.
+    QCOMPARE(caja("cboLista"), QStringLiteral("Motor2"));
+    QCOMPARE(texto("lblTemperatura"), QStringLiteral("30"));
 }
 
 void TestFrmInternetBase::leidosMientrasLaVentanaTrabaja()
@@ -488,8 +491,11 @@ void TestFrmInternetBase::leidosMientrasLaVentanaTrabaja()
         QThread::msleep(50);
     }
     QTRY_COMPARE_WITH_TIMEOUT(filas().size(), 2, 5000);
-    QCOMPARE(lista().mid(2), (QStringList{QStringLiteral("Recibiendo:Mo1aM25"),
-                                          QStringLiteral("Recibiendo:Mo2iM30")}));
+    // The window hears of them with its next frame.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        lista().mid(2),
+        (QStringList{QStringLiteral("Recibiendo:Mo1aM25"), QStringLiteral("Recibiendo:Mo2iM30")}),
+        5000);
     const QList<Registro> f = filas();
     QCOMPARE(f[0].Motor + f[0].Alarma + f[0].Temperatura, QStringLiteral("Motor1Activada25"));
     QCOMPARE(f[1].Motor + f[1].Alarma + f[1].Temperatura, QStringLiteral("Motor2Inactivo30"));

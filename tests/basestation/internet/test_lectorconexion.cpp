@@ -1,6 +1,8 @@
 // The reading thread of the base station's TCP client, on loopback: reads taken
-// while nobody looks, in order, bounded, and the close after the last read.
+// while nobody looks, in order, handed over on that thread, bounded by what the
+// window has not taken yet, and the close after the last read.
 
+#include "basestation/estacion/recepcion.h"
 #include "basestation/internet/lectorconexion.h"
 #include "tests/common/red.h"
 
@@ -10,9 +12,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 using basestation::LectorConexion;
+using basestation::Recepcion;
 
 class TestLectorConexion : public QObject {
     Q_OBJECT
@@ -29,23 +34,29 @@ private slots:
 
 private:
     // The lector of a freshly accepted connection, recording what it hands over.
-    void conectar(int esperanMaximo = LectorConexion::kEsperanMaximo,
-                  qint64 bytesMaximo = LectorConexion::kBytesMaximo);
+    void conectar(int esperanMaximo = Recepcion::kEsperanMaximo,
+                  qint64 bytesMaximo = Recepcion::kBytesMaximo);
+    // The reads handed over so far, on the reading thread.
+    QList<QByteArray> lecturas();
     // Written and on its way; unless the lector has no room for it, read by the
     // reading thread as a read of its own before this returns.
     void escribir(const QByteArray& bytes, bool conLugar = true);
 
     QTcpServer servidor;
     std::unique_ptr<QTcpSocket> par;
+    std::shared_ptr<Recepcion> recepcion;
     std::unique_ptr<LectorConexion> lector;
-    QList<QByteArray> lecturas;
+    std::mutex candado;
+    QList<QByteArray> leidas;
+    std::atomic<int> filas{0};
     int cierres = 0;
 };
 
 void TestLectorConexion::init()
 {
     QVERIFY(servidor.listen(QHostAddress::LocalHost));
-    lecturas.clear();
+    leidas.clear();
+    filas = 0;
     cierres = 0;
 }
 
@@ -65,25 +76,42 @@ void TestLectorConexion::conectar(int esperanMaximo, qint64 bytesMaximo)
     QTcpSocket* aceptado = servidor.nextPendingConnection();
     QVERIFY(aceptado);
     aceptado->setParent(nullptr);
-    lector = std::make_unique<LectorConexion>(aceptado, esperanMaximo, bytesMaximo);
+    recepcion = std::make_shared<Recepcion>(
+        [this](const std::vector<basestation::Registro>& nuevas) {
+            std::lock_guard<std::mutex> cerrado(candado);
+            filas += int(nuevas.size());
+        },
+        true, esperanMaximo, bytesMaximo);
+    lector = std::make_unique<LectorConexion>(aceptado, recepcion);
     QCOMPARE(lector->direccion(), QHostAddress(QHostAddress::LocalHost));
-    connect(lector.get(), &LectorConexion::leido, this,
-            [this](const QByteArray& d) { lecturas.append(d); });
+    connect(
+        lector.get(), &LectorConexion::leido, this,
+        [this](const QByteArray& d) {
+            std::lock_guard<std::mutex> cerrado(candado);
+            leidas.append(d);
+        },
+        Qt::DirectConnection);
     connect(lector.get(), &LectorConexion::cerrado, this, [this] { ++cierres; });
+}
+
+QList<QByteArray> TestLectorConexion::lecturas()
+{
+    std::lock_guard<std::mutex> cerrado(candado);
+    return leidas;
 }
 
 void TestLectorConexion::escribir(const QByteArray& bytes, bool conLugar)
 {
-    const int antes = lector->esperan();
+    const qsizetype antes = lecturas().size();
     par->write(bytes);
     QVERIFY(par->waitForBytesWritten(5000));
     // This thread stays away from its events, as a busy window does, while the
     // reading thread takes the bytes.
     QElapsedTimer espera;
     espera.start();
-    while (conLugar && lector->esperan() == antes && espera.elapsed() < 5000)
+    while (conLugar && lecturas().size() == antes && espera.elapsed() < 5000)
         QThread::msleep(1);
-    QVERIFY2(!conLugar || lector->esperan() == antes + 1, bytes.constData());
+    QVERIFY2(!conLugar || lecturas().size() == antes + 1, bytes.constData());
 }
 
 void TestLectorConexion::leeMientrasNadieAtiende()
@@ -92,8 +120,13 @@ void TestLectorConexion::leeMientrasNadieAtiende()
     escribir("Mo1aM25");
     escribir("A27");
     escribir("Mo2iM30");
-    QTRY_COMPARE_WITH_TIMEOUT(lecturas.size(), 3, 5000);
-    QCOMPARE(lecturas, (QList<QByteArray>{"Mo1aM25", "A27", "Mo2iM30"}));
+    QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 3, 5000);
+    QCOMPARE(lecturas(), (QList<QByteArray>{"Mo1aM25", "A27", "Mo2iM30"}));
+    // Each a row, handed over before the window looked.
+    QCOMPARE(filas.load(), 3);
+    QCOMPARE(recepcion->tomar().lineas,
+             (QStringList{QStringLiteral("Recibiendo:Mo1aM25"), QStringLiteral("Recibiendo:A27"),
+                          QStringLiteral("Recibiendo:Mo2iM30")}));
 }
 
 void TestLectorConexion::acotadoHastaQueSeTome_data()
@@ -114,18 +147,19 @@ void TestLectorConexion::acotadoHastaQueSeTome()
     // No room: these wait in the system.
     escribir("A23", false);
     escribir("A24", false);
-    QTRY_COMPARE_WITH_TIMEOUT(lecturas.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 2, 5000);
     QTest::qWait(50);
-    QCOMPARE(lecturas, (QList<QByteArray>{"A21", "A22"}));
-    // One taken: the bytes that waited meanwhile are the next read, together.
-    lector->tomada(3);
-    QTRY_COMPARE_WITH_TIMEOUT(lecturas.size(), 3, 5000);
-    QCOMPARE(lecturas.last(), QByteArray("A23A24"));
-    lector->tomada(3);
-    lector->tomada(6);
+    QCOMPARE(lecturas(), (QList<QByteArray>{"A21", "A22"}));
+    // Taken by the window: the bytes that waited meanwhile are the next read,
+    // together, and still each telegram its own row.
+    QCOMPARE(recepcion->tomar().lecturas, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 3, 5000);
+    QCOMPARE(lecturas().last(), QByteArray("A23A24"));
+    QCOMPARE(filas.load(), 4);
+    recepcion->tomar();
     escribir("A25");
-    QTRY_COMPARE_WITH_TIMEOUT(lecturas.size(), 4, 5000);
-    QCOMPARE(lecturas.last(), QByteArray("A25"));
+    QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 4, 5000);
+    QCOMPARE(lecturas().last(), QByteArray("A25"));
 }
 
 void TestLectorConexion::cierreTrasLaUltimaLectura()
@@ -139,7 +173,7 @@ void TestLectorConexion::cierreTrasLaUltimaLectura()
         QThread::msleep(50);
     QVERIFY(pruebas::cerrar(par.get(), reinicio));
     QTRY_COMPARE_WITH_TIMEOUT(cierres, 1, 5000);
-    QCOMPARE(lecturas, QList<QByteArray>{"A33"});
+    QCOMPARE(lecturas(), QList<QByteArray>{"A33"});
     QTest::qWait(50);
     QCOMPARE(cierres, 1);
 }
@@ -149,10 +183,13 @@ void TestLectorConexion::destruirConLecturasPendientes()
     conectar();
     escribir("A21");
     escribir("A22");
-    // Handed over but not delivered yet: they go with the lector, nothing is delivered after.
+    QTRY_COMPARE_WITH_TIMEOUT(lecturas().size(), 2, 5000);
+    // Gone: nothing is read or handed over after it, and no close is told.
     lector.reset();
+    par->write("A23");
     QTest::qWait(50);
-    QVERIFY(lecturas.isEmpty());
+    QCOMPARE(lecturas().size(), 2);
+    QCOMPARE(filas.load(), 2);
     QCOMPARE(cierres, 0);
     QTRY_COMPARE_WITH_TIMEOUT(par->state(), QAbstractSocket::UnconnectedState, 5000);
 }

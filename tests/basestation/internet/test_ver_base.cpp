@@ -77,15 +77,19 @@ void TestVerBase::ambosCaminosGraban()
     QVERIFY(serie && serie->isVisible());
     QVERIFY(linea.escribir("A27"));
     QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 2, 5000);
-    QCOMPARE(serie->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
-             QStringLiteral("Motor2"));
+    // Shown with the next frame.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        serie->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
+        QStringLiteral("Motor2"), 5000);
 
     // The hidden Internet window goes on receiving and recording.
     cliente.write("Mo3iM30");
     cliente.flush();
     QTRY_COMPARE_WITH_TIMEOUT(motores().size(), 3, 5000);
-    QCOMPARE(internet->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
-             QStringLiteral("Motor3"));
+    // Shown with the next frame.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        internet->findChild<QComboBox*>(QStringLiteral("cboLista"))->currentText(),
+        QStringLiteral("Motor3"), 5000);
 
     serie->findChild<QAction*>(QStringLiteral("mnuInternet"))->trigger();
     QVERIFY(serie->isHidden());

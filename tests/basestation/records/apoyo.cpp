@@ -25,6 +25,13 @@ void VentanaPrueba::mostrar(const basestation::Registro& r)
     hora = r.Hora;
 }
 
+basestation::Registro VentanaPrueba::registro() const
+{
+    return basestation::registroMostrado(lista, fecha1, temperatura, alarma, hora);
+}
+
+void guardar(VentanaPrueba& v) { basestation::GuardarRegistro(v.enlace(), v.registro()); }
+
 basestation::Registro VentanaPrueba::enCajas() const
 {
     return {mot_->text(), fecha2_->text(), temp_->text(), alarma_->text(), hora2_->text()};

@@ -14,26 +14,25 @@
 
 namespace pruebas {
 
-// What a base-station window hands to GuardarRegistro.
-class VentanaPrueba final : public basestation::VentanaRegistro {
+// What a base-station window shows (cboLista, lblFecha1, lblTemperatura,
+// cboAlarma, lblHora) and its binding with the five bound boxes.
+class VentanaPrueba final {
 public:
     explicit VentanaPrueba(const QString& ruta);
 
     QString lista, fecha1, temperatura, alarma, hora;
 
     void mostrar(const basestation::Registro& r);
+    // The row a save takes from what it shows.
+    basestation::Registro registro() const;
 
-    QString textoLista() const override { return lista; }
-    QString textoFecha1() const override { return fecha1; }
-    QString textoTemperatura() const override { return temperatura; }
-    QString textoAlarma() const override { return alarma; }
-    QString textoHora() const override { return hora; }
-    basestation::EnlaceRegistros& enlace() override { return *enlace_; }
-    QLineEdit* txtMot() override { return mot_; }
-    QLineEdit* txtFecha2() override { return fecha2_; }
-    QLineEdit* txtTemperatura() override { return temp_; }
-    QLineEdit* txtTemp() override { return alarma_; }
-    QLineEdit* txtHora2() override { return hora2_; }
+    basestation::EnlaceRegistros& enlace() { return *enlace_; }
+    // The bound boxes txtMot, txtFecha2, txtTemperatura, txtTemp, txtHora2.
+    QLineEdit* txtMot() { return mot_; }
+    QLineEdit* txtFecha2() { return fecha2_; }
+    QLineEdit* txtTemperatura() { return temp_; }
+    QLineEdit* txtTemp() { return alarma_; }
+    QLineEdit* txtHora2() { return hora2_; }
 
     // What the five bound boxes show now.
     basestation::Registro enCajas() const;
@@ -47,5 +46,8 @@ private:
     QLineEdit* hora2_;
     basestation::EnlaceRegistros* enlace_;
 };
+
+// GuardarRegistro of what v shows, on its binding.
+void guardar(VentanaPrueba& v);
 
 } // namespace pruebas

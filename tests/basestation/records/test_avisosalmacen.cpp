@@ -142,7 +142,7 @@ void TestAvisosAlmacen::falloYVuelta()
     // Each row answered by the writer before the next: the first one meets the fault alone.
     for (int i = 1; i <= guardados; ++i) {
         v.mostrar(filaNumero(10 + i));
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         v.enlace().almacen()->esperar();
     }
     v.enlace().reintentarPendientes();
@@ -177,7 +177,7 @@ void TestAvisosAlmacen::falloYVuelta()
 
     // Nothing more to say while the file takes every row.
     v.mostrar(filaNumero(20));
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     v.enlace().Delete();
     QCOMPARE(avisos.avisos.size(), 2);
 }
@@ -196,7 +196,7 @@ void TestAvisosAlmacen::cuentaConDiario()
     QVERIFY(cerrojo.cerrar());
     for (int i = 1; i <= 5; ++i) {
         v.mostrar(filaNumero(10 + i));
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         almacen->esperar();
     }
     auto* vigia = almacen->findChild<basestation::AvisosAlmacen*>();
@@ -227,9 +227,9 @@ void TestAvisosAlmacen::unAvisoPorAlmacen()
     VentanaPrueba serie(ruta());
     VentanaPrueba internet(ruta());
     serie.mostrar(filaNumero(1));
-    basestation::GuardarRegistro(serie);
+    pruebas::guardar(serie);
     internet.mostrar(filaNumero(2));
-    basestation::GuardarRegistro(internet);
+    pruebas::guardar(internet);
     QCOMPARE(avisos.avisos.size(), 1);
     QCOMPARE(avisos.avisos.first().texto,
              textoFallo(ruta(), QStringLiteral("en ese lugar hay una carpeta, no un archivo"),
@@ -254,7 +254,7 @@ void TestAvisosAlmacen::unaCajaALaVez()
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
         QVERIFY(cerrojo.cerrar());
         v.mostrar(filaNumero(vuelta));
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         v.enlace().almacen()->esperar();
         QCOMPARE(cajasVisibles().size(), 1);
         QVERIFY(cajasVisibles().first()->text().contains(esperan(1)));
@@ -270,7 +270,7 @@ void TestAvisosAlmacen::unaCajaALaVez()
     QVERIFY(cajasVisibles().isEmpty());
     QVERIFY(cerrojo.cerrar());
     v.mostrar(filaNumero(9));
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     v.enlace().almacen()->esperar();
     QCOMPARE(cajasVisibles().size(), 1);
     cerrojo.abrir();
@@ -332,7 +332,7 @@ void TestAvisosAlmacen::archivoCambiado()
     }
     for (int i = 1; i <= 3; ++i) {
         v.mostrar(filaNumero(10 + i));
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         pruebas::esperarEscritor(v.enlace());
     }
     QCOMPARE(avisos.avisos.size(), 1);

@@ -128,7 +128,7 @@ void TestEnlace::guardarRechazadoVuelveALaFilaAnterior()
         pruebas::CerrojoConexion cerrojo(ruta());
         QVERIFY(cerrojo.cerrar());
         v.mostrar(filaNumero(7));
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         pruebas::esperarEscritor(v.enlace());
         QCOMPARE(v.enlace().filasPendientes(), 1);
         QCOMPARE(v.enlace().actual(), filaNumero(2));
@@ -189,7 +189,7 @@ void TestEnlace::variosEnlaces()
         for (int i = 0; i < enlaces; ++i) {
             const Registro r = filaNumero(10 * i + vuelta);
             ventanas[size_t(i)]->mostrar(r);
-            basestation::GuardarRegistro(*ventanas[size_t(i)]);
+            pruebas::guardar(*ventanas[size_t(i)]);
             QCOMPARE(ventanas[size_t(i)]->enCajas(), r);
             esperadas.append(r);
         }

@@ -400,7 +400,7 @@ void TestEstados::estados()
         for (int i = 101; i <= 103; ++i) {
             nuevas << filaNumero(i);
             estacion.mostrar(filaNumero(i));
-            basestation::GuardarRegistro(estacion);
+            pruebas::guardar(estacion);
         }
         estacion.enlace().reintentarPendientes();
         QCOMPARE(estacion.enlace().filasPendientes(), 3);

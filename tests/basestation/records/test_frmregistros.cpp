@@ -313,7 +313,7 @@ void TestFrmRegistros::activacionesPosteriores()
 
     pruebas::VentanaPrueba otra(ruta());
     otra.mostrar(filaNumero(13));
-    basestation::GuardarRegistro(otra);
+    pruebas::guardar(otra);
     pruebas::esperarEscritor(otra.enlace());
 
     QDialog propio(v.get());

@@ -68,7 +68,7 @@ void TestGuardarRegistro::textosExactos()
     {
         VentanaPrueba v(ruta());
         v.mostrar({texto, texto, texto, texto, texto});
-        basestation::GuardarRegistro(v);
+        pruebas::guardar(v);
         pruebas::esperarEscritor(v.enlace());
     }
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
@@ -88,7 +88,7 @@ void TestGuardarRegistro::camposVacios()
     VentanaPrueba v(ruta());
     v.fecha1 = shell::textoFecha(QDate(2003, 12, 21));
     v.hora = QStringLiteral("10:11:12");
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     pruebas::esperarEscritor(v.enlace());
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);
@@ -106,7 +106,7 @@ void TestGuardarRegistro::guardarSobreLaFilaQueMuestranLasCajas()
     const Registro r{QStringLiteral("M1"), QStringLiteral("F9"), QStringLiteral("T1"), QString(),
                      QStringLiteral("H1")};
     v.mostrar(r);
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     pruebas::esperarEscritor(v.enlace());
     QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{pruebas::filaNumero(1), r}));
     QCOMPARE(v.enCajas(), r);
@@ -118,8 +118,8 @@ void TestGuardarRegistro::dosGuardadosIgualesSonDosFilas()
     const Registro r{QStringLiteral("Motor2"), shell::textoFecha(QDate(2003, 12, 21)),
                      QStringLiteral("27"), QStringLiteral("Activada"), QStringLiteral("09:00:00")};
     v.mostrar(r);
-    basestation::GuardarRegistro(v);
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
+    pruebas::guardar(v);
     pruebas::esperarEscritor(v.enlace());
     QCOMPARE(pruebas::filasEnArchivo(ruta()), (QList<Registro>{r, r}));
     QCOMPARE(v.enlace().RecordCount(), 2);
@@ -138,7 +138,7 @@ void TestGuardarRegistro::despuesDeMedianocheGuardaLaFechaDeCarga()
 
     ahora = QDateTime(QDate(2003, 12, 22), QTime(0, 0, 30));
     v.hora = shell::horaActual();
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     pruebas::esperarEscritor(v.enlace());
 
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
@@ -167,7 +167,7 @@ void TestGuardarRegistro::fechaIdaYVuelta()
     QFETCH(QString, guardada);
     VentanaPrueba v(ruta());
     v.fecha1 = fecha1;
-    basestation::GuardarRegistro(v);
+    pruebas::guardar(v);
     pruebas::esperarEscritor(v.enlace());
     const QList<Registro> filas = pruebas::filasEnArchivo(ruta());
     QCOMPARE(filas.size(), 1);

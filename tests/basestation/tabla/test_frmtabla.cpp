@@ -110,7 +110,7 @@ void TestFrmTabla::agregar(int desde, int hasta)
     pruebas::VentanaPrueba estacion(ruta());
     for (int i = desde; i <= hasta; ++i) {
         estacion.mostrar(filaNumero(i));
-        basestation::GuardarRegistro(estacion);
+        pruebas::guardar(estacion);
     }
     pruebas::esperarEscritor(estacion.enlace());
 }

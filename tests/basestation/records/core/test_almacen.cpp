@@ -7,7 +7,9 @@
 
 #include "basestation/records/core/almacen.h"
 #include "basestation/records/core/basededatos.h"
+#include "basestation/records/core/compartidos.h"
 #include "basestation/records/core/cursor.h"
+#include "basestation/records/core/diario.h"
 #include "shell/sistema/errorsistema.h"
 
 #include <QDir>
@@ -609,6 +611,11 @@ void TestAlmacen::carpetaEnLaRaiz()
         motivo = espia.value(0).value(0).toString();
         pendientes = almacen.pendientes();
     }
+    // The row went to a journal during the fault (in the temporary folder): not
+    // for the next run.
+    for (const QString& lugar :
+         basestation::DiarioRegistros(basestation::claveRuta(ruta)).lugares())
+        QFile::remove(lugar);
     const bool hecha = QFileInfo::exists(primera);
     if (hecha)
         QDir(primera).removeRecursively();

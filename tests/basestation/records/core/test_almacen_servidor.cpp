@@ -132,6 +132,11 @@ void TestAlmacenServidor::init()
 {
     servidor_->sql(QStringLiteral("DROP TABLE IF EXISTS registros"));
     pruebas::soltarPendientes();
+    // Rows refused during a fault go to a journal at once, which a store of a
+    // case before left behind: no case replays another's.
+    QDir datos(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString& diario : datos.entryList({QStringLiteral("*-pendientes.txt")}, QDir::Files))
+        datos.remove(diario);
 }
 
 void TestAlmacenServidor::cleanupTestCase() { servidor_.reset(); }

@@ -247,8 +247,9 @@ void TestDiario::terminarSinPendientesEsInmediato()
     QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*.txt")}, QDir::Files), QStringList());
 }
 
-// The record file's folder takes no new file: the journal goes to the user's
-// data folder, and is found there at the next start.
+// The record file's folder takes no new file: the rows that wait during the
+// fault go to the journal in the user's data folder, and are found there at
+// the next start.
 void TestDiario::diarioEnLaCarpetaDeDatos()
 {
     pruebas::crearArchivo(ruta(), 1, true, false);
@@ -257,13 +258,15 @@ void TestDiario::diarioEnLaCarpetaDeDatos()
     {
         pruebas::CerrojoConexion cerrojo(ruta());
         QVERIFY(cerrojo.cerrar());
+        if (!pruebas::ponerInmutable(dir_->path(), true))
+            QSKIP("este sistema de archivos no deja hacer una carpeta inmutable");
+        inmutable_ = dir_->path();
         AlmacenRegistros almacen(ruta());
         for (int i = 2; i <= 4; ++i)
             almacen.agregar(filaNumero(i));
         almacen.esperar();
-        if (!pruebas::ponerInmutable(dir_->path(), true))
-            QSKIP("este sistema de archivos no deja hacer una carpeta inmutable");
-        inmutable_ = dir_->path();
+        QCOMPARE(almacen.enDiario() + almacen.enMemoria(), 3);
+        QVERIFY(almacen.lugarDiario().startsWith(datos));
         QTest::ignoreMessage(QtWarningMsg, kAvisoDiario);
         QCOMPARE(almacen.terminar(), 3);
     }
@@ -302,12 +305,12 @@ void TestDiario::sinHomeNadaEnLaRaiz()
         {
             pruebas::CerrojoConexion cerrojo(ruta());
             QVERIFY(cerrojo.cerrar());
-            AlmacenRegistros almacen(ruta());
-            for (int i = 2; i <= 3; ++i)
-                almacen.agregar(filaNumero(i));
-            almacen.esperar();
             if (pruebas::ponerInmutable(dir_->path(), true)) {
                 inmutable_ = dir_->path();
+                AlmacenRegistros almacen(ruta());
+                for (int i = 2; i <= 3; ++i)
+                    almacen.agregar(filaNumero(i));
+                almacen.esperar();
                 QTest::ignoreMessage(QtWarningMsg, kAvisoDiario);
                 alDiario = almacen.terminar();
             }
