@@ -559,7 +559,9 @@ void TestAlmacenServidor::respuestasPerdidasYDiario()
         QVERIFY(almacen.enFallo());
         // The store retries what it holds: more rows in, each answer lost again.
         QTRY_VERIFY_WITH_TIMEOUT(motoresEnServidor().size() >= 3, 10000);
-        QCOMPARE(almacen.pendientes(), 8);
+        // A refused batch on its way back from the writer is in neither count for
+        // that moment: wait until it is back among the rows kept.
+        QTRY_COMPARE_WITH_TIMEOUT(almacen.pendientes(), 8, 10000);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^8 registros no se pudieron")));
         QCOMPARE(almacen.terminar(), 8);
